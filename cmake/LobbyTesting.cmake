@@ -1,0 +1,31 @@
+# GoogleTest from Debian's sources, built with the cross compiler, and the
+# helper that registers one test executable with ctest.
+set(LOBBY_GTEST_SOURCE /usr/src/googletest CACHE PATH "googletest sources")
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
+add_subdirectory(${LOBBY_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+
+include(GoogleTest)
+
+# lobby_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [DEPENDS ...])
+# Builds a test executable and registers each of its cases with ctest.
+# Cases are listed when ctest runs (under Wine), not at build time.
+# LABELS "display" marks tests that need a real display (Xvfb).
+function(lobby_test name)
+    cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS;DEPENDS" ${ARGN})
+    add_executable(${name} ${T_SOURCES})
+    target_link_libraries(${name} PRIVATE lobby_options ${T_LIBS} gtest gmock)
+    if(T_DEPENDS)
+        add_dependencies(${name} ${T_DEPENDS})
+    endif()
+    set(labels ${T_LABELS})
+    list(APPEND labels headless)
+    if("display" IN_LIST T_LABELS)
+        list(REMOVE_ITEM labels headless)
+    endif()
+    gtest_discover_tests(${name}
+        WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin
+        DISCOVERY_MODE PRE_TEST
+        DISCOVERY_TIMEOUT 60
+        PROPERTIES LABELS "${labels}" TIMEOUT 120)
+endfunction()
