@@ -22,11 +22,15 @@ public:
                int32_t keyLength, bool decrypt);
 
 private:
-    void SetKey(const uint8_t* key, int32_t keyLength);
-    void CryptBlock(uint8_t block[8], const uint8_t (*schedule)[6], bool decrypt);
+    // A 48-bit round key as eight 6-bit groups, one per S-box; bit 0 of
+    // each byte is the group's first bit.
+    typedef uint8_t RoundKey[8];
 
-    uint8_t m_k1[16][6] = {};  // 16 subkeys of 48 bits, packed
-    uint8_t m_k2[16][6] = {};
+    void SetKey(const uint8_t* key, int32_t keyLength);
+    void CryptBlock(uint8_t block[8], bool decrypt) const;
+
+    RoundKey m_k1[16] = {};
+    RoundKey m_k2[16] = {};
     bool m_triple = false;
 };
 
