@@ -109,21 +109,38 @@ constexpr ByteTables<8> kFPTables = MakeByteTables<8>(kFP);
 constexpr ByteTables<8> kPC1Tables = MakeByteTables<8>(kPC1);
 constexpr ByteTables<7> kPC2Tables = MakeByteTables<7>(kPC2);
 
+// The input as two 32-bit words, bytes 0-3 in `lo` and 4-7 in `hi`
+// (bytes of a 7-byte input past the end are zero and unused).
 template <int InBytes>
-inline uint64_t Permute(const ByteTables<InBytes>& tables, uint64_t x)
+inline uint64_t Permute(const ByteTables<InBytes>& tables, uint32_t lo, uint32_t hi)
 {
-    uint64_t r = 0;
-    for (int i = 0; i < InBytes; ++i)
-        r |= tables.t[i][(x >> (8 * i)) & 0xFF];
+    uint64_t r = tables.t[0][lo & 0xFF] | tables.t[1][(lo >> 8) & 0xFF] |
+                 tables.t[2][(lo >> 16) & 0xFF] | tables.t[3][lo >> 24] |
+                 tables.t[4][hi & 0xFF] | tables.t[5][(hi >> 8) & 0xFF] |
+                 tables.t[6][(hi >> 16) & 0xFF];
+    if constexpr (InBytes == 8)
+        r |= tables.t[7][hi >> 24];
     return r;
 }
 
 // S-box j followed by P. The index is the S-box's six input bits b1..b6 in
 // bits 0..5; the S-box value goes to output bits 4j+1 .. 4j+4 least
-// significant bit first, which in this numbering is a plain shift.
+// significant bit first, which in this numbering is a plain shift. The
+// result is stored rotated by one bit, the form in which the rounds keep
+// the halves (below).
 struct SpTables {
     uint32_t t[8][64];
 };
+
+constexpr uint32_t RotateLeft(uint32_t x, int n)
+{
+    return (x << n) | (x >> (32 - n));
+}
+
+constexpr uint32_t RotateRight(uint32_t x, int n)
+{
+    return (x >> n) | (x << (32 - n));
+}
 
 constexpr SpTables MakeSpTables()
 {
@@ -139,7 +156,7 @@ constexpr SpTables MakeSpTables()
                 if ((sOut >> (kP[out] - 1)) & 1)
                     pOut |= uint32_t{1} << out;
             }
-            r.t[j][idx] = pOut;
+            r.t[j][idx] = RotateLeft(pOut, 1);
         }
     }
     return r;
@@ -147,31 +164,24 @@ constexpr SpTables MakeSpTables()
 
 constexpr SpTables kSp = MakeSpTables();
 
-inline uint32_t RotateLeft(uint32_t x, int n)
+// f(R, K) on a half rotated left by one bit (t = R rotated). E makes group j
+// (from 0) of the bits R[4j-1] .. R[4j+4] (0-based, modulo 32), which are
+// bits 4j .. 4j+5 of t: the even groups sit at bits 0, 8, 16, 24 of t and
+// the odd ones at the same places of t rotated right by four more.
+inline uint32_t F(uint32_t t, const uint32_t k[2])
 {
-    return (x << n) | (x >> (32 - n));
+    const uint32_t even = t ^ k[0];
+    const uint32_t odd = RotateRight(t, 4) ^ k[1];
+    return kSp.t[0][even & 0x3F] ^ kSp.t[2][(even >> 8) & 0x3F] ^
+           kSp.t[4][(even >> 16) & 0x3F] ^ kSp.t[6][(even >> 24) & 0x3F] ^
+           kSp.t[1][odd & 0x3F] ^ kSp.t[3][(odd >> 8) & 0x3F] ^
+           kSp.t[5][(odd >> 16) & 0x3F] ^ kSp.t[7][(odd >> 24) & 0x3F];
 }
 
-// f(R, K). E makes group j (from 0) of input bits R[4j-1] .. R[4j+4]
-// (0-based, modulo 32); after rotating R by one towards the high end,
-// group j is bits 4j .. 4j+5 of the rotated word.
-inline uint32_t F(uint32_t r, const uint8_t k[8])
-{
-    const uint32_t t = RotateLeft(r, 1);
-    return kSp.t[0][(t & 0x3F) ^ k[0]] ^
-           kSp.t[1][((t >> 4) & 0x3F) ^ k[1]] ^
-           kSp.t[2][((t >> 8) & 0x3F) ^ k[2]] ^
-           kSp.t[3][((t >> 12) & 0x3F) ^ k[3]] ^
-           kSp.t[4][((t >> 16) & 0x3F) ^ k[4]] ^
-           kSp.t[5][((t >> 20) & 0x3F) ^ k[5]] ^
-           kSp.t[6][((t >> 24) & 0x3F) ^ k[6]] ^
-           kSp.t[7][(((t >> 28) | (t << 4)) & 0x3F) ^ k[7]];
-}
-
-// The 16 rounds on the halves as they stand after IP. Two rounds per step
-// keep the halves in place; after an even number of rounds L and R are in
-// their own variables again, so no exchange happens before IP^-1.
-inline void Rounds(uint32_t& l, uint32_t& r, const uint8_t (*ks)[8], bool decrypt)
+// The 16 rounds on the (rotated) halves. Two rounds per step keep the
+// halves in place; after an even number of rounds L and R are in their own
+// variables again, so no exchange happens before IP^-1.
+inline void Rounds(uint32_t& l, uint32_t& r, const uint32_t (*ks)[2], bool decrypt)
 {
     if (!decrypt) {
         for (int i = 0; i < 16; i += 2) {
@@ -186,23 +196,22 @@ inline void Rounds(uint32_t& l, uint32_t& r, const uint8_t (*ks)[8], bool decryp
     }
 }
 
-inline uint64_t Load64(const uint8_t* p)
+inline uint32_t Load32(const uint8_t* p)
 {
-    uint64_t x = 0;
-    for (int i = 7; i >= 0; --i)
-        x = (x << 8) | p[i];
-    return x;
+    return p[0] | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
 }
 
-inline void Store64(uint8_t* p, uint64_t x)
+inline void Store32(uint8_t* p, uint32_t x)
 {
-    for (int i = 0; i < 8; ++i)
-        p[i] = static_cast<uint8_t>(x >> (8 * i));
+    p[0] = static_cast<uint8_t>(x);
+    p[1] = static_cast<uint8_t>(x >> 8);
+    p[2] = static_cast<uint8_t>(x >> 16);
+    p[3] = static_cast<uint8_t>(x >> 24);
 }
 
-void BuildSchedule(const uint8_t key[8], uint8_t (*ks)[8])
+void BuildSchedule(const uint8_t key[8], uint32_t (*ks)[2])
 {
-    const uint64_t cd = Permute(kPC1Tables, Load64(key));
+    const uint64_t cd = Permute(kPC1Tables, Load32(key), Load32(key + 4));
     uint32_t c = static_cast<uint32_t>(cd & 0x0FFFFFFF);
     uint32_t d = static_cast<uint32_t>((cd >> 28) & 0x0FFFFFFF);
     for (int round = 0; round < 16; ++round) {
@@ -210,9 +219,13 @@ void BuildSchedule(const uint8_t key[8], uint8_t (*ks)[8])
         const int s = kShifts[round];
         c = ((c >> s) | (c << (28 - s))) & 0x0FFFFFFF;
         d = ((d >> s) | (d << (28 - s))) & 0x0FFFFFFF;
-        const uint64_t sub = Permute(kPC2Tables, c | (uint64_t{d} << 28));
-        for (int j = 0; j < 8; ++j)
-            ks[round][j] = static_cast<uint8_t>((sub >> (6 * j)) & 0x3F);
+        const uint64_t sub = Permute(kPC2Tables, c | (d << 28), d >> 4);
+        ks[round][0] = 0;
+        ks[round][1] = 0;
+        for (int j = 0; j < 8; ++j) {
+            const uint32_t group = static_cast<uint32_t>((sub >> (6 * j)) & 0x3F);
+            ks[round][j % 2] |= group << (8 * (j / 2));
+        }
     }
 }
 
@@ -231,16 +244,20 @@ void CDesCipher::SetKey(const uint8_t* key, int32_t keyLength)
 
 void CDesCipher::CryptBlock(uint8_t block[8], bool decrypt) const
 {
-    const uint64_t x = Permute(kIPTables, Load64(block));
-    uint32_t l = static_cast<uint32_t>(x);
-    uint32_t r = static_cast<uint32_t>(x >> 32);
+    const uint64_t x = Permute(kIPTables, Load32(block), Load32(block + 4));
+    uint32_t l = RotateLeft(static_cast<uint32_t>(x), 1);
+    uint32_t r = RotateLeft(static_cast<uint32_t>(x >> 32), 1);
     Rounds(l, r, m_k1, decrypt);
     if (m_triple) {
         // IP^-1 followed by IP cancels, so the three passes chain directly.
         Rounds(l, r, m_k2, !decrypt);
         Rounds(l, r, m_k1, decrypt);
     }
-    Store64(block, Permute(kFPTables, l | (uint64_t{r} << 32)));
+    l = RotateRight(l, 1);
+    r = RotateRight(r, 1);
+    const uint64_t y = Permute(kFPTables, l, r);
+    Store32(block, static_cast<uint32_t>(y));
+    Store32(block + 4, static_cast<uint32_t>(y >> 32));
 }
 
 bool CDesCipher::Crypt(uint8_t* out, const uint8_t* in, int32_t length, const uint8_t* key,

@@ -22,9 +22,10 @@ public:
                int32_t keyLength, bool decrypt);
 
 private:
-    // A 48-bit round key as eight 6-bit groups, one per S-box; bit 0 of
-    // each byte is the group's first bit.
-    typedef uint8_t RoundKey[8];
+    // A 48-bit round key as its eight 6-bit groups, one per S-box: word 0
+    // holds the groups of S-boxes 1, 3, 5, 7 and word 1 those of 2, 4, 6, 8,
+    // at bits 0, 8, 16 and 24, each group's first bit lowest.
+    typedef uint32_t RoundKey[2];
 
     void SetKey(const uint8_t* key, int32_t keyLength);
     void CryptBlock(uint8_t block[8], bool decrypt) const;
