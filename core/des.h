@@ -10,8 +10,9 @@
 // Enciphers or deciphers `length` bytes, rounded up to whole 8-byte blocks
 // (the input is zero-padded; `out` must hold ((length + 7) / 8) * 8 bytes and
 // may equal `in`). A key of 9 or more bytes selects triple DES (K1 = bytes
-// 0-7, K2 = bytes 8-15, zero-padded); a shorter one single DES. Returns false
-// and writes nothing for null pointers or a length of 0 or less.
+// 0-7, K2 = bytes 8-15, zero-padded; bytes past 16 are not read); a shorter
+// one single DES, and a key length of 0 or less the all-zero key. Returns
+// false and writes nothing for null pointers or a length of 0 or less.
 bool DesCrypt(uint8_t* out, const uint8_t* in, int32_t length, const uint8_t* key,
               int32_t keyLength, bool decrypt);
 
