@@ -232,10 +232,23 @@ struct WaitClock {
     DWORD Elapsed() const { return GetTickCount() - start; }
 };
 
-int StopAtOnce(uint32_t zero, uint32_t context)
+// Counts its questions and answers 0 at the `stopAt`-th one.
+struct HookScript {
+    int stopAt;
+    int asked = 0;
+};
+
+int ScriptedHook(uint32_t zero, uint32_t context)
 {
+    auto* script = reinterpret_cast<HookScript*>(static_cast<uintptr_t>(context));
     EXPECT_EQ(0u, zero);
-    ++*reinterpret_cast<int*>(static_cast<uintptr_t>(context));
+    return ++script->asked < script->stopAt;
+}
+
+DWORD WINAPI PostLaterThread(void* window)
+{
+    Sleep(50);
+    PostMessageA(static_cast<HWND>(window), WM_APP + 3, 0, 0);
     return 0;
 }
 
@@ -254,16 +267,36 @@ protected:
     HANDLE never = nullptr;
 };
 
-TEST_F(WaitPumpingMessagesTest, HookAnsweringZeroEndsTheWaitAfterOneSlice)
+// The hook is asked after every 200 ms slice and whenever input arrives.
+TEST_F(WaitPumpingMessagesTest, HookAnsweringZeroEndsTheWait)
 {
-    int asked = 0;
-    WaitClock clock;
-    EXPECT_EQ(WAIT_PUMP_HOOK_ENDED,
-              WaitPumpingMessages(1, &never, FALSE, INFINITE, QS_ALLINPUT, StopAtOnce,
-                                  static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&asked))));
-    EXPECT_EQ(1, asked);
-    EXPECT_GE(clock.Elapsed(), 180u);
-    EXPECT_LT(clock.Elapsed(), 1500u);
+    struct Case { int stopAt; bool messageAt50Ms; DWORD atLeast, below; };
+    const Case cases[] = {
+        {1, false, 180, 1500},   // the first slice
+        {3, false, 580, 2000},   // three slices
+        {1, true, 40, 180},      // the message's arrival
+    };
+    for (const Case& c : cases) {
+        CTestWindow window;
+        ASSERT_NE(nullptr, window.Get());
+        HANDLE poster = c.messageAt50Ms
+                            ? CreateThread(nullptr, 0, PostLaterThread, window.Get(), 0, nullptr)
+                            : nullptr;
+        HookScript script{c.stopAt};
+        WaitClock clock;
+        EXPECT_EQ(WAIT_PUMP_HOOK_ENDED,
+                  WaitPumpingMessages(1, &never, FALSE, INFINITE, QS_ALLINPUT, ScriptedHook,
+                                      static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&script))));
+        const DWORD elapsed = clock.Elapsed();
+        EXPECT_EQ(c.stopAt, script.asked);
+        EXPECT_GE(elapsed, c.atLeast) << c.stopAt << " " << c.messageAt50Ms;
+        EXPECT_LT(elapsed, c.below) << c.stopAt << " " << c.messageAt50Ms;
+        if (poster) {
+            WaitForSingleObject(poster, 5000);
+            CloseHandle(poster);
+        }
+        DrainMessages();
+    }
 }
 
 TEST_F(WaitPumpingMessagesTest, SignalledHandleWinsBeforeQueuedMessagesAreDispatched)
@@ -296,8 +329,9 @@ TEST_F(WaitPumpingMessagesTest, TimeLimitOnAThreadThatDoesNotEnd)
     int dispatched = 0;
     HANDLE thread = CreateThread(nullptr, 0, WaitForEventThread, never, 0, nullptr);
     ASSERT_NE(nullptr, thread);
-    // A message arriving half-way is dispatched and does not restart the limit.
-    SetTimer(window.Get(), 1, 250, nullptr);
+    // A message arriving late in the wait is dispatched and does not start
+    // the limit again (that would end the wait at about 900 ms).
+    SetTimer(window.Get(), 1, 400, nullptr);
     window.OnMessage([&](UINT message, WPARAM, LPARAM, LRESULT*) {
         if (message != WM_TIMER)
             return false;
@@ -310,7 +344,7 @@ TEST_F(WaitPumpingMessagesTest, TimeLimitOnAThreadThatDoesNotEnd)
               WaitPumpingMessages(1, &thread, FALSE, 500, QS_ALLINPUT, nullptr, 0));
     const DWORD elapsed = clock.Elapsed();
     EXPECT_GE(elapsed, 480u);
-    EXPECT_LT(elapsed, 1200u);
+    EXPECT_LT(elapsed, 850u);
     EXPECT_EQ(1, dispatched);
     SetEvent(never);
     EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(thread, 5000));
