@@ -74,7 +74,6 @@ struct FilterState {
     int afterDumpArgument = 0;
     LPTOP_LEVEL_EXCEPTION_FILTER previous = nullptr;
     CInlineHook interception;
-    DWORD handlingThread = 0;  // the thread inside the filter, 0 = none
 };
 
 // EnableSEH's copies of the configuration and the reporter start; guarded by
@@ -197,14 +196,10 @@ LONG WINAPI TrapwellFilter(EXCEPTION_POINTERS* pointers)
 
     g_filter.lock.Enter();
     LPTOP_LEVEL_EXCEPTION_FILTER previous = g_filter.previous;
-    // A fault inside our own handling (a dump writer, a callback) comes back
-    // here on the same thread; recording it again would recurse for ever.
-    if (g_filter.handlingThread == GetCurrentThreadId() ||
-        (g_filter.moduleFilter && !FaultInModule(g_filter.moduleFilter, pointers))) {
+    if (g_filter.moduleFilter && !FaultInModule(g_filter.moduleFilter, pointers)) {
         g_filter.lock.Leave();
         return PassOn(previous, pointers);
     }
-    g_filter.handlingThread = GetCurrentThreadId();
     if (g_filter.flags & SEH_MINI_DUMP)
         RecordException(pointers, g_filter.miniDumpPath, 0);
     if (g_filter.flags & SEH_FULL_DUMP)
@@ -220,7 +215,6 @@ LONG WINAPI TrapwellFilter(EXCEPTION_POINTERS* pointers)
         Sleep(100);
         TerminateProcess(GetCurrentProcess(), code);
     }
-    g_filter.handlingThread = 0;
     g_filter.lock.Leave();
     return PassOn(previous, pointers);
 }

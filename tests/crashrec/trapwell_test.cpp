@@ -361,6 +361,21 @@ TEST_F(InProcess, ModuleFilterRecordsOnlyFaultsOfThatModule)
     }
 }
 
+TEST(Exports, UndecoratedNamesAtTheirOrdinals)
+{
+    HMODULE library = GetModuleHandleA("Trapwell.dll");
+    ASSERT_NE(nullptr, library);
+    const struct {
+        const char* name;
+        WORD ordinal;
+    } exports[] = {{"InstallSEH", 1}, {"RecordException", 2}, {"RestoreSEH", 3}, {"EnableSEH", 4}};
+    for (const auto& e : exports) {
+        const FARPROC byName = GetProcAddress(library, e.name);
+        EXPECT_NE(nullptr, byName) << e.name;
+        EXPECT_EQ(byName, GetProcAddress(library, MAKEINTRESOURCEA(e.ordinal))) << e.name;
+    }
+}
+
 TEST(RecordException, WritesADumpOrAnswersZero)
 {
     const std::string folder = TestFolder();
