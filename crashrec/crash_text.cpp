@@ -174,13 +174,13 @@ size_t BuildReporterCommandLine(const ReporterArgs& args, char* out)
     char port[8];
     std::snprintf(port, sizeof port, "%u", static_cast<unsigned>(args.port));
 
-    // Each piece is a switch with a quoted value, or with the port's digits.
-    struct Piece {
+    // Each switch comes with a quoted value, or with the port's digits.
+    struct Switch {
         const char* prefix;
         const char* value;
         bool quoted;
     };
-    const Piece pieces[] = {
+    const Switch switches[] = {
         {"-appname ", args.appName, true},
         {" -appexe ", args.appExe, true},
         {" -dmpfile ", args.dumpFile, true},
@@ -189,27 +189,27 @@ size_t BuildReporterCommandLine(const ReporterArgs& args, char* out)
         {" -username ", args.userName, true},
         {" -password ", "", true},
     };
-    const size_t count = sizeof pieces / sizeof pieces[0];
+    const size_t count = sizeof switches / sizeof switches[0];
 
-    // The least each piece needs: its switch and an empty value.
+    // The least each switch needs: its name and an empty value.
     size_t minimal[count];
     for (size_t i = 0; i < count; ++i)
-        minimal[i] = std::strlen(pieces[i].prefix) + (pieces[i].quoted ? 2 : std::strlen(pieces[i].value));
+        minimal[i] = std::strlen(switches[i].prefix) + (switches[i].quoted ? 2 : std::strlen(switches[i].value));
 
     size_t length = 0;
     for (size_t i = 0; i < count; ++i) {
         size_t rest = 0;
         for (size_t j = i + 1; j < count; ++j)
             rest += minimal[j];
-        const size_t prefixLength = std::strlen(pieces[i].prefix);
-        std::memcpy(out + length, pieces[i].prefix, prefixLength);
+        const size_t prefixLength = std::strlen(switches[i].prefix);
+        std::memcpy(out + length, switches[i].prefix, prefixLength);
         length += prefixLength;
         const size_t room = kCommandLineMax - length - rest;
-        if (pieces[i].quoted) {
-            length += QuoteArgument(pieces[i].value ? pieces[i].value : "", room, out + length);
+        if (switches[i].quoted) {
+            length += QuoteArgument(switches[i].value ? switches[i].value : "", room, out + length);
         } else {
-            const size_t valueLength = std::strlen(pieces[i].value);
-            std::memcpy(out + length, pieces[i].value, valueLength);
+            const size_t valueLength = std::strlen(switches[i].value);
+            std::memcpy(out + length, switches[i].value, valueLength);
             length += valueLength;
         }
     }

@@ -27,6 +27,24 @@ private:
     CRITICAL_SECTION m_section;
 };
 
+// Owns one kernel handle.
+class CHandle {
+public:
+    explicit CHandle(HANDLE handle) : m_handle(handle) {}
+    ~CHandle()
+    {
+        if (IsValid())
+            CloseHandle(m_handle);
+    }
+    CHandle(const CHandle&) = delete;
+    CHandle& operator=(const CHandle&) = delete;
+    bool IsValid() const { return m_handle && m_handle != INVALID_HANDLE_VALUE; }
+    HANDLE Get() const { return m_handle; }
+
+private:
+    HANDLE m_handle;
+};
+
 class CLock {
 public:
     explicit CLock(CCriticalSection& section) : m_section(section) { m_section.Enter(); }
@@ -137,21 +155,22 @@ bool FaultInModule(HMODULE module, EXCEPTION_POINTERS* pointers)
 {
     if (!pointers || !pointers->ExceptionRecord || !pointers->ContextRecord)
         return false;
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, GetCurrentProcessId());
-    if (snapshot == INVALID_HANDLE_VALUE)
-        return false;
     UINT_PTR base = 0;
     UINT_PTR size = 0;
-    MODULEENTRY32 entry = {};
-    entry.dwSize = sizeof entry;
-    for (BOOL more = Module32First(snapshot, &entry); more; more = Module32Next(snapshot, &entry)) {
-        if (entry.hModule == module) {
-            base = reinterpret_cast<UINT_PTR>(entry.modBaseAddr);
-            size = entry.modBaseSize;
-            break;
+    {
+        CHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, GetCurrentProcessId()));
+        if (!snapshot.IsValid())
+            return false;
+        MODULEENTRY32 entry = {};
+        entry.dwSize = sizeof entry;
+        for (BOOL more = Module32First(snapshot.Get(), &entry); more; more = Module32Next(snapshot.Get(), &entry)) {
+            if (entry.hModule == module) {
+                base = reinterpret_cast<UINT_PTR>(entry.modBaseAddr);
+                size = entry.modBaseSize;
+                break;
+            }
         }
     }
-    CloseHandle(snapshot);
     if (size == 0)
         return false;
     auto inModule = [&](UINT_PTR address) { return address >= base && address - base < size; };
@@ -262,7 +281,8 @@ void BuildDumpBaseName(char (&base)[MAX_PATH])
 
 // The after-dump callback of EnableSEH: starts the reporter and answers 0 so
 // that the filter ends the process; 1 when the reporter cannot be started,
-// which leaves the crash to the previous filter.
+// which leaves the crash to the previous filter. Runs inside the filter, so
+// the filter lock (for the mini dump path) is held already.
 int WINAPI StartReporter(int)
 {
     CLock lock(g_reporter.lock);
@@ -283,8 +303,8 @@ int WINAPI StartReporter(int)
     if (!CreateProcessA(g_reporter.reporter, g_reporter.commandLine, nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                         &startup, &process))
         return 1;
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
+    CHandle thread(process.hThread);
+    CHandle reporter(process.hProcess);
     return 0;
 }
 
@@ -323,19 +343,17 @@ BOOL WINAPI RecordException(EXCEPTION_POINTERS* pointers, const char* path, int 
 {
     if (!path || !path[0])
         return FALSE;
-    HANDLE file = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
+    CHandle file(CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH, nullptr));
+    if (!file.IsValid())
         return FALSE;
     MINIDUMP_EXCEPTION_INFORMATION exception = {};
     exception.ThreadId = GetCurrentThreadId();
     exception.ExceptionPointers = pointers;
     exception.ClientPointers = FALSE;
-    const BOOL written = MiniDumpWriteDump(GetCurrentProcess(), GetCurrentProcessId(), file,
-                                           full ? MiniDumpWithFullMemory : MiniDumpNormal,
-                                           pointers ? &exception : nullptr, nullptr, nullptr);
-    CloseHandle(file);
-    return written;
+    return MiniDumpWriteDump(GetCurrentProcess(), GetCurrentProcessId(), file.Get(),
+                             full ? MiniDumpWithFullMemory : MiniDumpNormal, pointers ? &exception : nullptr,
+                             nullptr, nullptr);
 }
 
 int WINAPI RestoreSEH(void)
