@@ -81,7 +81,7 @@ void CopyText(char (&to)[N], const char* from)
     to[length] = '\0';
 }
 
-// The installation and crash handling; guarded by filterLock.
+// The installation and crash handling; guarded by its lock (the filter lock).
 struct FilterState {
     CCriticalSection lock;
     DWORD flags = 0;  // installed dump flags, 0 = not installed
@@ -94,8 +94,9 @@ struct FilterState {
     CInlineHook interception;
 };
 
-// EnableSEH's copies of the configuration and the reporter start; guarded by
-// reporterLock. Taken after the filter lock on a crash, never before it.
+// EnableSEH's copies of the configuration and the reporter start; guarded
+// by its lock (the reporter lock), taken after the filter lock on a crash and
+// never held while taking the filter lock.
 struct ReporterState {
     CCriticalSection lock;
     char reporter[MAX_PATH] = {};
