@@ -276,4 +276,39 @@ TEST(DataExchange, NumbersBothWaysAndFailures)
     dlg.DestroyWindow();
 }
 
+// A template marked visible is shown once the modal loop first runs out of
+// messages, not while the dialog is being set up.
+class CVisibleDlg : public CDialog {
+public:
+    CVisibleDlg() : CDialog(IDD_SAMPLE_VISIBLE) {}
+    bool visibleAtTimer = false;
+
+protected:
+    void OnTimer(UINT_PTR)
+    {
+        KillTimer(1);
+        visibleAtTimer = IsWindowVisible();
+        EndDialog(IDOK);
+    }
+
+    FX_DECLARE_MESSAGE_MAP()
+};
+
+FX_BEGIN_MESSAGE_MAP(CVisibleDlg, CDialog)
+    FX_ON_WM_TIMER(OnTimer)
+FX_END_MESSAGE_MAP()
+
+TEST(DialogModal, VisibleTemplateIsShownWhenTheLoopIsIdle)
+{
+    CVisibleDlg dlg;
+    bool visibleInHook = true;
+    ModalDriver driver([&](CDialog* d) {
+        visibleInHook = d->IsWindowVisible();
+        d->SetTimer(1, 30);
+    });
+    EXPECT_EQ(IDOK, dlg.DoModal());
+    EXPECT_FALSE(visibleInHook);
+    EXPECT_TRUE(dlg.visibleAtTimer);
+}
+
 }  // namespace
