@@ -136,11 +136,17 @@ protected:
     }
 
     // The reporter's record of its command line; empty when it never came.
+    // A record is never empty (it holds at least the switches), so an empty
+    // read means the reporter has not finished yet.
     std::string WaitForRecord()
     {
-        for (int i = 0; i < 150 && !FileExists(m_record); ++i)
+        std::string record;
+        for (int i = 0; i < 150; ++i) {
+            if (FileExists(m_record) && !(record = ReadFile(m_record)).empty())
+                break;
             Sleep(100);
-        return ReadFile(m_record);
+        }
+        return record;
     }
 
     void ExpectMiniDumpOfTheFault()
