@@ -13,6 +13,11 @@ target_link_libraries(lobbycontrols_logic PUBLIC lobby_options)
 
 add_library(lobbycontrols STATIC
     ${_controls}/gdi_image.cpp
+    ${_controls}/skin_images.cpp
+    ${_controls}/skin_bitmap_btn.cpp
+    ${_controls}/soft_key_wnd.cpp
+    ${_controls}/hyperlink.cpp
+    ${_controls}/edit_ex.cpp
 )
 target_link_libraries(lobbycontrols PUBLIC lobby_options lobbycontrols_logic lobbyshell fx
-    gdiplus ole32 comctl32 shell32 gdi32 user32)
+    gdiplus ole32 comctl32 shell32 msimg32 gdi32 user32)
