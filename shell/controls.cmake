@@ -21,3 +21,10 @@ add_library(lobbycontrols STATIC
 )
 target_link_libraries(lobbycontrols PUBLIC lobby_options lobbycontrols_logic lobbyshell fx
     gdiplus ole32 comctl32 shell32 msimg32 gdi32 user32)
+
+# The controls' part of the default theme, copied beside the engine's own
+# copy of the themes.
+add_custom_target(lobbycontrols_theme ALL
+    COMMAND ${CMAKE_COMMAND} -E copy_directory
+        ${CMAKE_SOURCE_DIR}/outside/glazel/themes/basic/controls
+        ${CMAKE_BINARY_DIR}/bin/SkinTheme/basic/controls)

@@ -18,6 +18,11 @@ const uint8_t kTestPng[] = {
     0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82,
 };
 
+inline bool operator==(const CSize& a, const CSize& b)
+{
+    return a.cx == b.cx && a.cy == b.cy;
+}
+
 // A 32-bit off-screen surface filled with one colour.
 class CTestCanvas {
 public:
