@@ -147,8 +147,8 @@ protected:                                                                      
 
 // void fn(): a notification code from the control with the given id, sent
 // as WM_COMMAND (BN_CLICKED, EN_CHANGE, CBN_SELCHANGE, ...).
-#define FX_ON_CONTROL(code, id, fn)                                               \
-    if (uMsg == WM_COMMAND && HIWORD(wParam) == (code) && LOWORD(wParam) == (id)) { \
+#define FX_ON_CONTROL(notifyCode, id, fn)                                         \
+    if (uMsg == WM_COMMAND && HIWORD(wParam) == (notifyCode) && LOWORD(wParam) == (id)) { \
         FX_HANDLER(void (FxThis::*)(), fn)();                                     \
         lResult = 0;                                                              \
         return true;                                                              \
@@ -161,8 +161,8 @@ protected:                                                                      
 #define FX_ON_CBN_EDITCHANGE(id, fn) FX_ON_CONTROL(CBN_EDITCHANGE, id, fn)
 
 // void fn(NMHDR*, LRESULT*): a WM_NOTIFY code from the control with the id.
-#define FX_ON_NOTIFY(code, id, fn)                                                \
-    if (uMsg == WM_NOTIFY && reinterpret_cast<NMHDR*>(lParam)->code == static_cast<UINT>(code) && \
+#define FX_ON_NOTIFY(notifyCode, id, fn)                                          \
+    if (uMsg == WM_NOTIFY && reinterpret_cast<NMHDR*>(lParam)->code == static_cast<UINT>(notifyCode) && \
         reinterpret_cast<NMHDR*>(lParam)->idFrom == static_cast<UINT_PTR>(id)) {  \
         lResult = 0;                                                              \
         FX_HANDLER(void (FxThis::*)(NMHDR*, LRESULT*), fn)(reinterpret_cast<NMHDR*>(lParam), &lResult); \

@@ -220,12 +220,19 @@ bool CString::LoadString(UINT id, HINSTANCE module)
     m_text.clear();
     if (!module)
         module = GetModuleHandleA(nullptr);
-    char buffer[1024];
-    int length = ::LoadStringA(module, id, buffer, sizeof buffer);
-    if (length <= 0)
-        return false;
-    m_text.assign(buffer, static_cast<size_t>(length));
-    return true;
+    // LoadStringA cuts at the buffer's end and does not say so: a text that
+    // fills the buffer is read again into a bigger one.
+    for (int size = 256; size <= 65536; size *= 4) {
+        std::string buffer(static_cast<size_t>(size), '\0');
+        int length = ::LoadStringA(module, id, &buffer[0], size);
+        if (length <= 0)
+            return false;
+        if (length < size - 2 || size == 65536) {
+            m_text.assign(buffer.data(), static_cast<size_t>(length));
+            return true;
+        }
+    }
+    return false;
 }
 
 char* CString::GetBuffer(int minLength)

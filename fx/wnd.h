@@ -1,7 +1,8 @@
 // CWnd: a C++ object bound to one window. The framework's window procedure
 // (one trampoline for every kind) finds the object through a window
 // property, runs its message map and passes the rest to the procedure the
-// window had before. The binding ends at WM_NCDESTROY, before the object can
+// window had before. Windows created through the framework are bound from
+// their very first message by a CBT hook set for the creating call only. The binding ends at WM_NCDESTROY, before the object can
 // die, and the object's pointer is never used after that.
 #pragma once
 

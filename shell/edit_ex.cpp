@@ -55,22 +55,26 @@ LRESULT CALLBACK CEditEx::ParentProc(HWND window, UINT msg, WPARAM wParam, LPARA
                                      DWORD_PTR data)
 {
     CEditEx* edit = reinterpret_cast<CEditEx*>(data);
-    if (msg == WM_COMMAND && edit && edit->m_hWnd && reinterpret_cast<HWND>(lParam) == edit->m_hWnd) {
-        switch (HIWORD(wParam)) {
-        case EN_SETFOCUS:
-            edit->OnReflectedSetFocus();
-            break;
-        case EN_CHANGE:
-            edit->OnReflectedChange();
-            break;
-        case EN_KILLFOCUS:
-            edit->OnReflectedKillFocus();
-            break;
-        default:
-            break;
+    try {
+        if (msg == WM_COMMAND && edit && edit->m_hWnd && reinterpret_cast<HWND>(lParam) == edit->m_hWnd) {
+            switch (HIWORD(wParam)) {
+            case EN_SETFOCUS:
+                edit->OnReflectedSetFocus();
+                break;
+            case EN_CHANGE:
+                edit->OnReflectedChange();
+                break;
+            case EN_KILLFOCUS:
+                edit->OnReflectedKillFocus();
+                break;
+            default:
+                break;
+            }
+        } else if (msg == WM_NCDESTROY && edit) {
+            edit->StopWatchingParent();
         }
-    } else if (msg == WM_NCDESTROY && edit) {
-        edit->StopWatchingParent();
+    } catch (...) {
+        // Nothing may leave a window procedure; the parent still gets the message.
     }
     return ::DefSubclassProc(window, msg, wParam, lParam);
 }

@@ -37,7 +37,7 @@ BOOL CNoneFrameDlg::OnSkinQuery(int kind, HWND window, CString& text, BOOL* skin
 {
     if (kind != SKIN_QUERY_NAME)
         return FALSE;
-    if (window == m_hWnd) {
+    if (window && window == m_hWnd) {
         *skinIt = TRUE;
         text = "noneframedlg";
         return TRUE;

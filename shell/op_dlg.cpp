@@ -93,7 +93,7 @@ BOOL COPProgressDlg::OnSkinQuery(int kind, HWND window, CString& text, BOOL* ski
 {
     if (kind != SKIN_QUERY_NAME)
         return FALSE;
-    if (window == m_hWnd) {
+    if (window && window == m_hWnd) {
         *skinIt = TRUE;
         text = "SingleBorder.Dlg";
         return TRUE;

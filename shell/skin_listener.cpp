@@ -71,14 +71,19 @@ BOOL SkinQueryCallback(void* context, int kind, HWND window, SKIN_TEXT* text)
     auto* broadcaster = static_cast<CSkinChangeBroadcaster*>(context);
     if (!broadcaster)
         return 1;
-    CString value(text && text->buffer ? text->buffer : "");
-    BOOL skinIt = 0;
-    for (int i = 0; i < broadcaster->GetCount(); ++i) {
-        if (broadcaster->GetAt(i)->OnSkinQuery(kind, window, value, &skinIt)) {
-            if (text && text->buffer && text->capacity)
-                lstrcpynA(text->buffer, value, static_cast<int>(text->capacity));
-            return skinIt;
+    try {
+        CString value(text && text->buffer ? text->buffer : "");
+        BOOL skinIt = 0;
+        for (int i = 0; i < broadcaster->GetCount(); ++i) {
+            if (broadcaster->GetAt(i)->OnSkinQuery(kind, window, value, &skinIt)) {
+                if (text && text->buffer && text->capacity)
+                    lstrcpynA(text->buffer, value, static_cast<int>(text->capacity));
+                return skinIt;
+            }
         }
+    } catch (...) {
+        // The engine's call must not see an exception: leave the window plain.
+        return 0;
     }
     return 1;
 }

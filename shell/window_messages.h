@@ -1,7 +1,7 @@
 // The lobby's private window messages. One value may carry several
 // meanings; the receiver decides which (a window never takes two of them).
 // WM_LOBBY_EVENT (WM_USER + 0x100) is the core's notification and lives
-// with it; the updater's WM_UPD_ messages live with the updater; the
+// in core/lobby_events.h; the updater's WM_UPD_ messages live with the updater; the
 // registered WM_SKIN_CHANGE_CHECK is in shell/skin_listener.h.
 #pragma once
 

@@ -97,41 +97,58 @@ void Forget(HWND window)
     g_engine->scrollbarWindows.erase(window);
 }
 
+// Background in the window's colour, and a border around top-level windows.
+LRESULT OnEraseBackground(HWND window, HDC dc)
+{
+    RECT client;
+    GetClientRect(window, &client);
+    HBRUSH background = CreateSolidBrush(WindowColour(window, "bkColor", GetSysColor(COLOR_BTNFACE)));
+    FillRect(dc, &client, background);
+    DeleteObject(background);
+    if (!(GetWindowLongPtrA(window, GWL_STYLE) & WS_CHILD)) {
+        HBRUSH border = CreateSolidBrush(WindowColour(window, "borderColor", GetSysColor(COLOR_WINDOWFRAME)));
+        FrameRect(dc, &client, border);
+        DeleteObject(border);
+    }
+    return 1;
+}
+
+// Text colour and background brush for the window's own controls.
+LRESULT OnCtlColor(HWND window, HDC dc)
+{
+    SetTextColor(dc, WindowColour(window, "textColor", GetSysColor(COLOR_BTNTEXT)));
+    SetBkMode(dc, TRANSPARENT);
+    // One brush per colour for the process's life; a theme has few colours.
+    static std::vector<std::pair<COLORREF, HBRUSH>> brushes;
+    COLORREF colour = WindowColour(window, "bkColor", GetSysColor(COLOR_BTNFACE));
+    for (auto& b : brushes)
+        if (b.first == colour)
+            return reinterpret_cast<LRESULT>(b.second);
+    brushes.emplace_back(colour, CreateSolidBrush(colour));
+    return reinterpret_cast<LRESULT>(brushes.back().second);
+}
+
+LRESULT CALLBACK SkinProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR);
+
+LRESULT OnNcDestroy(HWND window, WPARAM wParam, LPARAM lParam)
+{
+    Forget(window);
+    RemoveWindowSubclass(window, &SkinProc, kSubclassId);
+    return DefSubclassProc(window, WM_NCDESTROY, wParam, lParam);
+}
+
 LRESULT CALLBACK SkinProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR)
 {
-    switch (msg) {
-    case WM_ERASEBKGND: {
-        RECT client;
-        GetClientRect(window, &client);
-        HBRUSH background = CreateSolidBrush(WindowColour(window, "bkColor", GetSysColor(COLOR_BTNFACE)));
-        FillRect(reinterpret_cast<HDC>(wParam), &client, background);
-        DeleteObject(background);
-        if (!(GetWindowLongPtrA(window, GWL_STYLE) & WS_CHILD)) {
-            HBRUSH border = CreateSolidBrush(WindowColour(window, "borderColor", GetSysColor(COLOR_WINDOWFRAME)));
-            FrameRect(reinterpret_cast<HDC>(wParam), &client, border);
-            DeleteObject(border);
+    try {
+        switch (msg) {
+        case WM_ERASEBKGND: return OnEraseBackground(window, reinterpret_cast<HDC>(wParam));
+        case WM_CTLCOLORDLG:
+        case WM_CTLCOLORSTATIC:
+        case WM_CTLCOLORBTN: return OnCtlColor(window, reinterpret_cast<HDC>(wParam));
+        case WM_NCDESTROY: return OnNcDestroy(window, wParam, lParam);
         }
-        return 1;
-    }
-    case WM_CTLCOLORDLG:
-    case WM_CTLCOLORSTATIC:
-    case WM_CTLCOLORBTN: {
-        HDC dc = reinterpret_cast<HDC>(wParam);
-        SetTextColor(dc, WindowColour(window, "textColor", GetSysColor(COLOR_BTNTEXT)));
-        SetBkMode(dc, TRANSPARENT);
-        // One brush per colour for the process; the theme has few colours.
-        static std::vector<std::pair<COLORREF, HBRUSH>> brushes;
-        COLORREF colour = WindowColour(window, "bkColor", GetSysColor(COLOR_BTNFACE));
-        for (auto& b : brushes)
-            if (b.first == colour)
-                return reinterpret_cast<LRESULT>(b.second);
-        brushes.emplace_back(colour, CreateSolidBrush(colour));
-        return reinterpret_cast<LRESULT>(brushes.back().second);
-    }
-    case WM_NCDESTROY:
-        Forget(window);
-        RemoveWindowSubclass(window, &SkinProc, kSubclassId);
-        break;
+    } catch (...) {
+        // Nothing may leave a window procedure; the message gets its default.
     }
     return DefSubclassProc(window, msg, wParam, lParam);
 }
@@ -184,28 +201,36 @@ void AskAndSkin(HWND window)
     Skin(window, key);
 }
 
+void OnCallReturned(const CWPRETSTRUCT* call)
+{
+    HWND window = call->hwnd;
+    if (call->message == WM_INITDIALOG && IsDialog(window)) {
+        g_engine->initialisedDialogs.insert(window);
+        AskAndSkin(window);
+        std::vector<HWND> children;
+        for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+            children.push_back(child);
+        for (HWND child : children)
+            if (IsWindow(child))
+                AskAndSkin(child);
+    } else if (call->message == WM_CREATE && call->lResult != -1 && !IsDialog(window)) {
+        HWND parent = GetParent(window);
+        bool waitsForDialog = parent && IsDialog(parent) && !g_engine->initialisedDialogs.count(parent) &&
+                              (GetWindowLongPtrA(window, GWL_STYLE) & WS_CHILD);
+        if (!waitsForDialog)
+            AskAndSkin(window);
+    } else if (call->message == WM_NCDESTROY) {
+        g_engine->initialisedDialogs.erase(window);
+    }
+}
+
 LRESULT CALLBACK CallWndRetHook(int code, WPARAM wParam, LPARAM lParam)
 {
     if (code == HC_ACTION && g_engine) {
-        const CWPRETSTRUCT* call = reinterpret_cast<const CWPRETSTRUCT*>(lParam);
-        HWND window = call->hwnd;
-        if (call->message == WM_INITDIALOG && IsDialog(window)) {
-            g_engine->initialisedDialogs.insert(window);
-            AskAndSkin(window);
-            std::vector<HWND> children;
-            for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
-                children.push_back(child);
-            for (HWND child : children)
-                if (IsWindow(child))
-                    AskAndSkin(child);
-        } else if (call->message == WM_CREATE && call->lResult != -1 && !IsDialog(window)) {
-            HWND parent = GetParent(window);
-            bool waitsForDialog = parent && IsDialog(parent) && !g_engine->initialisedDialogs.count(parent) &&
-                                  (GetWindowLongPtrA(window, GWL_STYLE) & WS_CHILD);
-            if (!waitsForDialog)
-                AskAndSkin(window);
-        } else if (call->message == WM_NCDESTROY) {
-            g_engine->initialisedDialogs.erase(window);
+        try {
+            OnCallReturned(reinterpret_cast<const CWPRETSTRUCT*>(lParam));
+        } catch (...) {
+            // A window that cannot be asked stays as it is.
         }
     }
     return CallNextHookEx(nullptr, code, wParam, lParam);
@@ -259,37 +284,52 @@ void* SkinEngineCreate(void)
 
 BOOL SkinEngineLoadTheme(void* engine, const char* skinXmlPath)
 {
-    if (engine != g_engine || !g_engine || !skinXmlPath)
+    // Nothing may leave the library but a result.
+    try {
+        if (engine != g_engine || !g_engine || !skinXmlPath)
+            return FALSE;
+        std::unique_ptr<glazel::Theme> theme(new glazel::Theme);
+        if (!glazel::LoadThemeFile(skinXmlPath, *theme))
+            return FALSE;
+        g_engine->loaded = std::move(theme);
+        return TRUE;
+    } catch (...) {
         return FALSE;
-    std::unique_ptr<glazel::Theme> theme(new glazel::Theme);
-    if (!glazel::LoadThemeFile(skinXmlPath, *theme))
-        return FALSE;
-    g_engine->loaded = std::move(theme);
-    return TRUE;
+    }
 }
 
 BOOL SkinEngineSkinWindow(HWND window, void* engine, const char* key, int)
 {
-    if (engine != g_engine || !g_engine || !IsWindow(window))
+    // Nothing may leave the library but a result.
+    try {
+        if (engine != g_engine || !g_engine || !IsWindow(window))
+            return FALSE;
+        Skin(window, key ? key : "");
+        return TRUE;
+    } catch (...) {
         return FALSE;
-    Skin(window, key ? key : "");
-    return TRUE;
+    }
 }
 
 BOOL SkinEngineApplyTheme(void* engine)
 {
-    if (engine != g_engine || !g_engine || !g_engine->loaded)
+    // Nothing may leave the library but a result.
+    try {
+        if (engine != g_engine || !g_engine || !g_engine->loaded)
+            return FALSE;
+        g_engine->current = std::move(g_engine->loaded);
+        std::vector<SkinnedWindow> snapshot = g_engine->windows;
+        for (const auto& w : snapshot) {
+            if (!IsWindow(w.window) || !FindSkinned(w.window))
+                continue;
+            Deliver(w.window, w.key);
+            if (IsWindow(w.window))
+                RedrawWindow(w.window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+        }
+        return TRUE;
+    } catch (...) {
         return FALSE;
-    g_engine->current = std::move(g_engine->loaded);
-    std::vector<SkinnedWindow> snapshot = g_engine->windows;
-    for (const auto& w : snapshot) {
-        if (!IsWindow(w.window) || !FindSkinned(w.window))
-            continue;
-        Deliver(w.window, w.key);
-        if (IsWindow(w.window))
-            RedrawWindow(w.window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
     }
-    return TRUE;
 }
 
 void SkinEnginePrepareChange(void)
@@ -343,22 +383,32 @@ BOOL SkinEngineSkinScrollbars(void* engine, HWND window, const char* section)
 
 BOOL SkinEngineGetResourceText(void* engine, const char* key, SKIN_TEXT* text)
 {
-    if (engine != g_engine || !g_engine || !g_engine->current || !key)
+    // Nothing may leave the library but a result.
+    try {
+        if (engine != g_engine || !g_engine || !g_engine->current || !key)
+            return FALSE;
+        auto it = g_engine->current->texts.find(key);
+        if (it == g_engine->current->texts.end())
+            return FALSE;
+        SetText(text, it->second);
+        return TRUE;
+    } catch (...) {
         return FALSE;
-    auto it = g_engine->current->texts.find(key);
-    if (it == g_engine->current->texts.end())
-        return FALSE;
-    SetText(text, it->second);
-    return TRUE;
+    }
 }
 
 BOOL SkinEngineGetAttributes(void* engine, const char* key, SKIN_TEXT* text)
 {
-    if (engine != g_engine || !g_engine || !key)
+    // Nothing may leave the library but a result.
+    try {
+        if (engine != g_engine || !g_engine || !key)
+            return FALSE;
+        std::string attributes = SectionAttributes(g_engine->current.get(), key);
+        SetText(text, attributes);
+        return attributes.empty() ? FALSE : TRUE;
+    } catch (...) {
         return FALSE;
-    std::string attributes = SectionAttributes(g_engine->current.get(), key);
-    SetText(text, attributes);
-    return attributes.empty() ? FALSE : TRUE;
+    }
 }
 
 void* SkinEngineGetImageSource(void* engine)
@@ -390,57 +440,67 @@ BOOL SkinEngineLoadImage(void* imageSource, const char* name, HBITMAP* bitmap)
 
 BOOL SkinEngineGetThemeInfo(const char* skinXmlPath, SKIN_THEME_INFO* info)
 {
-    if (!skinXmlPath || !info)
+    // Nothing may leave the library but a result.
+    try {
+        if (!skinXmlPath || !info)
+            return FALSE;
+        glazel::Theme theme;
+        if (!glazel::LoadThemeFile(skinXmlPath, theme))
+            return FALSE;
+        info->version = 1;
+        lstrcpynA(info->name, theme.name.c_str(), sizeof info->name);
+        HBITMAP preview = nullptr;
+        if (!theme.preview.empty() && theme.preview.find("..") == std::string::npos) {
+            std::string path = theme.folder + "\\" + theme.preview;
+            preview = static_cast<HBITMAP>(LoadImageA(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE | LR_CREATEDIBSECTION));
+        }
+        info->preview = preview ? preview : PaintPreview(theme);
+        return TRUE;
+    } catch (...) {
         return FALSE;
-    glazel::Theme theme;
-    if (!glazel::LoadThemeFile(skinXmlPath, theme))
-        return FALSE;
-    info->version = 1;
-    lstrcpynA(info->name, theme.name.c_str(), sizeof info->name);
-    HBITMAP preview = nullptr;
-    if (!theme.preview.empty() && theme.preview.find("..") == std::string::npos) {
-        std::string path = theme.folder + "\\" + theme.preview;
-        preview = static_cast<HBITMAP>(LoadImageA(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE | LR_CREATEDIBSECTION));
     }
-    info->preview = preview ? preview : PaintPreview(theme);
-    return TRUE;
 }
 
 BOOL SkinEngineEnumThemes(const char* folder, SKIN_THEME_ENTRY** entries, uint32_t* count)
 {
-    if (!folder || !entries || !count)
-        return FALSE;
-    *entries = nullptr;
-    *count = 0;
-    std::string pattern = std::string(folder) + "\\*";
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA(pattern.c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE)
-        return FALSE;
-    std::vector<std::string> names;
-    do {
-        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || found.cFileName[0] == '.')
-            continue;
-        std::string xml = std::string(folder) + "\\" + found.cFileName + "\\Skin.xml";
-        if (GetFileAttributesA(xml.c_str()) != INVALID_FILE_ATTRIBUTES && xml.size() < 260 &&
-            lstrlenA(found.cFileName) < 128)
-            names.push_back(found.cFileName);
-    } while (FindNextFileA(search, &found));
-    FindClose(search);
-    std::sort(names.begin(), names.end());
-    if (names.empty())
+    // Nothing may leave the library but a result.
+    try {
+        if (!folder || !entries || !count)
+            return FALSE;
+        *entries = nullptr;
+        *count = 0;
+        std::string pattern = std::string(folder) + "\\*";
+        WIN32_FIND_DATAA found;
+        HANDLE search = FindFirstFileA(pattern.c_str(), &found);
+        if (search == INVALID_HANDLE_VALUE)
+            return FALSE;
+        std::vector<std::string> names;
+        do {
+            if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || found.cFileName[0] == '.')
+                continue;
+            std::string xml = std::string(folder) + "\\" + found.cFileName + "\\Skin.xml";
+            if (GetFileAttributesA(xml.c_str()) != INVALID_FILE_ATTRIBUTES && xml.size() < 260 &&
+                lstrlenA(found.cFileName) < 128)
+                names.push_back(found.cFileName);
+        } while (FindNextFileA(search, &found));
+        FindClose(search);
+        std::sort(names.begin(), names.end());
+        if (names.empty())
+            return TRUE;
+        auto* array = static_cast<SKIN_THEME_ENTRY*>(LocalAlloc(LPTR, names.size() * sizeof(SKIN_THEME_ENTRY)));
+        if (!array)
+            return FALSE;
+        for (size_t i = 0; i < names.size(); ++i) {
+            lstrcpynA(array[i].folder, names[i].c_str(), sizeof array[i].folder);
+            std::string xml = std::string(folder) + "\\" + names[i] + "\\Skin.xml";
+            lstrcpynA(array[i].path, xml.c_str(), sizeof array[i].path);
+        }
+        *entries = array;
+        *count = static_cast<uint32_t>(names.size());
         return TRUE;
-    auto* array = static_cast<SKIN_THEME_ENTRY*>(LocalAlloc(LPTR, names.size() * sizeof(SKIN_THEME_ENTRY)));
-    if (!array)
+    } catch (...) {
         return FALSE;
-    for (size_t i = 0; i < names.size(); ++i) {
-        lstrcpynA(array[i].folder, names[i].c_str(), sizeof array[i].folder);
-        std::string xml = std::string(folder) + "\\" + names[i] + "\\Skin.xml";
-        lstrcpynA(array[i].path, xml.c_str(), sizeof array[i].path);
     }
-    *entries = array;
-    *count = static_cast<uint32_t>(names.size());
-    return TRUE;
 }
 
 }  // extern "C"

@@ -230,4 +230,85 @@ TEST(DialogModeless, CreatesHandlesAndHidesOnEndDialog)
     EXPECT_EQ("destroy", dlg.events.back());
 }
 
+// Exchanges a number through the name field, and a control the template
+// does not have.
+class CNumberDlg : public CDialog {
+public:
+    CNumberDlg() : CDialog(IDD_SAMPLE) {}
+    int m_port = 8080;
+    bool m_askMissing = false;
+    CString m_missing;
+
+    void DoDataExchange(CDataExchange* dx) override
+    {
+        DDX_Text(dx, IDC_SAMPLE_NAME, m_port);
+        if (m_askMissing)
+            DDX_Text(dx, 4444, m_missing);
+    }
+};
+
+TEST(DataExchange, NumbersBothWaysAndFailures)
+{
+    CNumberDlg dlg;
+    ASSERT_TRUE(dlg.Create());
+    EXPECT_EQ(CString("8080"), dlg.GetDlgItemText(IDC_SAMPLE_NAME));
+    struct Case {
+        const char* text;
+        BOOL ok;
+        int port;
+    };
+    const Case cases[] = {
+        {"1080", TRUE, 1080},
+        {" -3 ", TRUE, -3},
+        {"12ab", FALSE, -3},
+        {"", FALSE, -3},
+        {"代理", FALSE, -3},
+    };
+    for (const auto& c : cases) {
+        dlg.SetDlgItemText(IDC_SAMPLE_NAME, c.text);
+        EXPECT_EQ(c.ok, dlg.UpdateData(TRUE)) << c.text;
+        EXPECT_EQ(c.port, dlg.m_port) << c.text;
+    }
+    dlg.m_askMissing = true;
+    dlg.SetDlgItemText(IDC_SAMPLE_NAME, "1");
+    EXPECT_FALSE(dlg.UpdateData(TRUE));
+    EXPECT_EQ(1, dlg.m_port);
+    dlg.DestroyWindow();
+}
+
+// A template marked visible is shown once the modal loop first runs out of
+// messages, not while the dialog is being set up.
+class CVisibleDlg : public CDialog {
+public:
+    CVisibleDlg() : CDialog(IDD_SAMPLE_VISIBLE) {}
+    bool visibleAtTimer = false;
+
+protected:
+    void OnTimer(UINT_PTR)
+    {
+        KillTimer(1);
+        visibleAtTimer = IsWindowVisible();
+        EndDialog(IDOK);
+    }
+
+    FX_DECLARE_MESSAGE_MAP()
+};
+
+FX_BEGIN_MESSAGE_MAP(CVisibleDlg, CDialog)
+    FX_ON_WM_TIMER(OnTimer)
+FX_END_MESSAGE_MAP()
+
+TEST(DialogModal, VisibleTemplateIsShownWhenTheLoopIsIdle)
+{
+    CVisibleDlg dlg;
+    bool visibleInHook = true;
+    ModalDriver driver([&](CDialog* d) {
+        visibleInHook = d->IsWindowVisible();
+        d->SetTimer(1, 30);
+    });
+    EXPECT_EQ(IDOK, dlg.DoModal());
+    EXPECT_FALSE(visibleInHook);
+    EXPECT_TRUE(dlg.visibleAtTimer);
+}
+
 }  // namespace

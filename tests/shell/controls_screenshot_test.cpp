@@ -149,10 +149,13 @@ TEST(ControlsScreenshot, KeyboardsAndButtonStates)
 
     SelectObject(memory, old);
     DeleteDC(memory);
-    CreateDirectoryA("..\\artifacts", nullptr);
-    EXPECT_TRUE(SavePng(shot, L"..\\artifacts\\controls.png"));
+    std::string artifacts = TestProgramFolder() + "\\..\\artifacts";
+    CreateDirectoryA(artifacts.c_str(), nullptr);
+    std::string file = artifacts + "\\controls.png";
+    DeleteFileA(file.c_str());
+    EXPECT_TRUE(SavePng(shot, std::wstring(file.begin(), file.end())));
     DeleteObject(shot);
-    EXPECT_NE(GetFileAttributesA("..\\artifacts\\controls.png"), INVALID_FILE_ATTRIBUTES);
+    EXPECT_NE(GetFileAttributesA(file.c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
 }  // namespace

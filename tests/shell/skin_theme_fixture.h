@@ -7,6 +7,18 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
+// The folder of the test program (build/bin), whatever the working folder.
+inline std::string TestProgramFolder()
+{
+    char path[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::string folder = path;
+    size_t slash = folder.find_last_of('\\');
+    return slash == std::string::npos ? std::string(".") : folder.substr(0, slash);
+}
+
 class CControlsThemeEnvironment : public ::testing::Environment {
 public:
     static CSkinEngine& Engine()
@@ -16,8 +28,9 @@ public:
     }
     void SetUp() override
     {
-        ASSERT_TRUE(Engine().Load("Glazel.dll"));
-        ASSERT_TRUE(Engine().Start("SkinTheme\\basic\\controls\\controls.xml"));
+        std::string folder = TestProgramFolder();
+        ASSERT_TRUE(Engine().Load((folder + "\\Glazel.dll").c_str()));
+        ASSERT_TRUE(Engine().Start((folder + "\\SkinTheme\\basic\\controls\\controls.xml").c_str()));
         SetSkinImageEngine(&Engine());
     }
     void TearDown() override

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -253,6 +254,86 @@ TEST_F(SoftKeyWndTest, DestroyingTheWindowDropsTheImages)
     EXPECT_EQ(keyboard.GetKeys()[1].GetBitmap(0), nullptr);
     BITMAP info;
     EXPECT_EQ(GetObjectA(shared, sizeof info, &info), 0);  // released
+}
+
+}  // namespace
+
+namespace {
+
+// Counts the pixels of a colour in a part of the canvas.
+int CountColour(const CTestCanvas& canvas, const RECT& part, COLORREF colour)
+{
+    int count = 0;
+    for (int y = part.top; y < part.bottom; ++y)
+        for (int x = part.left; x < part.right; ++x)
+            count += canvas.At(x, y) == colour;
+    return count;
+}
+
+TEST(SoftKeyDraw, TwoSymbolsShowWhichOneShiftSelects)
+{
+    HBITMAP white = SolidBitmap(40, 30, RGB(255, 255, 255));
+    CSoftKey key;
+    key.SetChars('1', '!');
+    key.SetBitmaps(white, white, white);
+    const RECT lowerLeft = {0, 15, 20, 30};
+    const RECT upperRight = {20, 0, 40, 15};
+    // Ink is anti-aliased: judged by the darkest pixel of each part (black
+    // text goes well below grey, grey text never below 3 * 142).
+    auto darkest = [](const CTestCanvas& canvas, const RECT& part) {
+        int value = 765;
+        for (int y = part.top; y < part.bottom; ++y)
+            for (int x = part.left; x < part.right; ++x) {
+                COLORREF c = canvas.At(x, y);
+                value = std::min(value, GetRValue(c) + GetGValue(c) + GetBValue(c));
+            }
+        return value;
+    };
+    for (bool shift : {false, true}) {
+        CTestCanvas canvas(40, 30);
+        SelectObject(canvas.dc(), GetStockObject(DEFAULT_GUI_FONT));
+        SetBkMode(canvas.dc(), TRANSPARENT);
+        key.Draw(canvas.dc(), shift, false);
+        // Shift off: "1" black bottom left, "!" grey top right; on: the reverse.
+        int selected = darkest(canvas, shift ? upperRight : lowerLeft);
+        int other = darkest(canvas, shift ? lowerLeft : upperRight);
+        EXPECT_LT(selected, 330) << shift;
+        EXPECT_GE(other, 3 * 142 - 10) << shift;
+        EXPECT_LT(other, 700) << shift;  // drawn, not missing
+    }
+    // A row break draws nothing at all.
+    CSoftKey rowBreak;
+    rowBreak.SetBitmaps(white, white, white);
+    CTestCanvas canvas(40, 30, RGB(9, 9, 9));
+    rowBreak.Draw(canvas.dc(), false, false);
+    EXPECT_EQ(CountColour(canvas, {0, 0, 40, 30}, RGB(9, 9, 9)), 40 * 30);
+    DeleteObject(white);
+}
+
+TEST(SoftKeyDraw, LatchedShiftAndCapsUseTheirPressedImages)
+{
+    HBITMAP normal = SolidBitmap(45, 21, RGB(10, 10, 200));
+    HBITMAP pressed = SolidBitmap(45, 21, RGB(200, 10, 10));
+    CSoftKey shiftKey, capsKey;
+    shiftKey.SetChars(0, SK_SHIFT);
+    capsKey.SetChars(0, SK_CAPS);
+    shiftKey.SetBitmaps(normal, normal, pressed);
+    capsKey.SetBitmaps(normal, normal, pressed);
+    struct Case {
+        const CSoftKey* key;
+        bool shift, caps;
+        COLORREF expected;
+    } cases[] = {
+        {&shiftKey, true, false, RGB(200, 10, 10)}, {&shiftKey, false, true, RGB(10, 10, 200)},
+        {&capsKey, false, true, RGB(200, 10, 10)},  {&capsKey, true, false, RGB(10, 10, 200)},
+    };
+    for (const auto& c : cases) {
+        CTestCanvas canvas(45, 21);
+        c.key->Draw(canvas.dc(), c.shift, c.caps);
+        EXPECT_EQ(canvas.At(1, 1), c.expected);
+    }
+    DeleteObject(normal);
+    DeleteObject(pressed);
 }
 
 }  // namespace
