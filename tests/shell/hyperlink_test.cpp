@@ -183,6 +183,24 @@ TEST_F(HyperLinkTest, TooltipCarriesTheAddress)
     EXPECT_EQ(SendMessageA(link.GetToolTip(), TTM_GETDELAYTIME, TTDT_AUTOPOP, 0), 1600);
 }
 
+// Data exchange binds with the framework's plain subclassing: the link sets
+// itself up at its first message.
+TEST(HyperLinkBinding, PlainSubclassingSetsTheLinkUp)
+{
+    CRecordingWnd parent;
+    ASSERT_TRUE(parent.CreateHidden());
+    HWND stat = CreateWindowExA(0, "STATIC", "帮助", WS_CHILD | WS_DISABLED | SS_LEFT, 0, 0, 80, 20, parent,
+                                reinterpret_cast<HMENU>(kLinkId), GetModuleHandleA(nullptr), nullptr);
+    CHyperLink link;
+    CWnd& plain = link;
+    ASSERT_TRUE(plain.SubclassWindow(stat));
+    link.SendMessage(WM_NULL);
+    EXPECT_EQ(link.GetStyle() & SS_TYPEMASK, static_cast<DWORD>(SS_OWNERDRAW));
+    EXPECT_TRUE(link.GetStyle() & SS_NOTIFY);
+    EXPECT_TRUE(link.IsDisabledLink());
+    EXPECT_NE(link.GetToolTip(), nullptr);
+}
+
 TEST(HostWnd, KeepsChildFiveFillingIt)
 {
     CRecordingWnd top;

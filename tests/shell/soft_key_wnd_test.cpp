@@ -337,3 +337,35 @@ TEST(SoftKeyDraw, LatchedShiftAndCapsUseTheirPressedImages)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SoftKeyTheme, ThemeChangeReplacesTheImagesWithoutResizing)
+{
+    CRecordingWnd owner;
+    ASSERT_TRUE(owner.CreateHidden());
+    CSoftKeyNumWnd keyboard;
+    BuildNumericLayout(keyboard);
+    ASSERT_TRUE(keyboard.Create(owner));
+    keyboard.PlaceAt(10, 300);
+    CRect placed = keyboard.GetWindowRect();
+    HBITMAP oldKey = keyboard.GetKeys()[1].GetBitmap(0);
+    HBITMAP oldBackground = keyboard.GetBackground();
+    ASSERT_NE(oldKey, nullptr);
+    ASSERT_NE(oldBackground, nullptr);
+
+    CControlsThemeEnvironment::Engine().ChangeTheme(
+        (TestProgramFolder() + "\\SkinTheme\\basic\\controls\\controls.xml").c_str());
+    HBITMAP newKey = keyboard.GetKeys()[1].GetBitmap(0);
+    ASSERT_NE(newKey, nullptr);
+    EXPECT_NE(newKey, oldKey);
+    EXPECT_NE(keyboard.GetBackground(), oldBackground);
+    BITMAP info;
+    EXPECT_EQ(GetObjectA(oldKey, sizeof info, &info), 0);
+    EXPECT_EQ(GetObjectA(oldBackground, sizeof info, &info), 0);
+    EXPECT_NE(GetObjectA(newKey, sizeof info, &info), 0);
+    EXPECT_EQ(keyboard.GetWindowRect(), placed);
+    EXPECT_EQ(keyboard.GetKeys()[1].GetRect(), CRect(12, 12, 48, 42));
+}
+
+}  // namespace
