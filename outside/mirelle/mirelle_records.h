@@ -1,0 +1,341 @@
+// The library's own records: the bytes that cross between Mirelle and its
+// callers. Only the named fields carry meaning for callers; the rest is
+// reserved. All records are packed; sizes and the offsets callers read or
+// write are checked below.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#define MRL_CHECK_SIZE(type, size) static_assert(sizeof(type) == (size), #type " size")
+#define MRL_CHECK_AT(type, field, off) \
+    static_assert(offsetof(type, field) == (off), #type "." #field " offset")
+
+#pragma pack(push, 1)
+
+// ---- Connection ----
+
+// One server address: IPv4 in network byte order and the port.
+struct MRL_HOST_PORT {
+    uint32_t address;
+    uint16_t port;
+};
+MRL_CHECK_SIZE(MRL_HOST_PORT, 6);
+
+// A login server as MRL_GetServerAddr lists it.
+struct MRL_SERVER_ENTRY {
+    uint32_t address;  // network byte order
+    uint16_t port;
+    uint8_t reserved[4];
+    char name[32];
+};
+MRL_CHECK_SIZE(MRL_SERVER_ENTRY, 42);
+MRL_CHECK_AT(MRL_SERVER_ENTRY, port, 4);
+MRL_CHECK_AT(MRL_SERVER_ENTRY, name, 10);
+
+// Proxy: type 1 HTTP, 3 SOCKS5, 4 SOCKS4; the texts are the caller's.
+struct MRL_PROXY {
+    uint32_t type;
+    const char* host;
+    uint16_t port;
+    uint16_t padding;
+    const char* user;
+    const char* password;
+};
+MRL_CHECK_SIZE(MRL_PROXY, 20);
+MRL_CHECK_AT(MRL_PROXY, port, 8);
+MRL_CHECK_AT(MRL_PROXY, user, 12);
+MRL_CHECK_AT(MRL_PROXY, password, 16);
+
+// ---- Login ----
+
+struct MRL_LOGIN_RECORD {
+    uint64_t userId;
+    uint64_t loginId;
+    char name[64];
+    char nickname[64];
+    uint32_t memberFlag;    // 1 = member
+    uint32_t valueA;
+    uint32_t reserved;
+    uint32_t valueC;
+    uint32_t rightsLow;
+    uint32_t rightsHigh;
+};
+MRL_CHECK_SIZE(MRL_LOGIN_RECORD, 168);
+MRL_CHECK_AT(MRL_LOGIN_RECORD, loginId, 8);
+MRL_CHECK_AT(MRL_LOGIN_RECORD, name, 16);
+MRL_CHECK_AT(MRL_LOGIN_RECORD, nickname, 80);
+MRL_CHECK_AT(MRL_LOGIN_RECORD, memberFlag, 144);
+MRL_CHECK_AT(MRL_LOGIN_RECORD, valueA, 148);
+MRL_CHECK_AT(MRL_LOGIN_RECORD, valueC, 156);
+MRL_CHECK_AT(MRL_LOGIN_RECORD, rightsLow, 160);
+MRL_CHECK_AT(MRL_LOGIN_RECORD, rightsHigh, 164);
+
+// The lobby scheme: page addresses and the online refresh interval.
+struct MRL_SCHEME_RECORD {
+    uint8_t reserved[36];
+    char giftPage[256];
+    char captionAdvertPage[256];
+    char logoutAdvertPage[256];
+    char homePage[256];
+    char homeNavigationPrefix[256];
+    char shopPage[256];
+    uint32_t refreshIntervalMs;  // 0 = no periodic online refresh
+    uint32_t value;
+};
+MRL_CHECK_SIZE(MRL_SCHEME_RECORD, 1580);
+MRL_CHECK_AT(MRL_SCHEME_RECORD, giftPage, 36);
+MRL_CHECK_AT(MRL_SCHEME_RECORD, captionAdvertPage, 292);
+MRL_CHECK_AT(MRL_SCHEME_RECORD, logoutAdvertPage, 548);
+MRL_CHECK_AT(MRL_SCHEME_RECORD, homePage, 804);
+MRL_CHECK_AT(MRL_SCHEME_RECORD, homeNavigationPrefix, 1060);
+MRL_CHECK_AT(MRL_SCHEME_RECORD, shopPage, 1316);
+MRL_CHECK_AT(MRL_SCHEME_RECORD, refreshIntervalMs, 1572);
+MRL_CHECK_AT(MRL_SCHEME_RECORD, value, 1576);
+
+// Public settings: call and invitation modes and two values.
+struct MRL_PUBLIC_SETTINGS {
+    uint8_t callMode;
+    uint8_t inviteMode;
+    uint32_t value1;
+    uint32_t value2;
+};
+MRL_CHECK_SIZE(MRL_PUBLIC_SETTINGS, 10);
+
+// The extended login record: login record, scheme, public settings,
+// security flags and an opaque tail.
+struct MRL_LOGIN_RECORD_EX {
+    MRL_LOGIN_RECORD login;
+    MRL_SCHEME_RECORD scheme;
+    uint8_t reserved1[8];
+    MRL_PUBLIC_SETTINGS publicSettings;
+    uint8_t reserved2[520];
+    uint32_t securityMissing;  // nonzero: protection or machine binding missing
+    uint8_t tail[3076];
+};
+MRL_CHECK_SIZE(MRL_LOGIN_RECORD_EX, 5366);
+MRL_CHECK_AT(MRL_LOGIN_RECORD_EX, scheme, 168);
+MRL_CHECK_AT(MRL_LOGIN_RECORD_EX, scheme.captionAdvertPage, 460);
+MRL_CHECK_AT(MRL_LOGIN_RECORD_EX, scheme.refreshIntervalMs, 1740);
+MRL_CHECK_AT(MRL_LOGIN_RECORD_EX, publicSettings, 1756);
+MRL_CHECK_AT(MRL_LOGIN_RECORD_EX, publicSettings.value1, 1758);
+MRL_CHECK_AT(MRL_LOGIN_RECORD_EX, publicSettings.value2, 1762);
+MRL_CHECK_AT(MRL_LOGIN_RECORD_EX, securityMissing, 2286);
+MRL_CHECK_AT(MRL_LOGIN_RECORD_EX, tail, 2290);
+
+// ---- Game list ----
+
+struct MRL_GAME_KIND {
+    uint32_t kindId;
+    uint32_t category;
+    uint8_t reserved1[8];
+    char name[32];
+    char text1[256];
+    char text2[256];
+    uint8_t reserved2[256];
+    char programPath[260];  // relative to the program folder
+    uint32_t mode;
+};
+MRL_CHECK_SIZE(MRL_GAME_KIND, 1080);
+MRL_CHECK_AT(MRL_GAME_KIND, name, 16);
+MRL_CHECK_AT(MRL_GAME_KIND, text1, 48);
+MRL_CHECK_AT(MRL_GAME_KIND, text2, 304);
+MRL_CHECK_AT(MRL_GAME_KIND, programPath, 816);
+MRL_CHECK_AT(MRL_GAME_KIND, mode, 1076);
+
+struct MRL_GAME_SERVER {
+    uint32_t serverId;
+    uint32_t kindId;
+    char name[32];
+    uint32_t address;  // network byte order
+    uint16_t port;
+    uint8_t reserved[256];
+    uint32_t groupId;
+    uint32_t alternateCount;
+    uint32_t alternates[16];
+};
+MRL_CHECK_SIZE(MRL_GAME_SERVER, 374);
+MRL_CHECK_AT(MRL_GAME_SERVER, name, 8);
+MRL_CHECK_AT(MRL_GAME_SERVER, address, 40);
+MRL_CHECK_AT(MRL_GAME_SERVER, port, 44);
+MRL_CHECK_AT(MRL_GAME_SERVER, groupId, 302);
+MRL_CHECK_AT(MRL_GAME_SERVER, alternateCount, 306);
+MRL_CHECK_AT(MRL_GAME_SERVER, alternates, 310);
+
+struct MRL_GAME_ROOM {
+    uint32_t roomId;
+    uint32_t serverId;
+    uint32_t reserved1;
+    uint32_t capacity;
+    uint32_t tableCount;
+    uint32_t seatsPerTable;
+    uint32_t reserved2;
+    uint32_t minimumScore;
+    char name[32];
+    char text1[256];
+    char text2[256];
+    char text3[256];
+    char rules[512];
+    uint32_t scoreMode;  // 1 = score room, else beans room
+    uint64_t flags;
+};
+MRL_CHECK_SIZE(MRL_GAME_ROOM, 1356);
+MRL_CHECK_AT(MRL_GAME_ROOM, capacity, 12);
+MRL_CHECK_AT(MRL_GAME_ROOM, tableCount, 16);
+MRL_CHECK_AT(MRL_GAME_ROOM, seatsPerTable, 20);
+MRL_CHECK_AT(MRL_GAME_ROOM, minimumScore, 28);
+MRL_CHECK_AT(MRL_GAME_ROOM, name, 32);
+MRL_CHECK_AT(MRL_GAME_ROOM, text1, 64);
+MRL_CHECK_AT(MRL_GAME_ROOM, text2, 320);
+MRL_CHECK_AT(MRL_GAME_ROOM, text3, 576);
+MRL_CHECK_AT(MRL_GAME_ROOM, rules, 832);
+MRL_CHECK_AT(MRL_GAME_ROOM, scoreMode, 1344);
+MRL_CHECK_AT(MRL_GAME_ROOM, flags, 1348);
+
+// One item of MRL_EnumRoomPlayers.
+struct MRL_ROOM_COUNT {
+    uint32_t roomId;
+    uint32_t kindId;
+    uint32_t serverId;
+    uint32_t online;
+    uint32_t groupId;
+};
+MRL_CHECK_SIZE(MRL_ROOM_COUNT, 20);
+
+// ---- Rooms ----
+
+// The reply of sitting down, looking on and switching tables.
+struct MRL_SEAT_TICKET {
+    uint32_t words[4];
+};
+MRL_CHECK_SIZE(MRL_SEAT_TICKET, 16);
+
+// The answer of MRL_EnterRoomEx.
+struct MRL_ROOM_ENTRY_ANSWER {
+    uint32_t gameRunning;  // nonzero: a game of the user still runs in the room
+    MRL_SEAT_TICKET ticket;
+    uint32_t valueA;
+    uint32_t valueB;
+    uint32_t mode;
+    uint8_t reserved1[12];
+    char sitdownPassword[64];
+    uint32_t sameAddressLimit;
+    uint8_t option;
+    uint8_t reserved2[3];
+};
+MRL_CHECK_SIZE(MRL_ROOM_ENTRY_ANSWER, 116);
+MRL_CHECK_AT(MRL_ROOM_ENTRY_ANSWER, ticket, 4);
+MRL_CHECK_AT(MRL_ROOM_ENTRY_ANSWER, valueA, 20);
+MRL_CHECK_AT(MRL_ROOM_ENTRY_ANSWER, valueB, 24);
+MRL_CHECK_AT(MRL_ROOM_ENTRY_ANSWER, mode, 28);
+MRL_CHECK_AT(MRL_ROOM_ENTRY_ANSWER, sitdownPassword, 44);
+MRL_CHECK_AT(MRL_ROOM_ENTRY_ANSWER, sameAddressLimit, 108);
+MRL_CHECK_AT(MRL_ROOM_ENTRY_ANSWER, option, 112);
+
+// A player as room events carry it (event 2 delivers the first 200 bytes).
+struct MRL_ROOM_PLAYER {
+    uint64_t id;  // 0 = the own player in a snapshot
+    uint64_t secondId;
+    char name[64];
+    char secondName[64];
+    uint32_t flag;
+    uint32_t value3;
+    uint32_t reserved;
+    uint32_t value1;
+    int32_t score;
+    int64_t beans;
+    uint32_t value2;
+    uint32_t counter4;
+    uint32_t counter1;
+    uint32_t counter2;
+    uint32_t counter3;
+    uint32_t table;
+    uint32_t seat;
+    uint32_t lookingOn;  // snapshot only from here
+    uint32_t status;     // 0x1 seated, 0x2 ready, 0x4 playing, 0x8 playing and marked
+    uint32_t tableLocked;
+};
+MRL_CHECK_SIZE(MRL_ROOM_PLAYER, 212);
+MRL_CHECK_AT(MRL_ROOM_PLAYER, name, 16);
+MRL_CHECK_AT(MRL_ROOM_PLAYER, secondName, 80);
+MRL_CHECK_AT(MRL_ROOM_PLAYER, flag, 144);
+MRL_CHECK_AT(MRL_ROOM_PLAYER, score, 160);
+MRL_CHECK_AT(MRL_ROOM_PLAYER, beans, 164);
+MRL_CHECK_AT(MRL_ROOM_PLAYER, value2, 172);
+MRL_CHECK_AT(MRL_ROOM_PLAYER, counter4, 176);
+MRL_CHECK_AT(MRL_ROOM_PLAYER, table, 192);
+MRL_CHECK_AT(MRL_ROOM_PLAYER, seat, 196);
+MRL_CHECK_AT(MRL_ROOM_PLAYER, lookingOn, 200);
+MRL_CHECK_AT(MRL_ROOM_PLAYER, status, 204);
+MRL_CHECK_AT(MRL_ROOM_PLAYER, tableLocked, 208);
+#define MRL_ROOM_PLAYER_ENTER_BYTES 200
+
+// Room event numbers the stand-in produces by itself.
+enum : uint32_t {
+    MRL_EV_SNAPSHOT     = 1,
+    MRL_EV_PLAYER_ENTER = 2,
+    MRL_EV_PLAYER_LEAVE = 3,
+    MRL_EV_PLAYER_SIT   = 4,
+    MRL_EV_PLAYER_READY = 7,
+    MRL_EV_LEAVE_TABLE  = 11,
+    MRL_EV_ROOM_LOST    = 19,
+    MRL_EV_CHAT_TEXT    = 25,
+};
+
+// Event 1: a part of the room's player list (a snapshot may come in parts).
+struct MRL_EV_SNAPSHOT_DATA {
+    uint32_t roomId;
+    uint16_t totalPlayers;
+    const MRL_ROOM_PLAYER* entries;
+    uint32_t entryCount;
+};
+MRL_CHECK_SIZE(MRL_EV_SNAPSHOT_DATA, 14);
+MRL_CHECK_AT(MRL_EV_SNAPSHOT_DATA, entries, 6);
+MRL_CHECK_AT(MRL_EV_SNAPSHOT_DATA, entryCount, 10);
+
+// Event 2.
+struct MRL_EV_ENTER_DATA {
+    uint32_t roomId;
+    const MRL_ROOM_PLAYER* player;
+};
+MRL_CHECK_SIZE(MRL_EV_ENTER_DATA, 8);
+
+// Events 3, 7, 10, 11, 12, 20, 21.
+struct MRL_EV_PLAYER_DATA {
+    uint32_t roomId;
+    uint64_t playerId;
+};
+MRL_CHECK_SIZE(MRL_EV_PLAYER_DATA, 12);
+
+// Events 4, 5, 9.
+struct MRL_EV_SEAT_DATA {
+    uint32_t roomId;
+    uint32_t table;
+    uint32_t seat;
+    uint64_t playerId;
+};
+MRL_CHECK_SIZE(MRL_EV_SEAT_DATA, 20);
+
+// Event 25: chat lines.
+struct MRL_CHAT_LINE {
+    uint8_t reserved[12];
+    char sender[256];
+    char text[256];
+    uint8_t reserved2[4];
+};
+MRL_CHECK_SIZE(MRL_CHAT_LINE, 528);
+MRL_CHECK_AT(MRL_CHAT_LINE, text, 268);
+
+struct MRL_EV_CHAT_DATA {
+    uint32_t roomId;
+    uint16_t reserved;
+    const MRL_CHAT_LINE* lines;
+    uint32_t lineCount;
+};
+MRL_CHECK_SIZE(MRL_EV_CHAT_DATA, 14);
+MRL_CHECK_AT(MRL_EV_CHAT_DATA, lines, 6);
+
+#pragma pack(pop)
+
+#undef MRL_CHECK_SIZE
+#undef MRL_CHECK_AT
