@@ -399,27 +399,28 @@ uint32_t CNetCallSink::TestUserExists(const HOST_PORT* servers, uint32_t count,
 
 uint32_t CNetCallSink::UserRegister(const HOST_PORT* servers, uint32_t count,
                                     int32_t* startIndex, const MRL_PROXY* proxy,
-                                    const void* record, int32_t timeLimit, uint32_t parameter,
-                                    void* out) {
+                                    const MRL_REGISTER_RECORD* record, int32_t timeLimit,
+                                    uint32_t parameter, void* out) {
     CallWait wait(this, WC_USER_REGISTER, parameter);
     return MRL_UserRegister(Hosts(servers), count, startIndex, proxy, record, timeLimit, HOOK,
                             out);
 }
 
 uint32_t CNetCallSink::QueryUserName(uint32_t kind, const void* value, int32_t timeLimit,
-                                     uint32_t parameter, void* record) {
+                                     uint32_t parameter, MRL_USER_NAME_RECORD* record) {
     CallWait wait(this, WC_QUERY_USER_NAME, parameter);
     return MRL_QueryUserName(kind, value, timeLimit, HOOK, record);
 }
 
-uint32_t CNetCallSink::SetUserInfo(uint32_t partMask, const void* record, int32_t timeLimit,
+uint32_t CNetCallSink::SetUserInfo(uint32_t partMask, const MRL_USER_RECORD* record,
+                                   int32_t timeLimit,
                                    uint32_t parameter) {
     CallWait wait(this, WC_SET_USER_INFO, parameter);
     return MRL_SetUserInfo(partMask, record, timeLimit, HOOK);
 }
 
 uint32_t CNetCallSink::GetUserInfo(int32_t timeLimit, uint32_t parameter, uint32_t* partMask,
-                                   void* record) {
+                                   MRL_USER_RECORD* record) {
     CallWait wait(this, WC_GET_USER_INFO, parameter);
     return MRL_GetUserInfo(timeLimit, HOOK, partMask, record);
 }
@@ -472,7 +473,8 @@ uint32_t CNetCallSink::LogoutBank(int32_t timeLimit, uint32_t parameter) {
     return MRL_LogoutBank(timeLimit, HOOK);
 }
 
-uint32_t CNetCallSink::GetBankInfo(int32_t timeLimit, uint32_t parameter, void* record) {
+uint32_t CNetCallSink::GetBankInfo(int32_t timeLimit, uint32_t parameter,
+                                   MRL_BANK_RECORD* record) {
     CallWait wait(this, WC_GET_BANK_INFO, parameter);
     return MRL_GetBankInfo(timeLimit, HOOK, record);
 }
@@ -529,7 +531,7 @@ uint32_t CNetCallSink::SetBankPasswordEx(uint32_t a, uint32_t b, int32_t timeLim
 }
 
 uint32_t CNetCallSink::GetGameResource(uint32_t a, int32_t timeLimit, uint32_t parameter,
-                                       void* record) {
+                                       MRL_RESOURCE_RECORD* record) {
     CallWait wait(this, WC_GET_GAME_RESOURCE, parameter);
     return MRL_GetGameResource(a, timeLimit, HOOK, record);
 }
@@ -543,8 +545,8 @@ uint32_t CNetCallSink::QueryBankTransferLog(uint32_t a, uint32_t b, int32_t time
 
 // ---- Settings and player lists ----
 
-uint32_t CNetCallSink::SetGameCfg(const ROOM_LINK* link, const void* record, int32_t timeLimit,
-                                  uint32_t parameter) {
+uint32_t CNetCallSink::SetGameCfg(const ROOM_LINK* link, const MRL_GAME_CFG_RECORD* record,
+                                  int32_t timeLimit, uint32_t parameter) {
     CallWait wait(this, WC_SET_GAME_CFG, parameter);
     return MRL_SetGameCfg(HandleOf(link), record, timeLimit, HOOK);
 }
@@ -554,24 +556,28 @@ uint32_t CNetCallSink::GetGameCfg(uint32_t, int32_t, uint32_t parameter, void*) 
     return 0;
 }
 
-uint32_t CNetCallSink::SetPublicCfg(const void* record, int32_t timeLimit, uint32_t parameter) {
+uint32_t CNetCallSink::SetPublicCfg(const MRL_PUBLIC_RECORD* record, int32_t timeLimit,
+                                    uint32_t parameter) {
     CallWait wait(this, WC_SET_PUBLIC_CFG, parameter);
     return MRL_SetPublicCfg(record, timeLimit, HOOK);
 }
 
-uint32_t CNetCallSink::GetPublicCfg(int32_t timeLimit, uint32_t parameter, void* record) {
+uint32_t CNetCallSink::GetPublicCfg(int32_t timeLimit, uint32_t parameter,
+                                    MRL_PUBLIC_RECORD* record) {
     CallWait wait(this, WC_GET_PUBLIC_CFG, parameter);
     return MRL_GetPublicCfg(timeLimit, HOOK, record);
 }
 
-uint32_t CNetCallSink::AddToPlayerList(uint32_t clear, const void* entries, uint32_t count,
+uint32_t CNetCallSink::AddToPlayerList(uint32_t clear, const MRL_PLAYER_LIST_ENTRY* entries,
+                                       uint32_t count,
                                        int32_t timeLimit, uint32_t parameter) {
     CallWait wait(this, WC_ADD_TO_PLAYER_LIST, parameter);
     return MRL_AddToPlayerList(clear, entries, count, timeLimit, HOOK);
 }
 
 uint32_t CNetCallSink::AddToPlayerList2(uint32_t kind, uint32_t b, uint32_t listType,
-                                        int32_t timeLimit, uint32_t parameter, void* record) {
+                                        int32_t timeLimit, uint32_t parameter,
+                                        MRL_PLAYER_RECORD* record) {
     CallWait wait(this, WC_ADD_TO_PLAYER_LIST2, parameter);
     return MRL_AddToPlayerList2(kind, b, listType, timeLimit, HOOK, record);
 }

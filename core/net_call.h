@@ -222,14 +222,14 @@ public:
                             const MRL_PROXY* proxy, uint32_t kind, const void* value,
                             int32_t timeLimit, uint32_t parameter, void* out);
     uint32_t UserRegister(const HOST_PORT* servers, uint32_t count, int32_t* startIndex,
-                          const MRL_PROXY* proxy, const void* record, int32_t timeLimit,
-                          uint32_t parameter, void* out);
+                          const MRL_PROXY* proxy, const MRL_REGISTER_RECORD* record,
+                          int32_t timeLimit, uint32_t parameter, void* out);
     uint32_t QueryUserName(uint32_t kind, const void* value, int32_t timeLimit,
-                           uint32_t parameter, void* record);
-    uint32_t SetUserInfo(uint32_t partMask, const void* record, int32_t timeLimit,
+                           uint32_t parameter, MRL_USER_NAME_RECORD* record);
+    uint32_t SetUserInfo(uint32_t partMask, const MRL_USER_RECORD* record, int32_t timeLimit,
                          uint32_t parameter);
     uint32_t GetUserInfo(int32_t timeLimit, uint32_t parameter, uint32_t* partMask,
-                         void* record);
+                         MRL_USER_RECORD* record);
     uint32_t SetUserPassword(uint32_t a, int32_t timeLimit, uint32_t parameter);
     uint32_t SetUserPasswordEx(uint32_t a, uint32_t b, int32_t timeLimit, uint32_t parameter);
     uint32_t BindMAC(uint32_t a, int32_t timeLimit, uint32_t parameter);
@@ -241,7 +241,7 @@ public:
     uint32_t AddBank(uint32_t a, int32_t timeLimit, uint32_t parameter);
     uint32_t LoginBank(uint32_t a, int32_t timeLimit, uint32_t parameter);
     uint32_t LogoutBank(int32_t timeLimit, uint32_t parameter);
-    uint32_t GetBankInfo(int32_t timeLimit, uint32_t parameter, void* record);
+    uint32_t GetBankInfo(int32_t timeLimit, uint32_t parameter, MRL_BANK_RECORD* record);
     uint32_t SetGameTransfer(uint32_t a, int64_t beans, uint32_t direction, int32_t timeLimit,
                              uint32_t parameter);
     uint32_t SetBankTransfer(uint32_t direction, uint32_t a, uint32_t b, uint32_t c,
@@ -254,21 +254,22 @@ public:
     uint32_t TestBankExists(int32_t timeLimit, uint32_t parameter, void* out);
     uint32_t SetBankPassword(uint32_t a, int32_t timeLimit, uint32_t parameter);
     uint32_t SetBankPasswordEx(uint32_t a, uint32_t b, int32_t timeLimit, uint32_t parameter);
-    uint32_t GetGameResource(uint32_t a, int32_t timeLimit, uint32_t parameter, void* record);
+    uint32_t GetGameResource(uint32_t a, int32_t timeLimit, uint32_t parameter,
+                             MRL_RESOURCE_RECORD* record);
     uint32_t QueryBankTransferLog(uint32_t a, uint32_t b, int32_t timeLimit, uint32_t parameter,
                                   uint32_t c, uint32_t d, uint32_t e);
 
     // ---- Settings and player lists ----
-    uint32_t SetGameCfg(const ROOM_LINK* link, const void* record, int32_t timeLimit,
-                        uint32_t parameter);
+    uint32_t SetGameCfg(const ROOM_LINK* link, const MRL_GAME_CFG_RECORD* record,
+                        int32_t timeLimit, uint32_t parameter);
     // Makes no library call: succeeds with the caller's record as it stands.
     uint32_t GetGameCfg(uint32_t a, int32_t timeLimit, uint32_t parameter, void* out);
-    uint32_t SetPublicCfg(const void* record, int32_t timeLimit, uint32_t parameter);
-    uint32_t GetPublicCfg(int32_t timeLimit, uint32_t parameter, void* record);
-    uint32_t AddToPlayerList(uint32_t clear, const void* entries, uint32_t count,
+    uint32_t SetPublicCfg(const MRL_PUBLIC_RECORD* record, int32_t timeLimit, uint32_t parameter);
+    uint32_t GetPublicCfg(int32_t timeLimit, uint32_t parameter, MRL_PUBLIC_RECORD* record);
+    uint32_t AddToPlayerList(uint32_t clear, const MRL_PLAYER_LIST_ENTRY* entries, uint32_t count,
                              int32_t timeLimit, uint32_t parameter);
     uint32_t AddToPlayerList2(uint32_t kind, uint32_t b, uint32_t listType, int32_t timeLimit,
-                              uint32_t parameter, void* record);
+                              uint32_t parameter, MRL_PLAYER_RECORD* record);
     uint32_t DeleteFromPlayerList(const uint64_t* ids, uint32_t count, int32_t timeLimit,
                                   uint32_t parameter);
 

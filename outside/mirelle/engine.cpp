@@ -22,6 +22,7 @@ struct Room {
     MRL_ROOM_EVENT_HOOK hook = nullptr;
     void* context = nullptr;
     bool entered = true;                 // under the state lock
+    bool open = false;                   // MRL_EnterRoomEx has returned; under the lock
     std::atomic<bool> exitReturned{false};  // set when MRL_ExitRoom has returned
 };
 
@@ -66,11 +67,18 @@ void Wake() {
 // Takes the next deliverable event and commits its delivery, or returns
 // false. State lock held.
 bool CommitNextLocked(QueuedEvent& out) {
-    while (!g_hold && !g_events.empty()) {
-        QueuedEvent ev = std::move(g_events.front());
-        g_events.pop_front();
-        if (!ev.room->entered) continue;  // the room has been left
-        out = std::move(ev);
+    if (g_hold) return false;
+    for (auto it = g_events.begin(); it != g_events.end();) {
+        if (!it->room->entered) {  // the room has been left
+            it = g_events.erase(it);
+            continue;
+        }
+        if (!it->room->open) {  // its entry call has not returned yet
+            ++it;
+            continue;
+        }
+        out = std::move(*it);
+        g_events.erase(it);
         g_deliveryRoom = out.room;
         g_delivery = Delivery::Committed;
         return true;
@@ -220,6 +228,13 @@ uint32_t OpenRoomLink(uint32_t roomId, MRL_ROOM_EVENT_HOOK hook, void* context) 
     room->handle = g_nextHandle++;
     g_rooms[room->handle] = room;
     return room->handle;
+}
+
+void ActivateRoomLink(uint32_t handle) {
+    std::lock_guard<std::mutex> lock(StateLock());
+    auto it = g_rooms.find(handle);
+    if (it != g_rooms.end()) it->second->open = true;
+    Wake();
 }
 
 void CloseRoomLink(uint32_t handle) {

@@ -124,8 +124,10 @@ uint32_t ServeEnum(Call& call, MRL_ITEM_HOOK itemHook, void* itemContext, Produc
 
 // ---- Rooms and their events ----
 
-// Registers an entered room and returns its handle.
+// Registers an entered room and returns its handle. Its events are queued
+// but not delivered before ActivateRoomLink, called as the entry returns.
 uint32_t OpenRoomLink(uint32_t roomId, MRL_ROOM_EVENT_HOOK hook, void* context);
+void ActivateRoomLink(uint32_t handle);
 // Ends a room: from the return of this function on no event of it starts.
 // Never waits for a hook call in progress.
 void CloseRoomLink(uint32_t handle);

@@ -13,14 +13,7 @@ using namespace mirelle;
 
 namespace {
 
-// Library-side record sizes of the calls whose records are opaque here.
-constexpr size_t kUserRecordBytes = 1074;
-constexpr size_t kUserNameRecordBytes = 144;
-constexpr size_t kBankRecordBytes = 62;
-constexpr size_t kResourceRecordBytes = 44;
-constexpr size_t kPublicRecordBytes = 538;
-constexpr size_t kGameCfgRecordBytes = 605;
-constexpr size_t kPlayerRecordBytes = 168;
+// The answer of MRL_SetGameTransferEx: two 8-byte values.
 constexpr size_t kAnswer16Bytes = 16;
 
 uint32_t g_scriptedToken = 0;  // under the state lock; 0 = a random one
@@ -294,8 +287,8 @@ MRL_API MRL_TestUserExists(const MRL_HOST_PORT* servers, uint32_t count, int32_t
 }
 
 MRL_API MRL_UserRegister(const MRL_HOST_PORT* servers, uint32_t count, int32_t* startIndex,
-                         const MRL_PROXY* proxy, const void* record, int32_t timeLimit,
-                         MRL_WAIT_HOOK hook, void* hookContext, void* out) {
+                         const MRL_PROXY* proxy, const MRL_REGISTER_RECORD* record,
+                         int32_t timeLimit, MRL_WAIT_HOOK hook, void* hookContext, void* out) {
     CALL(MRL_UserRegister, servers, count, startIndex, proxy, record, WAIT_ARGS, out);
     return Serve(call, out, 8, [&]() -> uint32_t {
         return (!servers || count == 0) ? MRL_E_CANNOT_CONNECT
@@ -305,48 +298,45 @@ MRL_API MRL_UserRegister(const MRL_HOST_PORT* servers, uint32_t count, int32_t* 
 }
 
 MRL_API MRL_QueryUserName(uint32_t kind, const void* value, int32_t timeLimit, MRL_WAIT_HOOK hook,
-                          void* hookContext, void* record) {
+                          void* hookContext, MRL_USER_NAME_RECORD* record) {
     CALL(MRL_QueryUserName, kind, value, WAIT_ARGS, record);
-    return Serve(call, record, kUserNameRecordBytes, [&]() -> uint32_t {
+    return Serve(call, record, sizeof(*record), [&]() -> uint32_t {
         if (uint32_t r = NeedLogin()) return r;
         if (!record || !value) return MRL_E_BAD_ARGUMENT;
         for (const auto& a : TheLoadedWorld().Data().accounts) {
             bool match = kind == 2 ? a.name == static_cast<const char*>(value)
                                    : a.id == *static_cast<const uint64_t*>(value);
             if (!match) continue;
-            uint8_t* p = static_cast<uint8_t*>(record);
-            memset(p, 0, kUserNameRecordBytes);
-            memcpy(p, &a.id, 8);
-            memcpy(p + 8, &a.id, 8);
-            CopyText<64>(reinterpret_cast<char*>(p + 16), a.name.c_str());
-            CopyText<64>(reinterpret_cast<char*>(p + 80), a.nickname.c_str());
+            *record = MRL_USER_NAME_RECORD{};
+            record->userId = a.id;
+            record->loginId = a.id;
+            CopyText<sizeof(record->name)>(record->name, a.name.c_str());
+            CopyText<sizeof(record->nickname)>(record->nickname, a.nickname.c_str());
             return 0;
         }
         return MRL_E_USER_NOT_FOUND;
     });
 }
 
-MRL_API MRL_SetUserInfo(uint32_t partMask, const void* record, int32_t timeLimit,
+MRL_API MRL_SetUserInfo(uint32_t partMask, const MRL_USER_RECORD* record, int32_t timeLimit,
                         MRL_WAIT_HOOK hook, void* hookContext) {
     CALL(MRL_SetUserInfo, partMask, record, WAIT_ARGS);
     return Serve(call, nullptr, 0, [&] { return NeedLogin(); });
 }
 
 MRL_API MRL_GetUserInfo(int32_t timeLimit, MRL_WAIT_HOOK hook, void* hookContext,
-                        uint32_t* partMask, void* record) {
+                        uint32_t* partMask, MRL_USER_RECORD* record) {
     CALL(MRL_GetUserInfo, WAIT_ARGS, partMask, record);
-    return Serve(call, record, kUserRecordBytes, [&]() -> uint32_t {
+    return Serve(call, record, sizeof(*record), [&]() -> uint32_t {
         if (uint32_t r = NeedLogin()) return r;
         MRL_LOGIN_RECORD login;
         TheLoadedWorld().FillLoginLocked(&login);
         if (record) {
-            uint8_t* p = static_cast<uint8_t*>(record);
-            memset(p, 0, kUserRecordBytes);
-            memcpy(p, &login.userId, 8);
-            uint32_t flag = 1;
-            memcpy(p + 8, &flag, 4);
-            CopyText<64>(reinterpret_cast<char*>(p + 20), login.name);
-            CopyText<32>(reinterpret_cast<char*>(p + 88), login.nickname);
+            *record = MRL_USER_RECORD{};
+            record->userId = login.userId;
+            record->flag = 1;
+            CopyText<sizeof(record->basicText1)>(record->basicText1, login.name);
+            CopyText<sizeof(record->basicText2)>(record->basicText2, login.nickname);
         }
         if (partMask) *partMask = 3;
         return 0;
@@ -389,18 +379,16 @@ MRL_API MRL_LogoutBank(int32_t timeLimit, MRL_WAIT_HOOK hook, void* hookContext)
 }
 
 MRL_API MRL_GetBankInfo(int32_t timeLimit, MRL_WAIT_HOOK hook, void* hookContext,
-                        void* record) {
+                        MRL_BANK_RECORD* record) {
     CALL(MRL_GetBankInfo, WAIT_ARGS, record);
-    return Serve(call, record, kBankRecordBytes, [&]() -> uint32_t {
+    return Serve(call, record, sizeof(*record), [&]() -> uint32_t {
         if (uint32_t r = NeedLogin()) return r;
         if (!record) return MRL_E_BAD_ARGUMENT;
-        uint8_t* p = static_cast<uint8_t*>(record);
-        memset(p, 0, kBankRecordBytes);
-        int64_t beans = TheLoadedWorld().BeansLocked();
-        memcpy(p + 8, &beans, 8);
+        *record = MRL_BANK_RECORD{};
+        record->beans = TheLoadedWorld().BeansLocked();
         MRL_LOGIN_RECORD login;
         TheLoadedWorld().FillLoginLocked(&login);
-        CopyText<32>(reinterpret_cast<char*>(p + 30), login.nickname);
+        CopyText<sizeof(record->name)>(record->name, login.nickname);
         return 0;
     });
 }
@@ -444,10 +432,10 @@ MRL_API MRL_TestBankExists(int32_t timeLimit, MRL_WAIT_HOOK hook, void* hookCont
 }
 
 MRL_API MRL_GetGameResource(uint32_t a, int32_t timeLimit, MRL_WAIT_HOOK hook, void* hookContext,
-                            void* record) {
+                            MRL_RESOURCE_RECORD* record) {
     CALL(MRL_GetGameResource, a, WAIT_ARGS, record);
-    return Serve(call, record, kResourceRecordBytes, [&]() -> uint32_t {
-        if (record) memset(record, 0, kResourceRecordBytes);
+    return Serve(call, record, sizeof(*record), [&]() -> uint32_t {
+        if (record) *record = MRL_RESOURCE_RECORD{};
         return NeedLogin();
     });
 }
@@ -460,45 +448,45 @@ MRL_API MRL_QueryBankTransferLog(uint32_t a, uint32_t b, int32_t timeLimit, MRL_
 
 // ---- Settings and player lists ----
 
-MRL_API MRL_SetGameCfg(uint32_t room, const void* record, int32_t timeLimit, MRL_WAIT_HOOK hook,
-                       void* hookContext) {
+MRL_API MRL_SetGameCfg(uint32_t room, const MRL_GAME_CFG_RECORD* record, int32_t timeLimit,
+                       MRL_WAIT_HOOK hook, void* hookContext) {
     CALL(MRL_SetGameCfg, room, record, WAIT_ARGS);
     uint32_t roomId = RoomIdOf(room);
     return Serve(call, nullptr, 0, [&] { return NeedRoom(roomId); });
 }
 
 MRL_API MRL_GetGameCfg(uint32_t room, int32_t timeLimit, MRL_WAIT_HOOK hook, void* hookContext,
-                       void* record) {
+                       MRL_GAME_CFG_RECORD* record) {
     CALL(MRL_GetGameCfg, room, WAIT_ARGS, record);
-    (void)kGameCfgRecordBytes;
     return NotSupported(call);
 }
 
-MRL_API MRL_SetPublicCfg(const void* record, int32_t timeLimit, MRL_WAIT_HOOK hook,
+MRL_API MRL_SetPublicCfg(const MRL_PUBLIC_RECORD* record, int32_t timeLimit, MRL_WAIT_HOOK hook,
                          void* hookContext) {
     CALL(MRL_SetPublicCfg, record, WAIT_ARGS);
     return Serve(call, nullptr, 0, [&] { return NeedLogin(); });
 }
 
-MRL_API MRL_GetPublicCfg(int32_t timeLimit, MRL_WAIT_HOOK hook, void* hookContext, void* record) {
+MRL_API MRL_GetPublicCfg(int32_t timeLimit, MRL_WAIT_HOOK hook, void* hookContext,
+                         MRL_PUBLIC_RECORD* record) {
     CALL(MRL_GetPublicCfg, WAIT_ARGS, record);
-    return Serve(call, record, kPublicRecordBytes, [&]() -> uint32_t {
-        if (record) memset(record, 0, kPublicRecordBytes);
+    return Serve(call, record, sizeof(*record), [&]() -> uint32_t {
+        if (record) *record = MRL_PUBLIC_RECORD{};
         return NeedLogin();
     });
 }
 
-MRL_API MRL_AddToPlayerList(uint32_t clear, const void* entries, uint32_t count,
+MRL_API MRL_AddToPlayerList(uint32_t clear, const MRL_PLAYER_LIST_ENTRY* entries, uint32_t count,
                             int32_t timeLimit, MRL_WAIT_HOOK hook, void* hookContext) {
     CALL(MRL_AddToPlayerList, clear, entries, count, WAIT_ARGS);
     return Serve(call, nullptr, 0, [&] { return NeedLogin(); });
 }
 
 MRL_API MRL_AddToPlayerList2(uint32_t kind, uint32_t b, uint32_t listType, int32_t timeLimit,
-                             MRL_WAIT_HOOK hook, void* hookContext, void* record) {
+                             MRL_WAIT_HOOK hook, void* hookContext, MRL_PLAYER_RECORD* record) {
     CALL(MRL_AddToPlayerList2, kind, b, listType, WAIT_ARGS, record);
-    return Serve(call, record, kPlayerRecordBytes, [&]() -> uint32_t {
-        if (record) memset(record, 0, kPlayerRecordBytes);
+    return Serve(call, record, sizeof(*record), [&]() -> uint32_t {
+        if (record) *record = MRL_PLAYER_RECORD{};
         return NeedLogin();
     });
 }
@@ -541,7 +529,9 @@ MRL_API MRL_EnterRoomEx(const MRL_HOST_PORT* hosts, uint32_t hostCount, uint32_t
         call.CopyScriptedOut(answer, sizeof(*answer));
         *room = OpenRoomLink(roomId, eventHook, eventContext);
     }
-    return call.Finish(r);
+    r = call.Finish(r);
+    if (r == 0) ActivateRoomLink(*room);
+    return r;
 }
 
 MRL_API MRL_ReentryRoom(uint32_t room, int32_t timeLimit, MRL_WAIT_HOOK hook,

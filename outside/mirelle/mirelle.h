@@ -78,10 +78,12 @@ MRL_API MRL_TestUserExists(const MRL_HOST_PORT* servers, uint32_t count, int32_t
                            const MRL_PROXY* proxy, uint32_t kind, const void* value, MRL_WAIT,
                            void* out);
 MRL_API MRL_UserRegister(const MRL_HOST_PORT* servers, uint32_t count, int32_t* startIndex,
-                         const MRL_PROXY* proxy, const void* record, MRL_WAIT, void* out);
-MRL_API MRL_QueryUserName(uint32_t kind, const void* value, MRL_WAIT, void* record);
-MRL_API MRL_SetUserInfo(uint32_t partMask, const void* record, MRL_WAIT);
-MRL_API MRL_GetUserInfo(MRL_WAIT, uint32_t* partMask, void* record);
+                         const MRL_PROXY* proxy, const MRL_REGISTER_RECORD* record, MRL_WAIT,
+                         void* out);
+MRL_API MRL_QueryUserName(uint32_t kind, const void* value, MRL_WAIT,
+                          MRL_USER_NAME_RECORD* record);
+MRL_API MRL_SetUserInfo(uint32_t partMask, const MRL_USER_RECORD* record, MRL_WAIT);
+MRL_API MRL_GetUserInfo(MRL_WAIT, uint32_t* partMask, MRL_USER_RECORD* record);
 MRL_API MRL_SetUserPassword(uint32_t a, MRL_WAIT);
 MRL_API MRL_SetUserPasswordEx(uint32_t a, uint32_t b, MRL_WAIT);
 MRL_API MRL_BindMAC(uint32_t a, MRL_WAIT);
@@ -93,7 +95,7 @@ MRL_API MRL_SetUserLabel(uint32_t a, MRL_WAIT);
 MRL_API MRL_AddBank(uint32_t a, MRL_WAIT);
 MRL_API MRL_LoginBank(uint32_t a, MRL_WAIT);
 MRL_API MRL_LogoutBank(MRL_WAIT);
-MRL_API MRL_GetBankInfo(MRL_WAIT, void* record);
+MRL_API MRL_GetBankInfo(MRL_WAIT, MRL_BANK_RECORD* record);
 MRL_API MRL_SetGameTransfer(uint32_t a, uint32_t beansLow, uint32_t beansHigh, uint32_t direction,
                             MRL_WAIT);
 MRL_API MRL_SetBankTransfer(uint32_t direction, uint32_t a, uint32_t b, uint32_t c, MRL_WAIT);
@@ -104,18 +106,19 @@ MRL_API MRL_SetBankTransferEx(uint32_t direction, uint32_t a, uint32_t beansLow,
 MRL_API MRL_TestBankExists(MRL_WAIT, void* out);
 MRL_API MRL_SetBankPassword(uint32_t a, MRL_WAIT);
 MRL_API MRL_SetBankPasswordEx(uint32_t a, uint32_t b, MRL_WAIT);
-MRL_API MRL_GetGameResource(uint32_t a, MRL_WAIT, void* record);
+MRL_API MRL_GetGameResource(uint32_t a, MRL_WAIT, MRL_RESOURCE_RECORD* record);
 MRL_API MRL_QueryBankTransferLog(uint32_t a, uint32_t b, MRL_WAIT, uint32_t c, uint32_t d,
                                  uint32_t e);
 
 // Settings and player lists.
-MRL_API MRL_SetGameCfg(uint32_t room, const void* record, MRL_WAIT);
-MRL_API MRL_GetGameCfg(uint32_t room, MRL_WAIT, void* record);
-MRL_API MRL_SetPublicCfg(const void* record, MRL_WAIT);
-MRL_API MRL_GetPublicCfg(MRL_WAIT, void* record);
-MRL_API MRL_AddToPlayerList(uint32_t clear, const void* entries, uint32_t count, MRL_WAIT);
+MRL_API MRL_SetGameCfg(uint32_t room, const MRL_GAME_CFG_RECORD* record, MRL_WAIT);
+MRL_API MRL_GetGameCfg(uint32_t room, MRL_WAIT, MRL_GAME_CFG_RECORD* record);
+MRL_API MRL_SetPublicCfg(const MRL_PUBLIC_RECORD* record, MRL_WAIT);
+MRL_API MRL_GetPublicCfg(MRL_WAIT, MRL_PUBLIC_RECORD* record);
+MRL_API MRL_AddToPlayerList(uint32_t clear, const MRL_PLAYER_LIST_ENTRY* entries, uint32_t count,
+                            MRL_WAIT);
 MRL_API MRL_AddToPlayerList2(uint32_t kind, uint32_t b, uint32_t listType, MRL_WAIT,
-                             void* record);
+                             MRL_PLAYER_RECORD* record);
 MRL_API MRL_DeleteFromPlayerList(const uint64_t* ids, uint32_t count, MRL_WAIT);
 
 // Rooms. `room` is the handle MRL_EnterRoomEx returned.

@@ -123,6 +123,168 @@ MRL_CHECK_AT(MRL_LOGIN_RECORD_EX, publicSettings.value2, 1762);
 MRL_CHECK_AT(MRL_LOGIN_RECORD_EX, securityMissing, 2286);
 MRL_CHECK_AT(MRL_LOGIN_RECORD_EX, tail, 2290);
 
+// ---- Account and strongbox ----
+
+// The user record of MRL_GetUserInfo / MRL_SetUserInfo. Part mask bit 0
+// covers the basic part (id to basicText2), bit 1 the extended part.
+struct MRL_USER_RECORD {
+    uint64_t userId;
+    uint32_t flag;       // 1 or 2
+    uint32_t flag2;      // registration only
+    uint32_t flag3;      // registration only
+    char basicText1[64];
+    uint32_t basicMarker;  // registration only: 1 with the basic part
+    char basicText2[32];
+    uint8_t reserved1[46];
+    char extText1[16];
+    char extText2[128];
+    char extText3[32];
+    uint8_t reserved2[32];
+    char extText4[64];
+    char extText5[16];
+    char extText6[64];
+    char extText7[32];
+    double extDate;
+    char extText8[256];
+    uint32_t extValue;
+    char extText9[32];
+    char extText10[32];
+    char extText11[64];
+    char extText12[128];
+};
+MRL_CHECK_SIZE(MRL_USER_RECORD, 1074);
+MRL_CHECK_AT(MRL_USER_RECORD, flag, 8);
+MRL_CHECK_AT(MRL_USER_RECORD, basicText1, 20);
+MRL_CHECK_AT(MRL_USER_RECORD, basicText2, 88);
+MRL_CHECK_AT(MRL_USER_RECORD, extText1, 166);
+MRL_CHECK_AT(MRL_USER_RECORD, extText2, 182);
+MRL_CHECK_AT(MRL_USER_RECORD, extText3, 310);
+MRL_CHECK_AT(MRL_USER_RECORD, extText4, 374);
+MRL_CHECK_AT(MRL_USER_RECORD, extText5, 438);
+MRL_CHECK_AT(MRL_USER_RECORD, extText6, 454);
+MRL_CHECK_AT(MRL_USER_RECORD, extText7, 518);
+MRL_CHECK_AT(MRL_USER_RECORD, extDate, 550);
+MRL_CHECK_AT(MRL_USER_RECORD, extText8, 558);
+MRL_CHECK_AT(MRL_USER_RECORD, extValue, 814);
+MRL_CHECK_AT(MRL_USER_RECORD, extText9, 818);
+MRL_CHECK_AT(MRL_USER_RECORD, extText10, 850);
+MRL_CHECK_AT(MRL_USER_RECORD, extText11, 882);
+MRL_CHECK_AT(MRL_USER_RECORD, extText12, 946);
+
+// The registration record of MRL_UserRegister: a part mask, the user record
+// (without the id; flags 1, 1, 1 or 2, 0, 0) and the registration texts.
+struct MRL_REGISTER_RECORD {
+    uint32_t partMask;
+    MRL_USER_RECORD user;
+    char registerText1[64];
+    char registerText2[64];
+    uint32_t extraFlag;
+    char extraText[64];
+};
+MRL_CHECK_SIZE(MRL_REGISTER_RECORD, 1274);
+MRL_CHECK_AT(MRL_REGISTER_RECORD, user.flag, 12);
+MRL_CHECK_AT(MRL_REGISTER_RECORD, user.flag2, 16);
+MRL_CHECK_AT(MRL_REGISTER_RECORD, user.flag3, 20);
+MRL_CHECK_AT(MRL_REGISTER_RECORD, user.basicMarker, 88);
+MRL_CHECK_AT(MRL_REGISTER_RECORD, registerText1, 1078);
+MRL_CHECK_AT(MRL_REGISTER_RECORD, registerText2, 1142);
+MRL_CHECK_AT(MRL_REGISTER_RECORD, extraFlag, 1206);
+MRL_CHECK_AT(MRL_REGISTER_RECORD, extraText, 1210);
+
+// The answer of MRL_QueryUserName.
+struct MRL_USER_NAME_RECORD {
+    uint64_t userId;
+    uint64_t loginId;
+    char name[64];
+    char nickname[64];
+};
+MRL_CHECK_SIZE(MRL_USER_NAME_RECORD, 144);
+MRL_CHECK_AT(MRL_USER_NAME_RECORD, name, 16);
+MRL_CHECK_AT(MRL_USER_NAME_RECORD, nickname, 80);
+
+// The strongbox record of MRL_GetBankInfo.
+struct MRL_BANK_RECORD {
+    uint8_t reserved1[8];
+    int64_t beans;
+    uint8_t reserved2[14];
+    char name[32];
+};
+MRL_CHECK_SIZE(MRL_BANK_RECORD, 62);
+MRL_CHECK_AT(MRL_BANK_RECORD, beans, 8);
+MRL_CHECK_AT(MRL_BANK_RECORD, name, 30);
+
+// The game resource record of MRL_GetGameResource.
+struct MRL_RESOURCE_RECORD {
+    uint8_t reserved1[32];
+    int64_t amount;
+    uint8_t reserved2[4];
+};
+MRL_CHECK_SIZE(MRL_RESOURCE_RECORD, 44);
+MRL_CHECK_AT(MRL_RESOURCE_RECORD, amount, 32);
+
+// ---- Settings and player lists ----
+
+// The public-settings record of MRL_SetPublicCfg / MRL_GetPublicCfg.
+struct MRL_PUBLIC_RECORD {
+    uint64_t userId;
+    MRL_PUBLIC_SETTINGS settings;
+    uint8_t reserved[520];
+};
+MRL_CHECK_SIZE(MRL_PUBLIC_RECORD, 538);
+MRL_CHECK_AT(MRL_PUBLIC_RECORD, settings, 8);
+MRL_CHECK_AT(MRL_PUBLIC_RECORD, settings.value1, 10);
+MRL_CHECK_AT(MRL_PUBLIC_RECORD, settings.value2, 14);
+
+// The per-room game settings of MRL_SetGameCfg.
+struct MRL_GAME_CFG_RECORD {
+    uint32_t value;
+    uint64_t userId;
+    char sitdownPassword[64];
+    uint32_t sameAddressLimit;
+    uint8_t option;
+    uint32_t reserved1;
+    uint8_t reserved2[520];
+};
+MRL_CHECK_SIZE(MRL_GAME_CFG_RECORD, 605);
+MRL_CHECK_AT(MRL_GAME_CFG_RECORD, userId, 4);
+MRL_CHECK_AT(MRL_GAME_CFG_RECORD, sitdownPassword, 12);
+MRL_CHECK_AT(MRL_GAME_CFG_RECORD, sameAddressLimit, 76);
+MRL_CHECK_AT(MRL_GAME_CFG_RECORD, option, 80);
+MRL_CHECK_AT(MRL_GAME_CFG_RECORD, reserved1, 81);
+
+// An entry of MRL_AddToPlayerList, and the item of MRL_EnumPlayerList.
+struct MRL_PLAYER_LIST_ENTRY {
+    uint64_t ownerId;
+    uint64_t playerId;
+    uint32_t listType;
+    uint8_t reserved[44];
+};
+MRL_CHECK_SIZE(MRL_PLAYER_LIST_ENTRY, 64);
+MRL_CHECK_AT(MRL_PLAYER_LIST_ENTRY, playerId, 8);
+MRL_CHECK_AT(MRL_PLAYER_LIST_ENTRY, listType, 16);
+
+// The detailed player record of MRL_EnumPlayerList2 and MRL_AddToPlayerList2.
+struct MRL_PLAYER_RECORD {
+    uint64_t playerId;
+    uint32_t value1;
+    double value2;
+    uint64_t secondId;
+    char name[64];
+    uint32_t online;  // 1 = online
+    char text[64];
+    uint32_t value3;
+    uint32_t value4;
+};
+MRL_CHECK_SIZE(MRL_PLAYER_RECORD, 168);
+MRL_CHECK_AT(MRL_PLAYER_RECORD, value1, 8);
+MRL_CHECK_AT(MRL_PLAYER_RECORD, value2, 12);
+MRL_CHECK_AT(MRL_PLAYER_RECORD, secondId, 20);
+MRL_CHECK_AT(MRL_PLAYER_RECORD, name, 28);
+MRL_CHECK_AT(MRL_PLAYER_RECORD, online, 92);
+MRL_CHECK_AT(MRL_PLAYER_RECORD, text, 96);
+MRL_CHECK_AT(MRL_PLAYER_RECORD, value3, 160);
+MRL_CHECK_AT(MRL_PLAYER_RECORD, value4, 164);
+
 // ---- Game list ----
 
 struct MRL_GAME_KIND {

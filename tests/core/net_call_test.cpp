@@ -225,6 +225,7 @@ TEST_F(NetCall, EachWrapperCallsItsFunctionAndAsksItsSlot) {
     static uint64_t first = 0, second = 0;
     static ROOM_LINK link{0x4242, nullptr};
     auto rec = [] { return record; };
+    auto R = [](auto* typed) { return reinterpret_cast<decltype(typed)>(record); };
     const uint32_t T = 15000;
     const std::vector<WrapperCase> cases = {
         {"MRL_GetServerAddr", 1,
@@ -268,14 +269,14 @@ TEST_F(NetCall, EachWrapperCallsItsFunctionAndAsksItsSlot) {
          }},
         {"MRL_UserRegister", 33,
          [&](CNetCallSink& s, uint32_t p) {
-             return s.UserRegister(hosts, 2, &index, nullptr, rec(), T, p, &out);
+             return s.UserRegister(hosts, 2, &index, nullptr, R(static_cast<MRL_REGISTER_RECORD*>(nullptr)), T, p, &out);
          }},
         {"MRL_QueryUserName", 42,
-         [&](CNetCallSink& s, uint32_t p) { return s.QueryUserName(1, "u", T, p, rec()); }},
+         [&](CNetCallSink& s, uint32_t p) { return s.QueryUserName(1, "u", T, p, R(static_cast<MRL_USER_NAME_RECORD*>(nullptr))); }},
         {"MRL_SetUserInfo", 34,
-         [&](CNetCallSink& s, uint32_t p) { return s.SetUserInfo(3, rec(), T, p); }, {3}},
+         [&](CNetCallSink& s, uint32_t p) { return s.SetUserInfo(3, R(static_cast<MRL_USER_RECORD*>(nullptr)), T, p); }, {3}},
         {"MRL_GetUserInfo", 35,
-         [&](CNetCallSink& s, uint32_t p) { return s.GetUserInfo(T, p, &mask, rec()); }, {T}},
+         [&](CNetCallSink& s, uint32_t p) { return s.GetUserInfo(T, p, &mask, R(static_cast<MRL_USER_RECORD*>(nullptr))); }, {T}},
         {"MRL_SetUserPassword", 36,
          [&](CNetCallSink& s, uint32_t p) { return s.SetUserPassword(11, T, p); }, {11, T}},
         {"MRL_SetUserPasswordEx", 37,
@@ -292,7 +293,7 @@ TEST_F(NetCall, EachWrapperCallsItsFunctionAndAsksItsSlot) {
         {"MRL_LoginBank", 44, [&](CNetCallSink& s, uint32_t p) { return s.LoginBank(11, T, p); }},
         {"MRL_LogoutBank", 45, [&](CNetCallSink& s, uint32_t p) { return s.LogoutBank(T, p); }},
         {"MRL_GetBankInfo", 46,
-         [&](CNetCallSink& s, uint32_t p) { return s.GetBankInfo(T, p, rec()); }},
+         [&](CNetCallSink& s, uint32_t p) { return s.GetBankInfo(T, p, R(static_cast<MRL_BANK_RECORD*>(nullptr))); }},
         {"MRL_SetGameTransfer", 47,
          [&](CNetCallSink& s, uint32_t p) {
              return s.SetGameTransfer(11, 0x0000000300000002LL, 1, T, p);
@@ -318,20 +319,20 @@ TEST_F(NetCall, EachWrapperCallsItsFunctionAndAsksItsSlot) {
         {"MRL_SetBankPasswordEx", 51,
          [&](CNetCallSink& s, uint32_t p) { return s.SetBankPasswordEx(11, 12, T, p); }},
         {"MRL_GetGameResource", 50,
-         [&](CNetCallSink& s, uint32_t p) { return s.GetGameResource(11, T, p, rec()); }},
+         [&](CNetCallSink& s, uint32_t p) { return s.GetGameResource(11, T, p, R(static_cast<MRL_RESOURCE_RECORD*>(nullptr))); }},
         {"MRL_QueryBankTransferLog", 52,
          [&](CNetCallSink& s, uint32_t p) { return s.QueryBankTransferLog(11, 12, T, p, 13, 14, 15); },
          {11, 12, T}},
         {"MRL_SetGameCfg", 57,
-         [&](CNetCallSink& s, uint32_t p) { return s.SetGameCfg(&link, rec(), T, p); }, {0x4242}},
+         [&](CNetCallSink& s, uint32_t p) { return s.SetGameCfg(&link, R(static_cast<MRL_GAME_CFG_RECORD*>(nullptr)), T, p); }, {0x4242}},
         {"MRL_SetPublicCfg", 59,
-         [&](CNetCallSink& s, uint32_t p) { return s.SetPublicCfg(rec(), T, p); }},
+         [&](CNetCallSink& s, uint32_t p) { return s.SetPublicCfg(R(static_cast<MRL_PUBLIC_RECORD*>(nullptr)), T, p); }},
         {"MRL_GetPublicCfg", 60,
-         [&](CNetCallSink& s, uint32_t p) { return s.GetPublicCfg(T, p, rec()); }},
+         [&](CNetCallSink& s, uint32_t p) { return s.GetPublicCfg(T, p, R(static_cast<MRL_PUBLIC_RECORD*>(nullptr))); }},
         {"MRL_AddToPlayerList", 61,
-         [&](CNetCallSink& s, uint32_t p) { return s.AddToPlayerList(1, rec(), 2, T, p); }},
+         [&](CNetCallSink& s, uint32_t p) { return s.AddToPlayerList(1, R(static_cast<MRL_PLAYER_LIST_ENTRY*>(nullptr)), 2, T, p); }},
         {"MRL_AddToPlayerList2", 61,
-         [&](CNetCallSink& s, uint32_t p) { return s.AddToPlayerList2(2, 11, 1, T, p, rec()); },
+         [&](CNetCallSink& s, uint32_t p) { return s.AddToPlayerList2(2, 11, 1, T, p, R(static_cast<MRL_PLAYER_RECORD*>(nullptr))); },
          {2, 11, 1, T}},
         {"MRL_DeleteFromPlayerList", 62,
          [&](CNetCallSink& s, uint32_t p) { return s.DeleteFromPlayerList(ids, 2, T, p); }},
@@ -576,9 +577,9 @@ TEST_F(NetCall, CallAbandonedBySlotReturns5WithinOnePeriod) {
 TEST_F(NetCall, CallPastItsLimitReturns4) {
     Script("MRL_GetBankInfo", 0, MRLT_UNTIL_ABANDONED);
     RecordingSink sink;
-    uint8_t record[62];
+    MRL_BANK_RECORD record;
     uint32_t start = NowMs();
-    EXPECT_EQ(sink.GetBankInfo(1000, 1, record), 4u);
+    EXPECT_EQ(sink.GetBankInfo(1000, 1, &record), 4u);
     uint32_t took = NowMs() - start;
     EXPECT_GE(took, 950u);
     EXPECT_LE(took, 1300u);

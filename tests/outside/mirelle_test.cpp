@@ -127,16 +127,16 @@ TEST_F(Mirelle, TimeLimitsEndCallsWith4) {
 }
 
 TEST_F(Mirelle, ScriptedOutBytesReachTheOutRecord) {
-    uint8_t bank[62] = {};
-    int64_t beans = 123456789012LL;
-    memcpy(bank + 8, &beans, 8);
-    Script("MRL_GetBankInfo", 0, 1, bank, sizeof(bank));
+    MRL_BANK_RECORD bank{};
+    bank.beans = 123456789012LL;
+    strcpy(bank.name, "name");
+    Script("MRL_GetBankInfo", 0, 1, &bank, sizeof(bank));
     Script("MRL_GetBankInfo", 345, 1);
-    uint8_t out[62] = {};
+    MRL_BANK_RECORD out{};
     HookLog log;
-    ASSERT_EQ(MRL_GetBankInfo(15000, WaitHook, &log, out), 0u);
-    EXPECT_EQ(memcmp(out, bank, sizeof(bank)), 0);
-    EXPECT_EQ(MRL_GetBankInfo(15000, WaitHook, &log, out), 345u);
+    ASSERT_EQ(MRL_GetBankInfo(15000, WaitHook, &log, &out), 0u);
+    EXPECT_EQ(memcmp(&out, &bank, sizeof(bank)), 0);
+    EXPECT_EQ(MRL_GetBankInfo(15000, WaitHook, &log, &out), 345u);
 }
 
 // ---- Enumerations ----
