@@ -470,6 +470,143 @@ TEST_F(Mirelle, EventMonitorBringsTheRoomsSnapshot) {
     MRL_ExitRoom(room, 1000, WaitHook, &s.wait);
 }
 
+struct BotWatch {
+    std::atomic<int> botEvents{0};
+    std::atomic<uint32_t> firstEvent{0};
+    char text[64] = {};  // a name or chat line carried by the first bot event
+};
+
+int __stdcall BotHook(uint32_t event, const void* data, void* context) {
+    auto* w = static_cast<BotWatch*>(context);
+    if (event == MRL_EV_SNAPSHOT || w->botEvents > 0) return 0;
+    if (event == MRL_EV_PLAYER_ENTER) {
+        memcpy(w->text, static_cast<const MRL_EV_ENTER_DATA*>(data)->player->name, 63);
+    } else if (event == MRL_EV_CHAT_TEXT) {
+        memcpy(w->text, static_cast<const MRL_EV_CHAT_DATA*>(data)->lines[0].text, 63);
+    } else {
+        strcpy(w->text, "-");
+    }
+    w->firstEvent = event;
+    ++w->botEvents;
+    return 0;
+}
+
+TEST_F(Mirelle, BotsActInTheRoomsTheUserIsIn) {
+    MRLT_SetWorldActivity(1);
+    Session s;
+    ASSERT_EQ(s.Connect(), 0u);
+    ASSERT_EQ(MRL_Login(2, "demo", "demo123", 15000, WaitHook, &s.wait), 0u);
+    uint8_t challenge[8];
+    ASSERT_EQ(MRL_LoginWithHostInfo(s.token, 2, "demo", "demo123", 15000, WaitHook, &s.wait,
+                                    challenge),
+              0u);
+    BotWatch watch;
+    MRL_HOST_PORT host{0x0100007F, NetPort(7101)};
+    uint32_t room = 0;
+    MRL_ROOM_ENTRY_ANSWER answer;
+    ASSERT_EQ(MRL_EnterRoomEx(&host, 1, 10111, -1, WaitHook, &s.wait, BotHook, &watch, &room,
+                              &answer),
+              0u);
+    ASSERT_TRUE(WaitUntil([&] { return watch.botEvents > 0; }, 15000));
+    const uint32_t e = watch.firstEvent;
+    EXPECT_TRUE(e == 2 || e == 3 || e == 4 || e == 7 || e == 11 || e == 25) << e;
+    EXPECT_NE(watch.text[0], 0);
+    MRL_ExitRoom(room, 1000, WaitHook, &s.wait);
+}
+
+TEST_F(Mirelle, OnlineCountsDriftWithinTheRoomsCapacity) {
+    MRLT_SetWorldActivity(1);
+    Session s;
+    ASSERT_EQ(s.Connect(), 0u);
+    ASSERT_EQ(MRL_Login(2, "demo", "demo123", 15000, WaitHook, &s.wait), 0u);
+    uint8_t challenge[8];
+    ASSERT_EQ(MRL_LoginWithHostInfo(s.token, 2, "demo", "demo123", 15000, WaitHook, &s.wait,
+                                    challenge),
+              0u);
+    GameList first, later;
+    std::pair<GameList*, size_t> c1{&first, sizeof(MRL_ROOM_COUNT)};
+    ASSERT_EQ(MRL_EnumRoomPlayers(1, 0, 15000, WaitHook, &s.wait, CollectItem, &c1), 0u);
+    for (int i = 0; i < 5; ++i) {
+        later.items.clear();
+        std::pair<GameList*, size_t> c2{&later, sizeof(MRL_ROOM_COUNT)};
+        ASSERT_EQ(MRL_EnumRoomPlayers(1, 0, 15000, WaitHook, &s.wait, CollectItem, &c2), 0u);
+    }
+    ASSERT_EQ(first.items.size(), later.items.size());
+    ASSERT_GE(first.items.size(), 10u);
+    int changed = 0;
+    for (size_t i = 0; i < first.items.size(); ++i) {
+        const auto* a = reinterpret_cast<const MRL_ROOM_COUNT*>(first.items[i].data());
+        const auto* b = reinterpret_cast<const MRL_ROOM_COUNT*>(later.items[i].data());
+        EXPECT_EQ(a->roomId, b->roomId);
+        EXPECT_NE(b->kindId, 0u);
+        EXPECT_LE(b->online, 300u);
+        changed += a->online != b->online;
+    }
+    EXPECT_GT(changed, 0);
+}
+
+// ---- The world file ----
+
+// Runs the world probe from a fresh folder holding a copy of the stand-in and
+// the given world file; returns the probe's exit code.
+DWORD RunProbeWithWorld(const std::string& world, const char* user, const char* password) {
+    char exe[MAX_PATH];
+    GetModuleFileNameA(nullptr, exe, MAX_PATH);
+    std::string bin(exe);
+    bin.resize(bin.find_last_of('\\') + 1);
+    char temp[MAX_PATH];
+    GetTempPathA(MAX_PATH, temp);
+    std::string dir = std::string(temp) + "mirelle_world_" + std::to_string(GetCurrentProcessId()) +
+                      "_" + std::to_string(NowMs()) + "\\";
+    EXPECT_TRUE(CreateDirectoryA(dir.c_str(), nullptr));
+    const char* files[] = {"mirelle_world_probe.exe", "Mirelle.dll", "libstdc++-6.dll",
+                           "libgcc_s_dw2-1.dll", "libwinpthread-1.dll"};
+    for (const char* f : files) {
+        EXPECT_TRUE(CopyFileA((bin + f).c_str(), (dir + f).c_str(), FALSE)) << f;
+    }
+    std::string worldPath = dir + "mirelle_world.txt";
+    HANDLE h = CreateFileA(worldPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    DWORD written = 0;
+    WriteFile(h, world.data(), static_cast<DWORD>(world.size()), &written, nullptr);
+    CloseHandle(h);
+
+    std::string command = "\"" + dir + "mirelle_world_probe.exe\" " + user + " " + password;
+    STARTUPINFOA si{};
+    si.cb = sizeof(si);
+    PROCESS_INFORMATION pi{};
+    DWORD code = 0xFFFF;
+    if (CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, dir.c_str(), &si,
+                       &pi)) {
+        WaitForSingleObject(pi.hProcess, 30000);
+        GetExitCodeProcess(pi.hProcess, &code);
+        CloseHandle(pi.hThread);
+        CloseHandle(pi.hProcess);
+    }
+    for (const char* f : files) DeleteFileA((dir + f).c_str());
+    DeleteFileA(worldPath.c_str());
+    RemoveDirectoryA(dir.c_str());
+    return code;
+}
+
+const char kTestWorld[] =
+    "# 测试世界\r\n"
+    "login 127.0.0.9 6100 测试登录\r\n"
+    "account tester 555 secret ok 测试员 100\r\n"
+    "category 1 牌类\r\n"
+    "kind 11 1 跑得快 games\\pdk\\pdk.exe 0\r\n"
+    "kind 12 1 拖拉机 games\\tlj\\tlj.exe 0\r\n"
+    "server 110 11 跑得快一区 127.0.0.9 7000 1\r\n"
+    "room 1100 110 新手 100 10 3 beans 5 规则\r\n";
+
+TEST(MirelleWorld, AWorldFileInTheProgramFolderReplacesTheBuiltInWorld) {
+    EXPECT_EQ(RunProbeWithWorld(kTestWorld, "tester", "secret"), 102u);
+    EXPECT_EQ(RunProbeWithWorld(kTestWorld, "demo", "demo123"), 1u);  // not in that world
+}
+
+TEST(MirelleWorld, AnUnreadableWorldFileLeavesTheBuiltInWorld) {
+    EXPECT_EQ(RunProbeWithWorld("room 1 2 broken\r\n", "demo", "demo123"), 210u);
+}
+
 // ---- The call log ----
 
 TEST_F(Mirelle, CallLogShowsEachCallWithItsThreadAndLimit) {
