@@ -15,7 +15,7 @@
 
 namespace mirelle {
 
-// Guards every piece of shared state of the stand-in. Never held while a hook
+// Guards all shared state of the stand-in. Never held while a hook
 // runs or a call sleeps.
 std::mutex& StateLock();
 
