@@ -481,6 +481,7 @@ void World::QueueSnapshotLocked(uint32_t handle, uint32_t roomId) {
     if (m_account) {
         CopyText(own.name, m_account->name);
         CopyText(own.secondName, m_account->nickname);
+        own.secondId = m_account->id;
         own.beans = m_account->beans;
     }
     own.table = ~0u;

@@ -172,6 +172,7 @@ TEST(NetCallSlots, DefaultsKeepWaitingAndRoomEventsGive0) {
     EXPECT_EQ(sink.OnEnumItem(1, NET_ENUM_WAITING, 0), 1);
     EXPECT_EQ(sink.OnRoomEvent(1, nullptr, nullptr), 0);
     EXPECT_EQ(sink.LoginToken(), 0u);
+    EXPECT_EQ(sizeof(CNetCallSink), 2 * sizeof(void*));  // the table and the token
 }
 
 TEST(NetCallSlots, EveryWaitCodeReachesExactlyItsSlot) {
