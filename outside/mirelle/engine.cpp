@@ -34,7 +34,9 @@ struct QueuedEvent {
     uint32_t pointerOffset = ~0u;
 };
 
-enum class Delivery { Idle, Committed, InHook };
+// Committed: taken from the queue, not yet handed to the hook; MRL_ExitRoom
+// may still cancel it. InHook: handed to the hook.
+enum class Delivery { Idle, Committed, Cancelled, InHook };
 
 // All of the following under StateLock().
 std::map<std::string, std::deque<ScriptedAnswer>> g_scripts;
@@ -101,18 +103,19 @@ DWORD WINAPI EventThread(void*) {
                 }
                 if (!CommitNextLocked(ev)) break;
             }
-            // A committed delivery is never begun once MRL_ExitRoom has
-            // returned: CloseRoomLink waits for the step to InHook below, which
-            // runs none of the caller's code.
-            bool late = ev.room->exitReturned.load();
             if (!ev.payload.empty() && ev.pointerOffset + sizeof(void*) <= ev.data.size()) {
                 const void* p = ev.payload.data();
                 memcpy(ev.data.data() + ev.pointerOffset, &p, sizeof(p));
             }
             {
+                // The step to InHook is taken under the lock: a delivery that
+                // MRL_ExitRoom cancelled meanwhile is dropped. One whose room's
+                // exit has already returned without cancelling it would be a
+                // fault of this mechanism: it is counted and dropped.
                 std::lock_guard<std::mutex> lock(StateLock());
-                if (late) {
-                    ++g_violations;
+                bool late = ev.room->exitReturned.load();
+                if (g_delivery == Delivery::Cancelled || late) {
+                    if (g_delivery != Delivery::Cancelled) ++g_violations;
                     g_delivery = Delivery::Idle;
                     g_deliveryRoom.reset();
                     continue;
@@ -238,27 +241,19 @@ void ActivateRoomLink(uint32_t handle) {
 }
 
 void CloseRoomLink(uint32_t handle) {
-    std::shared_ptr<Room> room;
-    {
-        std::lock_guard<std::mutex> lock(StateLock());
-        auto it = g_rooms.find(handle);
-        if (it == g_rooms.end()) return;
-        room = it->second;
-        room->entered = false;
-        g_rooms.erase(it);
-        g_events.erase(std::remove_if(g_events.begin(), g_events.end(),
-                                      [&](const QueuedEvent& e) { return e.room == room; }),
-                       g_events.end());
-    }
-    // A delivery committed but not yet handed to the hook finishes that step
-    // within a few instructions of the event thread's own code; a delivery
+    std::lock_guard<std::mutex> lock(StateLock());
+    auto it = g_rooms.find(handle);
+    if (it == g_rooms.end()) return;
+    std::shared_ptr<Room> room = it->second;
+    room->entered = false;
+    g_rooms.erase(it);
+    g_events.erase(std::remove_if(g_events.begin(), g_events.end(),
+                                  [&](const QueuedEvent& e) { return e.room == room; }),
+                   g_events.end());
+    // A delivery taken but not yet handed to the hook is cancelled; one
     // already inside the hook is not waited for.
-    for (;;) {
-        {
-            std::lock_guard<std::mutex> lock(StateLock());
-            if (g_deliveryRoom != room || g_delivery != Delivery::Committed) break;
-        }
-        Sleep(0);
+    if (g_deliveryRoom == room && g_delivery == Delivery::Committed) {
+        g_delivery = Delivery::Cancelled;
     }
     room->exitReturned = true;
 }

@@ -129,7 +129,7 @@ uint32_t ServeEnum(Call& call, MRL_ITEM_HOOK itemHook, void* itemContext, Produc
 uint32_t OpenRoomLink(uint32_t roomId, MRL_ROOM_EVENT_HOOK hook, void* context);
 void ActivateRoomLink(uint32_t handle);
 // Ends a room: from the return of this function on no event of it starts.
-// Never waits for a hook call in progress.
+// Never waits, not even for a hook call in progress.
 void CloseRoomLink(uint32_t handle);
 // The world's room id of an entered room, or 0.
 uint32_t RoomIdOf(uint32_t handle);

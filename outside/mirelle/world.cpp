@@ -223,7 +223,6 @@ void World::ReloadLocked() {
     m_data = std::move(data);
     m_loaded = true;
     m_present.clear();
-    m_ownEntries.clear();
     ResetSessionLocked();
 }
 
@@ -439,7 +438,6 @@ uint32_t World::EnterRoomLocked(uint32_t roomId) {
     if (!room) return MRL_E_BAD_ARGUMENT;
     if (room->online >= room->capacity) return MRL_E_ROOM_FULL;
     ++room->online;
-    ++m_ownEntries[roomId];
     auto& present = m_present[roomId];
     if (present.empty() && !m_data.bots.empty()) {
         // A few bots are already there, one of them seated.
@@ -458,8 +456,6 @@ uint32_t World::EnterRoomLocked(uint32_t roomId) {
 void World::LeaveRoomLocked(uint32_t roomId) {
     WorldRoom* room = FindRoom(roomId);
     if (room && room->online > 0) --room->online;
-    auto it = m_ownEntries.find(roomId);
-    if (it != m_ownEntries.end() && --it->second == 0) m_ownEntries.erase(it);
 }
 
 void World::FillBotRecord(const WorldBot& bot, const BotPlace& place, MRL_ROOM_PLAYER* p) const {

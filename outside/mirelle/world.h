@@ -148,9 +148,8 @@ private:
     bool m_loggedIn = false;
     bool m_verifyPending = false;
     const WorldAccount* m_account = nullptr;
-    // Per room: the bots present, the own place; monitored rooms get bots.
+    // Per room id: the bots present and where they are.
     std::map<uint32_t, std::map<uint64_t, BotPlace>> m_present;
-    std::map<uint32_t, uint32_t> m_ownEntries;  // room id -> times entered now
     uint32_t m_random = 0x2545F491;
     uint32_t Random();
 };
