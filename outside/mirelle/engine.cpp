@@ -316,6 +316,7 @@ void ResetEngine() {
     }
     g_rooms.clear();
     g_events.clear();
+    if (g_delivery == Delivery::Committed) g_delivery = Delivery::Cancelled;
     g_hold = false;
     g_delivered = 0;
     g_violations = 0;
