@@ -432,16 +432,35 @@ MRL_CHECK_AT(MRL_ROOM_PLAYER, status, 204);
 MRL_CHECK_AT(MRL_ROOM_PLAYER, tableLocked, 208);
 #define MRL_ROOM_PLAYER_ENTER_BYTES 200
 
-// Room event numbers the stand-in produces by itself.
+// Room event numbers.
 enum : uint32_t {
-    MRL_EV_SNAPSHOT     = 1,
-    MRL_EV_PLAYER_ENTER = 2,
-    MRL_EV_PLAYER_LEAVE = 3,
-    MRL_EV_PLAYER_SIT   = 4,
-    MRL_EV_PLAYER_READY = 7,
-    MRL_EV_LEAVE_TABLE  = 11,
-    MRL_EV_ROOM_LOST    = 19,
-    MRL_EV_CHAT_TEXT    = 25,
+    MRL_EV_SNAPSHOT           = 1,
+    MRL_EV_PLAYER_ENTER       = 2,
+    MRL_EV_PLAYER_LEAVE       = 3,
+    MRL_EV_PLAYER_SIT         = 4,
+    MRL_EV_PLAYER_SIT_LOCKED  = 5,
+    MRL_EV_PLAYER_STAND       = 6,
+    MRL_EV_PLAYER_READY       = 7,
+    MRL_EV_PLAYER_LOOKON      = 9,
+    MRL_EV_PLAYER_LOOKON_END  = 10,
+    MRL_EV_LEAVE_TABLE        = 11,
+    MRL_EV_PLAYER_MARKED      = 12,
+    MRL_EV_TABLE_GAME_STARTED = 13,
+    MRL_EV_TABLE_GAME_ENDED   = 14,
+    MRL_EV_GAME_DATA          = 15,
+    MRL_EV_TABLE_SEATS        = 16,
+    MRL_EV_VALUES_SET         = 17,
+    MRL_EV_PLAYER_CALL        = 18,
+    MRL_EV_ROOM_LOST          = 19,
+    MRL_EV_MARK_ENDED         = 20,
+    MRL_EV_UNMARKED           = 21,
+    MRL_EV_VALUES_ADD         = 22,
+    MRL_EV_BEANS_TAKEN        = 23,
+    MRL_EV_BEANS_GIVEN        = 24,
+    MRL_EV_CHAT_TEXT          = 25,
+    MRL_EV_PLAYER_MESSAGE     = 26,
+    MRL_EV_PLAYER_REMOVED     = 27,
+    MRL_EV_GAME_NOTICE        = 29,
 };
 
 // Event 1: a part of the room's player list (a snapshot may come in parts).
@@ -496,6 +515,156 @@ struct MRL_EV_CHAT_DATA {
 };
 MRL_CHECK_SIZE(MRL_EV_CHAT_DATA, 14);
 MRL_CHECK_AT(MRL_EV_CHAT_DATA, lines, 6);
+
+// Events 3 (leave), 7, 10, 11, 12, 20, 21 carry MRL_EV_PLAYER_DATA; 6 as 11.
+
+// Event 13.
+struct MRL_EV_TABLE_DATA {
+    uint32_t roomId;
+    uint32_t table;
+};
+MRL_CHECK_SIZE(MRL_EV_TABLE_DATA, 8);
+
+// Event 14.
+struct MRL_EV_TABLE_ENDED_DATA {
+    uint32_t roomId;
+    uint32_t table;
+    uint32_t value;
+    const void* data;
+    uint16_t length;
+};
+MRL_CHECK_SIZE(MRL_EV_TABLE_ENDED_DATA, 18);
+MRL_CHECK_AT(MRL_EV_TABLE_ENDED_DATA, data, 12);
+MRL_CHECK_AT(MRL_EV_TABLE_ENDED_DATA, length, 16);
+
+// Event 15: game data for a seat.
+struct MRL_EV_TRANSFER_DATA {
+    uint32_t roomId;
+    uint32_t table;
+    MRL_SEAT_TICKET ticket;
+    uint8_t reserved[8];
+    const void* data;
+    uint16_t length;
+};
+MRL_CHECK_SIZE(MRL_EV_TRANSFER_DATA, 38);
+MRL_CHECK_AT(MRL_EV_TRANSFER_DATA, ticket, 8);
+MRL_CHECK_AT(MRL_EV_TRANSFER_DATA, data, 32);
+MRL_CHECK_AT(MRL_EV_TRANSFER_DATA, length, 36);
+
+// Event 16: the table's players renumbered.
+struct MRL_SEAT_CHANGE {
+    uint32_t newSeat;
+    uint64_t playerId;
+};
+MRL_CHECK_SIZE(MRL_SEAT_CHANGE, 12);
+
+struct MRL_EV_SEATS_DATA {
+    uint32_t roomId;
+    uint32_t table;
+    const MRL_SEAT_CHANGE* entries;
+    uint32_t count;
+};
+MRL_CHECK_SIZE(MRL_EV_SEATS_DATA, 16);
+MRL_CHECK_AT(MRL_EV_SEATS_DATA, entries, 8);
+
+// Events 17 (values set) and 22 (values added).
+struct MRL_PLAYER_VALUE_CHANGE {
+    uint64_t playerId;
+    uint32_t reserved;
+    uint32_t counter1;
+    uint32_t counter2;
+    uint32_t counter3;
+    uint32_t counter4;
+    int32_t score;
+    int64_t beans;
+    uint32_t value2;
+};
+MRL_CHECK_SIZE(MRL_PLAYER_VALUE_CHANGE, 44);
+MRL_CHECK_AT(MRL_PLAYER_VALUE_CHANGE, counter1, 12);
+MRL_CHECK_AT(MRL_PLAYER_VALUE_CHANGE, counter4, 24);
+MRL_CHECK_AT(MRL_PLAYER_VALUE_CHANGE, score, 28);
+MRL_CHECK_AT(MRL_PLAYER_VALUE_CHANGE, beans, 32);
+MRL_CHECK_AT(MRL_PLAYER_VALUE_CHANGE, value2, 40);
+
+struct MRL_EV_VALUES_DATA {
+    uint32_t roomId;
+    const MRL_PLAYER_VALUE_CHANGE* entries;
+    uint32_t count;
+};
+MRL_CHECK_SIZE(MRL_EV_VALUES_DATA, 12);
+MRL_CHECK_AT(MRL_EV_VALUES_DATA, entries, 4);
+MRL_CHECK_AT(MRL_EV_VALUES_DATA, count, 8);
+
+// Event 18: a call (type 1) or an invitation (type 2).
+struct MRL_EV_CALL_DATA {
+    uint64_t senderId;
+    uint32_t value;
+    uint32_t type;
+    const void* invitation;  // the sender's 20-byte invitation block
+};
+MRL_CHECK_SIZE(MRL_EV_CALL_DATA, 20);
+MRL_CHECK_AT(MRL_EV_CALL_DATA, type, 12);
+MRL_CHECK_AT(MRL_EV_CALL_DATA, invitation, 16);
+
+// Events 23 (beans taken) and 24 (beans given).
+struct MRL_BEANS_TAKEN {
+    uint32_t reserved;
+    uint64_t playerId;
+    uint64_t amount;
+};
+MRL_CHECK_SIZE(MRL_BEANS_TAKEN, 20);
+MRL_CHECK_AT(MRL_BEANS_TAKEN, amount, 12);
+
+struct MRL_BEANS_GIVEN {
+    uint32_t reserved;
+    uint64_t playerId;
+    uint64_t a;
+    uint64_t b;
+};
+MRL_CHECK_SIZE(MRL_BEANS_GIVEN, 28);
+MRL_CHECK_AT(MRL_BEANS_GIVEN, a, 12);
+MRL_CHECK_AT(MRL_BEANS_GIVEN, b, 20);
+
+struct MRL_EV_BEANS_DATA {
+    uint32_t roomId;
+    const void* entries;  // MRL_BEANS_TAKEN or MRL_BEANS_GIVEN
+    uint32_t count;
+};
+MRL_CHECK_SIZE(MRL_EV_BEANS_DATA, 12);
+
+// Event 26: a player message (kind 0 room text, 1 game message).
+struct MRL_EV_MESSAGE_DATA {
+    uint32_t roomId;
+    uint32_t table;
+    MRL_SEAT_TICKET ticket;
+    uint8_t reserved[8];
+    uint32_t kind;
+    const void* message;
+    uint16_t length;
+};
+MRL_CHECK_SIZE(MRL_EV_MESSAGE_DATA, 42);
+MRL_CHECK_AT(MRL_EV_MESSAGE_DATA, kind, 32);
+MRL_CHECK_AT(MRL_EV_MESSAGE_DATA, message, 36);
+MRL_CHECK_AT(MRL_EV_MESSAGE_DATA, length, 40);
+
+// Event 27: a player removed from the room.
+struct MRL_EV_REMOVED_DATA {
+    uint32_t roomId;
+    uint32_t a;
+    uint32_t b;
+    uint64_t playerId;
+};
+MRL_CHECK_SIZE(MRL_EV_REMOVED_DATA, 20);
+
+// Event 29: a game notice for a seat.
+struct MRL_EV_NOTICE_DATA {
+    uint32_t roomId;
+    uint32_t table;
+    MRL_SEAT_TICKET ticket;
+    uint32_t words[4];
+};
+MRL_CHECK_SIZE(MRL_EV_NOTICE_DATA, 40);
+MRL_CHECK_AT(MRL_EV_NOTICE_DATA, words, 24);
 
 #pragma pack(pop)
 
