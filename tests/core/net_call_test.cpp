@@ -16,6 +16,7 @@
 #include "core/des.h"
 #include "core/net_call.h"
 #include "outside/mirelle/mirelle_test.h"
+#include "tests/support/fresh_folder.h"
 
 // Deletions of watched pointers are counted, so that tests can see the layer
 // free its room records.
@@ -542,6 +543,19 @@ TEST_F(NetCall, LoginTokenIsRenewedAndKeptOn0And369Only) {
         EXPECT_EQ(LastLog().args[0], Renew(start)) << c.result;
         EXPECT_EQ(sink.LoginToken(), c.kept ? Renew(start) : start) << c.result;
     }
+}
+
+TEST(NetCallTokenKey, ComesFromConfigIniWhenItHas13Characters) {
+    const auto binaries = WithRuntime({"token_key_probe.exe", "Mirelle.dll"});
+    auto config = [](const std::string& key) {
+        return std::vector<std::pair<std::string, std::string>>{
+            {"config.ini", "[Platform]\r\nTokenKey=" + key + "\r\n"}};
+    };
+    EXPECT_EQ(RunInFreshFolder(binaries, config("Other#Key2026"), "Other#Key2026"), 0u);
+    EXPECT_EQ(RunInFreshFolder(binaries, config("TooShort"), "TevLobby@2007"), 0u);
+    EXPECT_EQ(RunInFreshFolder(binaries, config("FourteenChars!"), "TevLobby@2007"), 0u);
+    EXPECT_EQ(RunInFreshFolder(binaries, {}, "TevLobby@2007"), 0u);
+    EXPECT_EQ(RunInFreshFolder(binaries, {}, "Other#Key2026"), 1u);
 }
 
 TEST_F(NetCall, SecurityLoginRenewsTheStoredTokenOnceMore) {

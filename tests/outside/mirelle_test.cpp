@@ -14,6 +14,7 @@
 
 #include "outside/mirelle/mirelle.h"
 #include "outside/mirelle/mirelle_test.h"
+#include "tests/support/fresh_folder.h"
 
 namespace {
 
@@ -552,45 +553,10 @@ TEST_F(Mirelle, OnlineCountsDriftWithinTheRoomsCapacity) {
 
 // ---- The world file ----
 
-// Runs the world probe from a fresh folder holding a copy of the stand-in and
-// the given world file; returns the probe's exit code.
 DWORD RunProbeWithWorld(const std::string& world, const char* user, const char* password) {
-    char exe[MAX_PATH];
-    GetModuleFileNameA(nullptr, exe, MAX_PATH);
-    std::string bin(exe);
-    bin.resize(bin.find_last_of('\\') + 1);
-    char temp[MAX_PATH];
-    GetTempPathA(MAX_PATH, temp);
-    std::string dir = std::string(temp) + "mirelle_world_" + std::to_string(GetCurrentProcessId()) +
-                      "_" + std::to_string(NowMs()) + "\\";
-    EXPECT_TRUE(CreateDirectoryA(dir.c_str(), nullptr));
-    const char* files[] = {"mirelle_world_probe.exe", "Mirelle.dll", "libstdc++-6.dll",
-                           "libgcc_s_dw2-1.dll", "libwinpthread-1.dll"};
-    for (const char* f : files) {
-        EXPECT_TRUE(CopyFileA((bin + f).c_str(), (dir + f).c_str(), FALSE)) << f;
-    }
-    std::string worldPath = dir + "mirelle_world.txt";
-    HANDLE h = CreateFileA(worldPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    DWORD written = 0;
-    WriteFile(h, world.data(), static_cast<DWORD>(world.size()), &written, nullptr);
-    CloseHandle(h);
-
-    std::string command = "\"" + dir + "mirelle_world_probe.exe\" " + user + " " + password;
-    STARTUPINFOA si{};
-    si.cb = sizeof(si);
-    PROCESS_INFORMATION pi{};
-    DWORD code = 0xFFFF;
-    if (CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, dir.c_str(), &si,
-                       &pi)) {
-        WaitForSingleObject(pi.hProcess, 30000);
-        GetExitCodeProcess(pi.hProcess, &code);
-        CloseHandle(pi.hThread);
-        CloseHandle(pi.hProcess);
-    }
-    for (const char* f : files) DeleteFileA((dir + f).c_str());
-    DeleteFileA(worldPath.c_str());
-    RemoveDirectoryA(dir.c_str());
-    return code;
+    return RunInFreshFolder(WithRuntime({"mirelle_world_probe.exe", "Mirelle.dll"}),
+                            {{"mirelle_world.txt", world}},
+                            std::string(user) + " " + password);
 }
 
 const char kTestWorld[] =
