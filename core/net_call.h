@@ -191,7 +191,8 @@ public:
                                const MRL_PROXY* proxy, int32_t timeLimit, uint32_t parameter);
     uint32_t Login(uint32_t kind, const void* user, const char* password, int32_t timeLimit,
                    uint32_t parameter);
-    // Both renew the login token before the call; see the .cpp.
+    // Both pass a renewed login token and keep it when the result is 0 or
+    // 369 (identity verification asked); on any other result the old stays.
     uint32_t LoginWithHostInfo(uint32_t kind, const void* user, const char* password,
                                int32_t timeLimit, uint32_t parameter, uint8_t* challenge);
     uint32_t LoginWithSecurityInfo(uint32_t kind, const void* user, const char* password,

@@ -575,6 +575,55 @@ TEST_F(NetCall, SecurityLoginRenewsTheStoredTokenOnceMore) {
     EXPECT_EQ(sink.LoginToken(), twice);
 }
 
+// Against the stand-in's built-in platform: server list, connection and
+// the login steps, with identity verification for the account that needs it.
+TEST_F(NetCall, LogsInToTheBuiltInPlatform) {
+    struct Case {
+        const char* user;
+        const char* password;
+        uint32_t hostInfo;
+        const char* code;
+        uint32_t security;
+    };
+    for (const Case& c : {Case{"demo", "demo123", 0, nullptr, 0},
+                          Case{"check", "check123", 369, "8866", 0},
+                          Case{"check", "check123", 369, "0000", 365}}) {
+        MRLT_Reset();
+        RecordingSink sink;
+        HOST_PORT locator{0x0100007F, 0x7017};
+        int32_t start = 0;
+        MRL_SERVER_ENTRY entries[128];
+        int32_t count = 128;
+        ASSERT_EQ(sink.GetServerAddr(&locator, 1, &start, 0, nullptr, 15000, 1, entries, &count),
+                  0u);
+        ASSERT_EQ(count, 2);
+        // A stale first entry: the loop moves on to the listed servers.
+        HOST_PORT servers[3] = {{0x0A0A0A0A, 1},
+                                {entries[0].address, entries[0].port},
+                                {entries[1].address, entries[1].port}};
+        int32_t index = 0;
+        ASSERT_EQ(sink.ConnectToServerEx(servers, 3, &index, nullptr, 15000, 2), 0u);
+        EXPECT_EQ(index, 1);
+        const uint32_t connected = sink.LoginToken();
+        EXPECT_NE(connected, 0u);
+        ASSERT_EQ(sink.Login(2, c.user, c.password, 15000, 3), 0u) << c.user;
+        uint8_t challenge[8] = {};
+        ASSERT_EQ(sink.LoginWithHostInfo(2, c.user, c.password, 15000, 4, challenge), c.hostInfo);
+        EXPECT_EQ(sink.LoginToken(), Renew(connected));
+        if (c.code) {
+            uint8_t answer[8] = {};
+            EXPECT_EQ(sink.LoginWithSecurityInfo(2, c.user, c.password, answer, c.code, 15000, 5),
+                      c.security);
+            EXPECT_EQ(sink.LoginToken(),
+                      c.security == 0 ? Renew(Renew(connected)) : Renew(connected));
+        }
+        MRL_LOGIN_RECORD record{};
+        EXPECT_EQ(sink.GetLoginInfo(0, 0, 15000, 6, &record), c.security == 0 ? 0u : 6u);
+        EXPECT_EQ(sink.Logout(0, 7), 0u);
+        EXPECT_EQ(sink.Disconnect(), 0u);
+    }
+}
+
 // ---- Abandoning and time limits ----
 
 TEST_F(NetCall, CallAbandonedBySlotReturns5WithinOnePeriod) {
