@@ -30,7 +30,7 @@ public:
     {
         std::string folder = TestProgramFolder();
         ASSERT_TRUE(Engine().Load((folder + "\\Glazel.dll").c_str()));
-        ASSERT_TRUE(Engine().Start((folder + "\\SkinTheme\\basic\\controls\\controls.xml").c_str()));
+        ASSERT_TRUE(Engine().Start((folder + "\\SkinTheme\\basic\\Skin.xml").c_str()));
         SetSkinImageEngine(&Engine());
     }
     void TearDown() override
