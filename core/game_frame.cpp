@@ -110,7 +110,7 @@ int ParseGameFrame(bool keyed, const uint8_t key[kGameKeySize], uint8_t* frame, 
             return GCR_BAD_FRAME;
         if (check != GameFrameCheck(block, cipherLength, plainLength, key[0]))
             return GCR_BAD_FRAME;
-        if (plainLength < 2 || plainLength > cipherLength)
+        if (plainLength < 2 || plainLength > cipherLength || plainLength - 2u > kGameMaxPayload)
             return GCR_BAD_FRAME;
         uint8_t keyCopy[kGameKeySize];
         memcpy(keyCopy, key, kGameKeySize);
