@@ -282,6 +282,27 @@ bool CDemoSession::Await(uint16_t want, std::vector<uint8_t>* payload) {
     }
 }
 
+bool CDemoSession::Pump(uint32_t ms) {
+    const DWORD start = GetTickCount();
+    for (;;) {
+        const DWORD elapsed = GetTickCount() - start;
+        if (elapsed >= ms)
+            return true;
+        fd_set set;
+        FD_ZERO(&set);
+        FD_SET(m_socket, &set);
+        const DWORD left = ms - elapsed;
+        timeval tv = {static_cast<long>(left / 1000), static_cast<long>(left % 1000) * 1000};
+        if (select(0, &set, nullptr, nullptr, &tv) <= 0)
+            continue;
+        uint16_t id = 0;
+        std::vector<uint8_t> payload;
+        if (!Receive(&id, &payload, kForever))
+            return false;
+        Handle(id, payload);
+    }
+}
+
 int CDemoSession::Run(HWND gameWindow) {
     if (!m_options.reportPath.empty())
         m_report = fopen(m_options.reportPath.c_str(), "w");
@@ -482,10 +503,8 @@ bool CDemoSession::RunAction(const std::string& action) {
         return SendEncoded(GM_GET_ROOM_NAMES, nullptr);
     if (verb == "facts")
         return Send(GM_GET_ROOM_FACTS, nullptr, 0);
-    if (verb == "wait") {
-        Sleep(static_cast<DWORD>(strtoul(arg.c_str(), nullptr, 10)));
-        return true;
-    }
+    if (verb == "wait")
+        return Pump(static_cast<DWORD>(strtoul(arg.c_str(), nullptr, 10)));
     if (verb == "burst") {
         const uint32_t n = static_cast<uint32_t>(strtoul(arg.c_str(), nullptr, 10));
         for (uint32_t i = 0; i < n; ++i)

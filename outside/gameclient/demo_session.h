@@ -30,7 +30,9 @@ struct DemoOptions {
     bool quitAfterActions = false;
     uint32_t delayMs = 0;         // wait before connecting
     uint32_t lingerMs = 10000;
-    std::vector<std::string> actions;  // after the handshake: ready, leave, chat:T, friends, ...
+    // After the handshake, in order: ready, leave, chat:TEXT, friends, addfriend:ID,
+    // removefriend:ID, names, facts, wait:MS (handling what arrives), burst:N.
+    std::vector<std::string> actions;
 };
 
 // Exit codes of the program.
@@ -90,6 +92,8 @@ private:
     bool Receive(uint16_t* id, std::vector<uint8_t>* payload, uint32_t timeoutMs);
     // Waits for the answer `want`, handling whatever else comes meanwhile.
     bool Await(uint16_t want, std::vector<uint8_t>* payload);
+    // Handles what arrives for `ms`; false when the channel ended.
+    bool Pump(uint32_t ms);
     bool RunFixedRoad(HWND gameWindow);
     bool RunCodecRoad(HWND gameWindow);
     bool RunAction(const std::string& action);

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "outside/gameclient/demo_session.h"
 
@@ -137,12 +138,48 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
     }
 }
 
+// Switches from DEMOGAME_ARGS, for starts that pass no command line (the
+// lobby starts games without one). Double quotes group words.
+std::vector<std::string> SwitchesFromEnvironment() {
+    std::vector<std::string> args;
+    char text[2048];
+    const DWORD n = GetEnvironmentVariableA("DEMOGAME_ARGS", text, sizeof(text));
+    if (n == 0 || n >= sizeof(text))
+        return args;
+    std::string current;
+    bool quoted = false, any = false;
+    for (const char* p = text; *p; ++p) {
+        if (*p == '"') {
+            quoted = !quoted;
+            any = true;
+        } else if (*p == ' ' && !quoted) {
+            if (any)
+                args.push_back(current);
+            current.clear();
+            any = false;
+        } else {
+            current += *p;
+            any = true;
+        }
+    }
+    if (any)
+        args.push_back(current);
+    return args;
+}
+
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
     DemoOptions options;
     std::string error;
-    if (!ParseDemoOptions(__argc, __argv, &options, &error)) {
+    std::vector<std::string> extra = __argc > 1 ? std::vector<std::string>() : SwitchesFromEnvironment();
+    std::vector<char*> argv(1, __argv[0]);
+    for (std::string& arg : extra)
+        argv.push_back(&arg[0]);
+    const bool parsed = __argc > 1 ? ParseDemoOptions(__argc, __argv, &options, &error)
+                                   : ParseDemoOptions(static_cast<int>(argv.size()), argv.data(),
+                                                      &options, &error);
+    if (!parsed) {
         MessageBoxA(nullptr, error.c_str(), "游戏", MB_OK | MB_ICONINFORMATION);
         return DEMO_EXIT_USAGE;
     }

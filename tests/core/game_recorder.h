@@ -61,6 +61,12 @@ public:
 
     size_t Count() { return Messages().size(); }
 
+    void Clear() {
+        EnterCriticalSection(&m_lock);
+        m_messages.clear();
+        LeaveCriticalSection(&m_lock);
+    }
+
     // Waits until a message with `id` was recorded.
     bool WaitFor(uint16_t id, DWORD timeoutMs = 10000) {
         const DWORD start = GetTickCount();
