@@ -10,8 +10,9 @@
 // Enciphers or deciphers `length` bytes, rounded up to whole 8-byte blocks
 // (the input is zero-padded; `out` must hold ((length + 7) / 8) * 8 bytes and
 // may equal `in`). A key of 9 or more bytes selects triple DES (K1 = bytes
-// 0-7, K2 = bytes 8-15, zero-padded); a shorter one single DES. Returns false
-// and writes nothing for null pointers or a length of 0 or less.
+// 0-7, K2 = bytes 8-15, zero-padded; bytes past 16 are not read); a shorter
+// one single DES, and a key length of 0 or less the all-zero key. Returns
+// false and writes nothing for null pointers or a length of 0 or less.
 bool DesCrypt(uint8_t* out, const uint8_t* in, int32_t length, const uint8_t* key,
               int32_t keyLength, bool decrypt);
 
@@ -22,11 +23,16 @@ public:
                int32_t keyLength, bool decrypt);
 
 private:
-    void SetKey(const uint8_t* key, int32_t keyLength);
-    void CryptBlock(uint8_t block[8], const uint8_t (*schedule)[6], bool decrypt);
+    // A 48-bit round key as its eight 6-bit groups, one per S-box: word 0
+    // holds the groups of S-boxes 1, 3, 5, 7 and word 1 those of 2, 4, 6, 8,
+    // at bits 0, 8, 16 and 24, each group's first bit lowest.
+    typedef uint32_t RoundKey[2];
 
-    uint8_t m_k1[16][6] = {};  // 16 subkeys of 48 bits, packed
-    uint8_t m_k2[16][6] = {};
+    void SetKey(const uint8_t* key, int32_t keyLength);
+    void CryptBlock(uint8_t block[8], bool decrypt) const;
+
+    RoundKey m_k1[16] = {};
+    RoundKey m_k2[16] = {};
     bool m_triple = false;
 };
 

@@ -510,6 +510,16 @@ protected:
         }
         CloseHandle(process);
     }
+    // A client whose launch gave up ends by itself: after its linger, or at
+    // once when the block was already gone when it looked (a slow start).
+    void ExpectClientEndsAlone() {
+        const DWORD start = GetTickCount();
+        while (!HasReportLine(m_report, "never_connected") &&
+               !HasReportLine(m_report, "error=no_block") && GetTickCount() - start < 20000)
+            Sleep(20);
+        EXPECT_TRUE(HasReportLine(m_report, "never_connected") ||
+                    HasReportLine(m_report, "error=no_block"));
+    }
     std::string m_report;
     GAME_CONN* m_conn = nullptr;
 };
@@ -536,8 +546,7 @@ TEST_F(GameLaunch, TimeLimitIsSix) {
     EXPECT_GE(elapsed, 590u);
     EXPECT_LT(elapsed, 5000u);
     EXPECT_EQ(nullptr, m_conn);
-    // The client still ran and read its block; wait for its own end.
-    EXPECT_EQ("never_connected", WaitReportLine(m_report, "never_connected"));
+    ExpectClientEndsAlone();
 }
 
 struct StopAfter {
@@ -559,7 +568,7 @@ TEST_F(GameLaunch, CallersStopIsFive) {
                                   StopAfterKeepGoing, &stop));
     EXPECT_GT(stop.calls, 1);
     EXPECT_EQ(nullptr, m_conn);
-    EXPECT_EQ("never_connected", WaitReportLine(m_report, "never_connected"));
+    ExpectClientEndsAlone();
 }
 
 std::string SeedHexFromKey(const uint8_t key[kGameKeySize], const uint8_t table[kGameKeySize]) {
