@@ -430,7 +430,9 @@ bool CDemoSession::RunFixedRoad(HWND gameWindow) {
                FieldText(p.name, sizeof(p.name)).c_str());
     }
     m_view->ShowTitle(m_roomName);
-    return true;
+    // The game's name comes with the room names; their answer is handled
+    // with whatever else arrives.
+    return SendEncoded(GM_GET_ROOM_NAMES, nullptr);
 }
 
 bool CDemoSession::RunCodecRoad(HWND gameWindow) {

@@ -62,7 +62,7 @@ public:
                            uint16_t length) override {
         if (context != &contextMarker || conn != client->conn)
             wrongContext = true;
-        if (id == GM_GET_START_INFO && length >= 4)
+        if ((id == GM_GET_START_INFO || id == GM_GET_SELF) && length >= 4)
             memcpy(&gameWindow, data, 4);
         if (id == GM_CLIENT_HELLO && length >= 2)
             memcpy(&helloVersion, data, 2);
@@ -205,6 +205,18 @@ protected:
     HANDLE process = nullptr;
 };
 
+// The window whose handle the game reported carries the game's name.
+void ExpectWindowTitle(uint32_t handle, const char* name) {
+    HWND window = reinterpret_cast<HWND>(static_cast<uintptr_t>(handle));
+    ASSERT_TRUE(IsWindow(window));
+    char title[64] = {};
+    for (int i = 0; i < 250 && strcmp(title, name) != 0; ++i) {
+        Sleep(20);
+        GetWindowTextA(window, title, sizeof(title));
+    }
+    EXPECT_STREQ(name, title);
+}
+
 TEST(GameLinkStart, MissingProgramIsOneAndNoRecord) {
     TestLobby lobby;
     GAME_LINK_CLIENT* client = reinterpret_cast<GAME_LINK_CLIENT*>(1);
@@ -221,8 +233,9 @@ TEST_F(GameLinkRun, FixedRoadHandshakePlainAndKeyed) {
         lobby.rec.Clear();
         ASSERT_TRUE(Start("-road fixed", keyed));
         ASSERT_EQ("handshake=done", WaitReportLine(report, "handshake="));
+        ASSERT_TRUE(lobby.rec.WaitFor(GM_GET_ROOM_NAMES));
         EXPECT_EQ(std::vector<uint16_t>({GM_CLIENT_HELLO, GM_GET_SELF, GM_GET_TABLE_PLAYERS,
-                                         GM_GET_LOOKERS_ON}),
+                                         GM_GET_LOOKERS_ON, GM_GET_ROOM_NAMES}),
                   lobby.rec.Ids());
         EXPECT_EQ(kGameProtocolVersion, lobby.helloVersion);
         EXPECT_TRUE(HasReportLine(report, "hello_reply=0"));
@@ -232,6 +245,7 @@ TEST_F(GameLinkRun, FixedRoadHandshakePlainAndKeyed) {
         EXPECT_TRUE(HasReportLine(report, "player id=1003 name=对手乙 seat=2 ready=1"));
         EXPECT_TRUE(HasReportLine(report, "lookers count=2"));
         EXPECT_TRUE(HasReportLine(report, "looker id=2002 name=看客二"));
+        ExpectWindowTitle(lobby.gameWindow, "演示棋牌");
         CloseAndWait();
         EXPECT_TRUE(HasReportLine(report, "closed echoed=0"));
     }
@@ -253,15 +267,7 @@ TEST_F(GameLinkRun, CodecRoadHandshakePlainAndKeyedTitlesTheWindow) {
         EXPECT_TRUE(HasReportLine(report, "looker id=2001 name=看客一"));
         EXPECT_TRUE(HasReportLine(report, "friends lists=1 ids= 3001 3002"));
         EXPECT_TRUE(HasReportLine(report, "room_names room=欢乐一区 server=电信服务器 kind=演示棋牌"));
-        // The window whose handle the game reported carries the game's name.
-        HWND window = reinterpret_cast<HWND>(static_cast<uintptr_t>(lobby.gameWindow));
-        ASSERT_TRUE(IsWindow(window));
-        char title[64] = {};
-        for (int i = 0; i < 100 && strcmp(title, "演示棋牌") != 0; ++i) {
-            Sleep(20);
-            GetWindowTextA(window, title, sizeof(title));
-        }
-        EXPECT_STREQ("演示棋牌", title);
+        ExpectWindowTitle(lobby.gameWindow, "演示棋牌");
         CloseAndWait();
     }
 }
