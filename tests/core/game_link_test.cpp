@@ -246,6 +246,19 @@ TEST_F(GameLinkRun, FixedRoadHandshakePlainAndKeyed) {
         EXPECT_TRUE(HasReportLine(report, "lookers count=2"));
         EXPECT_TRUE(HasReportLine(report, "looker id=2002 name=看客二"));
         ExpectWindowTitle(lobby.gameWindow, "演示棋牌");
+        // The window shows the table, its seats and the lookers-on.
+        HWND table = GetDlgItem(reinterpret_cast<HWND>(static_cast<uintptr_t>(lobby.gameWindow)), 100);
+        char text[1024] = {};
+        for (int i = 0; i < 250 && !strstr(text, "旁观"); ++i) {
+            Sleep(20);
+            DWORD_PTR got = 0;
+            SendMessageTimeoutA(table, WM_GETTEXT, sizeof(text), reinterpret_cast<LPARAM>(text),
+                                SMTO_ABORTIFHUNG, 2000, &got);
+        }
+        EXPECT_NE(nullptr, strstr(text, "桌号: 12")) << text;
+        EXPECT_NE(nullptr, strstr(text, "座位 0: 我自己 (1001) 准备")) << text;
+        EXPECT_NE(nullptr, strstr(text, "座位 1: 对手甲 (1002) *")) << text;
+        EXPECT_NE(nullptr, strstr(text, "旁观: 看客一 看客二")) << text;
         CloseAndWait();
         EXPECT_TRUE(HasReportLine(report, "closed echoed=0"));
     }
@@ -404,6 +417,9 @@ TEST_F(GameLinkRun, HandlerReturningNonzeroStopsDeliveryIncludingTheEnd) {
     // The client got its self reply and asked for the table players, which
     // is never delivered.
     EXPECT_FALSE(WaitReportLine(report, "self room=").empty());
+    // Even the client's end is not delivered any more.
+    TerminateProcess(process, 0);
+    WaitForSingleObject(process, 5000);
     Sleep(200);
     EXPECT_EQ(std::vector<uint16_t>({GM_CLIENT_HELLO, GM_GET_SELF}), lobby.rec.Ids());
 }
