@@ -206,6 +206,15 @@ TEST(GameFrameKeys, TwoKeyedFramesRaiseTheKeyByteByTwoWithWrap) {
     EXPECT_EQ(1, pair.conn->recvKey[0]);
 }
 
+TEST(GameFrameKeys, FailedSendLeavesTheKeyAlone) {
+    SKIP_WITHOUT_CIPHER(true);
+    Pair pair(true);
+    const uint8_t before = pair.conn->sendKey[0];
+    shutdown(pair.conn->socket, SD_SEND);
+    EXPECT_EQ(GCR_SOCKET, SendFrame(pair.conn, 1, "abc", 3));
+    EXPECT_EQ(before, pair.conn->sendKey[0]);
+}
+
 // ---------------------------------------------------------------------------
 // Refusals: every bad frame ends the connection from the lobby's side.
 
