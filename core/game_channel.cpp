@@ -347,6 +347,17 @@ int LaunchGameProcess(const char* programPath, const char* commandLine, int show
         return GCR_PROCESS;
     ScopedHandle process(pi.hProcess);
     ScopedHandle thread(pi.hThread);
+    // A process that never ran would stay suspended for ever: it goes when
+    // the launch fails before resuming it.
+    bool resumed = false;
+    struct EndUnresumed {
+        HANDLE process;
+        const bool& resumed;
+        ~EndUnresumed() {
+            if (!resumed)
+                TerminateProcess(process, 1);
+        }
+    } endUnresumed{pi.hProcess, resumed};
 
     char name[64];
     FormatRendezvousName(name, sizeof(name), pi.dwProcessId);
@@ -372,6 +383,7 @@ int LaunchGameProcess(const char* programPath, const char* commandLine, int show
 
     if (ResumeThread(thread.Get()) == static_cast<DWORD>(-1))
         return GCR_RENDEZVOUS;
+    resumed = true;
 
     // Accept the game's connection; strangers are closed and the wait goes on
     // with what is left of the time limit.
