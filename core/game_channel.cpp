@@ -201,8 +201,12 @@ DWORD WINAPI DispatcherThread(LPVOID param) {
         }
         while (TakeEntry(conn, &entry)) {
             if (conn->stopped == 0 && conn->stopping == 0) {
-                const uint32_t result =
-                    conn->handler(conn, conn->context, entry.id, entry.data, entry.length);
+                // An exception must not leave the thread: it stops delivery.
+                uint32_t result = 1;
+                try {
+                    result = conn->handler(conn, conn->context, entry.id, entry.data, entry.length);
+                } catch (...) {
+                }
                 // Only a nonzero result is stored, so that a stop requested
                 // meanwhile is never undone.
                 if (result)

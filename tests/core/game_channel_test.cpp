@@ -8,6 +8,7 @@
 #include <tlhelp32.h>
 
 #include <cstring>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -358,6 +359,21 @@ TEST(GameChannelThreads, NonzeroHandlerResultDropsLaterMessagesAndEndsTheReader)
     pair.game->Close();
     Sleep(200);
     EXPECT_EQ(std::vector<uint16_t>({1}), rec.Ids()) << "nothing after the stop, not even the end";
+}
+
+TEST(GameChannelThreads, HandlerExceptionStopsDeliveryInsteadOfEndingTheProcess) {
+    Pair pair(false);
+    volatile LONG calls = 0;
+    auto throwing = [](GAME_CONN*, void* context, uint16_t, const uint8_t*, uint16_t) -> uint32_t {
+        InterlockedIncrement(static_cast<volatile LONG*>(context));
+        throw std::runtime_error("handler failed");
+    };
+    ASSERT_EQ(GCR_OK, StartChannelThreads(pair.conn, throwing, const_cast<LONG*>(&calls)));
+    ASSERT_TRUE(pair.game->Send(1, "a", 1));
+    ASSERT_TRUE(pair.game->Send(2, "b", 1));
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(pair.conn->readerThread, 5000));
+    EXPECT_EQ(1, pair.conn->stopped);
+    EXPECT_EQ(1, calls);
 }
 
 TEST(GameChannelThreads, ReaderWithoutMemoryStillEndsWithChannelClosed) {
