@@ -1,0 +1,247 @@
+// A running game client's messages: handed from the link's dispatch thread
+// to the UI thread (a hidden test window stands in for the room window),
+// answered there, and relayed to the Mirelle stand-in. The game's side is an
+// in-process raw channel end.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <functional>
+#include <thread>
+#include <vector>
+
+#include "core/game_codec.h"
+#include "core/game_link.h"
+#include "core/game_protocol.h"
+#include "core/lobby_events.h"
+#include "core/room_session.h"
+#include "outside/mirelle/mirelle_test.h"
+#include "tests/core/game_test_support.h"
+#include "tests/core/test_window.h"
+
+namespace {
+
+using gametest::RawGameSide;
+
+class CCountingSession : public CRoomSession {
+public:
+    std::atomic<int> answered{0};
+    std::atomic<uint32_t> lastResult{0};
+
+    uint32_t OnGameMessage(GAME_CONN* conn, void* context, uint16_t id, const uint8_t* data,
+                           uint16_t length) override
+    {
+        const uint32_t r = CRoomSession::OnGameMessage(conn, context, id, data, length);
+        lastResult = r;
+        ++answered;
+        return r;
+    }
+};
+
+bool PumpUntil(const std::function<bool()>& done, DWORD limitMs = 5000)
+{
+    const DWORD start = GetTickCount();
+    while (!done()) {
+        if (GetTickCount() - start > limitMs)
+            return false;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+        DrainMessages();
+    }
+    return true;
+}
+
+class RoomGameMessages : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        MRLT_Reset();
+        baseBlocks = CRoomEventHandler::LiveHandOffBlocks();
+        room = CRoomEventHandler::NewRoomRecord();
+        ASSERT_NE(room, nullptr);
+        room->roomWindow = window.Get();
+        room->roomId = 10111;
+        room->active = 1;
+        room->handOffEvent = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+        room->gameMessageEvent = CreateEventA(nullptr, FALSE, TRUE, nullptr);
+        room->clientReadyEvent = CreateEventA(nullptr, TRUE, TRUE, nullptr);
+        room->ticket = SEAT_TICKET{{11, 12, 13, 14}};
+        session.SetUserId(10001);
+        window.OnMessage([this](UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+            if (message != WM_LOBBY_EVENT)
+                return false;
+            *result = 1;
+            if (LobbyEventKind(wParam) == LEK_ROOM_CALL) {
+                ++calls;
+                session.RunRoomCall(room, reinterpret_cast<ROOM_CALL*>(lParam));
+            }
+            return true;
+        });
+        MRLT_ANSWER answer{0, 1, nullptr, 0, nullptr, 0, 0};
+        MRLT_PushAnswer("MRL_EnterRoomEx", &answer);
+        HOST_PORT host{0x0100007F, 7101};
+        MRL_ROOM_ENTRY_ANSWER entry;
+        ASSERT_EQ(session.EnterRoomEx(&host, 1, 10111, -1, 0, &session, room, &room->link, &entry),
+                  0u);
+
+        sockets = gametest::MakeSocketPair();
+        ASSERT_NE(sockets.lobby, INVALID_SOCKET);
+        const uint8_t seed[kGameKeySize] = {};
+        GAME_CONN* conn = CreateChannelConn(sockets.lobby, nullptr, 0, seed);
+        ASSERT_NE(conn, nullptr);
+        room->gameClient = new GAME_LINK_CLIENT{nullptr, nullptr, conn};
+        room->handshakeResult = 0;
+        game = new RawGameSide(sockets.game, false, seed);
+        ASSERT_EQ(session.AttachHandler(room->gameClient, room), 0);
+    }
+
+    void TearDown() override
+    {
+        if (room->link)
+            session.ExitRoom(room->link, 0, 0);
+        room->link = nullptr;
+        delete game;  // the game's end goes first, as a client's would
+        session.ReleaseRoom(room);
+        DrainMessages();
+        EXPECT_EQ(session.RetiredCount(), 0u);
+        EXPECT_EQ(CRoomEventHandler::LiveHandOffBlocks(), baseBlocks);
+    }
+
+    // Sends a codec request and waits for the reply with `replyId`.
+    std::vector<uint8_t> Ask(uint16_t id, const void* record, uint16_t replyId)
+    {
+        uint8_t* bytes = nullptr;
+        uint16_t length = 0;
+        EXPECT_EQ(EncodeGameMessage(id, record, &bytes, &length), 0);
+        EXPECT_TRUE(game->Send(id, bytes, length));
+        delete[] bytes;
+        return WaitReply(replyId);
+    }
+
+    std::vector<uint8_t> WaitReply(uint16_t replyId)
+    {
+        std::vector<uint8_t> payload;
+        uint16_t got = 0;
+        bool received = false;
+        std::atomic<bool> done{false};
+        std::thread reader([&] {
+            received = game->Receive(&got, &payload, 5000);
+            done = true;
+        });
+        PumpUntil([&] { return done.load(); }, 6000);
+        reader.join();
+        EXPECT_TRUE(received);
+        EXPECT_EQ(got, replyId);
+        return payload;
+    }
+
+    MRLT_LOG_ENTRY LastCall(const char* function)
+    {
+        MRLT_LOG_ENTRY e{};
+        for (uint32_t i = MRLT_GetLogCount(); i-- > 0;) {
+            MRLT_GetLogEntry(i, &e);
+            if (strcmp(e.function, function) == 0)
+                return e;
+        }
+        ADD_FAILURE() << function << " was not called";
+        return MRLT_LOG_ENTRY{};
+    }
+
+    CTestWindow window;
+    CCountingSession session;
+    ENTERED_ROOM* room = nullptr;
+    gametest::SocketPair sockets;
+    RawGameSide* game = nullptr;
+    int calls = 0;
+    int32_t baseBlocks = 0;
+};
+
+TEST_F(RoomGameMessages, HelloIsAnsweredByProtocolVersion)
+{
+    struct Case {
+        uint16_t version;
+        int32_t answer;
+    };
+    for (const Case& c : {Case{4, 0}, Case{3, -1}}) {
+        ASSERT_TRUE(game->Send(GM_CLIENT_HELLO, &c.version, sizeof(c.version)));
+        const std::vector<uint8_t> reply = WaitReply(GM_HELLO_REPLY);
+        ASSERT_EQ(reply.size(), 4u);
+        int32_t value;
+        memcpy(&value, reply.data(), 4);
+        EXPECT_EQ(value, c.answer) << "version " << c.version;
+    }
+}
+
+TEST_F(RoomGameMessages, InstructFeeReachesThePlatformAndItsResultIsMapped)
+{
+    struct Case {
+        uint32_t platform;
+        int32_t told;
+    };
+    const Case cases[] = {{0, 0}, {345, 521}, {379, 522}, {381, 520}, {77, 77}};
+    for (const Case& c : cases) {
+        MRLT_ANSWER answer{c.platform, 1, nullptr, 0, nullptr, 0, 0};
+        MRLT_PushAnswer("MRL_SetInstructFee", &answer);
+        GAME_INSTRUCT_FEE fee{300, 7};
+        const std::vector<uint8_t> reply = Ask(GM_SET_INSTRUCT_FEE, &fee, GM_INSTRUCT_FEE_REPLY);
+        void* decoded = nullptr;
+        ASSERT_EQ(DecodeGameMessage(GM_INSTRUCT_FEE_REPLY, reply.data(),
+                                    static_cast<uint16_t>(reply.size()), &decoded),
+                  0);
+        EXPECT_EQ(static_cast<GAME_RESULT*>(decoded)->result, c.told) << c.platform;
+        FreeGameMessage(GM_INSTRUCT_FEE_REPLY, decoded);
+
+        const MRLT_LOG_ENTRY call = LastCall("MRL_SetInstructFee");
+        EXPECT_EQ(call.args[0], room->link->roomHandle);
+        EXPECT_NE(call.args[1], 0u);  // the room's seat ticket
+        EXPECT_EQ(call.args[2], 300u);
+        EXPECT_EQ(call.args[3], 7u);
+        EXPECT_EQ(call.timeLimit, 15000);
+        EXPECT_EQ(call.threadId, GetCurrentThreadId());  // relayed on the UI thread
+    }
+}
+
+TEST_F(RoomGameMessages, ClientExitClosesTheLinkOnTheUiSide)
+{
+    ASSERT_TRUE(game->Send(GM_CLIENT_EXIT, nullptr, 0));
+    ASSERT_TRUE(PumpUntil([&] { return room->gameClient == nullptr; }));
+    EXPECT_TRUE(game->SeesClose());
+    EXPECT_EQ(room->gameMessageEvent, nullptr);
+}
+
+TEST_F(RoomGameMessages, ChannelEndWhileBusyIsQueued)
+{
+    room->busy = 1;
+    game->Close();
+    ASSERT_TRUE(PumpUntil([&] { return !room->actions->empty(); }));
+    EXPECT_EQ(room->actions->front().kind, static_cast<uint32_t>(ROOM_ACTION_CLIENT_ENDED));
+    EXPECT_NE(room->gameClient, nullptr);
+    session.RunQueuedActions(room);
+    EXPECT_EQ(room->busy, 0u);
+    EXPECT_EQ(room->gameClient, nullptr);
+}
+
+// The dispatch thread waits for the UI side's answer only until the link
+// starts closing; it does not wait for an answer that will not come.
+TEST_F(RoomGameMessages, DispatchThreadGivesUpWhenTheLinkCloses)
+{
+    const uint16_t version = 4;
+    ASSERT_TRUE(game->Send(GM_CLIENT_HELLO, &version, sizeof(version)));
+    // No pumping: the answer cannot come.
+    const DWORD start = GetTickCount();
+    while (room->pendingCalls.load() == 0 && GetTickCount() - start < 3000)
+        Sleep(5);
+    ASSERT_GT(room->pendingCalls.load(), 0);
+    Sleep(300);
+    EXPECT_EQ(session.answered.load(), 0);
+    room->linkClosing = 1;
+    const DWORD closing = GetTickCount();
+    while (session.answered.load() == 0 && GetTickCount() - closing < 3000)
+        Sleep(5);
+    EXPECT_EQ(session.answered.load(), 1);
+    EXPECT_LT(GetTickCount() - closing, 1000u);
+    EXPECT_EQ(session.lastResult.load(), static_cast<uint32_t>(-1));
+    // The embedded call still queued for the window is taken with the room.
+    EXPECT_EQ(calls, 0);
+}
+
+}  // namespace
