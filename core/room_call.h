@@ -1,12 +1,11 @@
-// Room events as the platform numbers them, the posted LEK_ROOM_CALL record
-// and the actions a busy room defers.
+// Room events as the platform numbers them, the kinds of the posted
+// LEK_ROOM_CALL record and of the actions a busy room defers.
 #pragma once
 
 #include <cstdint>
 
 #include "compat/compat.h"
-
-struct ENTERED_ROOM;
+#include "core/room_records.h"
 
 // Room event numbers (the data layouts are the library's MRL_EV_ records).
 enum : uint32_t {
@@ -52,19 +51,6 @@ enum : uint32_t {
     ROOM_CALL_RUN_QUEUED   = 2,  // run the actions queued while the room was busy
 };
 
-// Five 32-bit words; the meaning of words 1-4 depends on the kind:
-//   event:        event number, data pointer, ENTERED_ROOM*, unused
-//   game message: ENTERED_ROOM*, message id, length, data pointer
-//   run queued:   zeros
-struct ROOM_CALL {
-    uint32_t kind;
-    uint32_t word1;
-    uint32_t word2;
-    uint32_t word3;
-    uint32_t word4;
-};
-LOBBY_ASSERT_SIZE(ROOM_CALL, 20);
-
 inline uint32_t PointerWord(const void* p)
 {
     return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p));
@@ -98,8 +84,3 @@ enum : uint32_t {
 
 // The data word of ROOM_ACTION_LEFT_ROOM for a lost room.
 #define ROOM_ACTION_LOST (reinterpret_cast<void*>(~uintptr_t{0}))
-
-struct ROOM_ACTION {
-    uint32_t kind;
-    void* data;  // heap copy (malloc) or one of the words above
-};

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "core/game_codec.h"
 #include "core/game_protocol.h"
@@ -12,6 +13,14 @@ namespace {
 
 constexpr uint32_t kGameAnswerSliceMs = 200;
 constexpr int32_t kRelayTimeLimitMs = 15000;
+
+template <class T>
+T Read(const void* data, size_t offset)
+{
+    T value;
+    memcpy(&value, static_cast<const uint8_t*>(data) + offset, sizeof(value));
+    return value;
+}
 
 }  // namespace
 
@@ -32,7 +41,7 @@ uint32_t CRoomSession::RunRoomCall(ENTERED_ROOM* room, ROOM_CALL* call)
             return 0;
         {
             CRoomUse use(this, owner);
-            if (owner->released.load()) {
+            if (IsReleased(owner)) {
                 if (!noWait && owner->handOffEvent)
                     SetEvent(owner->handOffEvent);
             } else {
@@ -57,7 +66,7 @@ uint32_t CRoomSession::RunRoomCall(ENTERED_ROOM* room, ROOM_CALL* call)
         uint32_t result = 0;
         {
             CRoomUse use(this, owner);
-            if (!owner->released.load())
+            if (!IsReleased(owner))
                 result = HandleGameMessage(owner, id, data, length);
             if (call != &owner->gameCall)
                 HandOffFree(call);
@@ -70,7 +79,7 @@ uint32_t CRoomSession::RunRoomCall(ENTERED_ROOM* room, ROOM_CALL* call)
         if (room) {
             {
                 CRoomUse use(this, room);
-                if (!room->released.load())
+                if (!IsReleased(room))
                     RunQueuedActions(room);
             }
             RoomCallDone(room);
@@ -84,21 +93,68 @@ uint32_t CRoomSession::RunRoomCall(ENTERED_ROOM* room, ROOM_CALL* call)
 void CRoomSession::RunQueuedActions(ENTERED_ROOM* room)
 {
     room->busy = 0;
-    while (room->actions && !room->actions->empty()) {
-        ROOM_ACTION action = room->actions->front();
-        room->actions->pop_front();
+    CRoomStore& store = Store();
+    const uint64_t own = UserId();
+    while (room->queuedActions && !room->queuedActions->empty()) {
+        ROOM_ACTION action = room->queuedActions->front();
+        room->queuedActions->pop_front();
         switch (action.kind) {
+        case ROOM_ACTION_LEFT_TABLE: {
+            const uint32_t state = store.GetState(room, own);
+            const uint32_t table = store.OwnTableNo(room);
+            const uint32_t seat = store.OwnSeatNo(room);
+            if (action.data && table != kNoPlace &&
+                (state == PS_SEATED || state == PS_READY || state == PS_PLAYING)) {
+                const auto roomId = Read<uint32_t>(action.data, 0);
+                ROOM_TABLE* t = store.FindTable(room, table);
+                const bool wasLocked = t && t->locked;
+                store.LeaveTable(room, own, table, seat, room->roomWindow);
+                if (room->gameClient)
+                    CloseGameLinkIfAny(room, CLOSE_LINK_LEFT_TABLE, false);
+                if (wasLocked && store.CountSitters(room, table) == 0) {
+                    ROOM_TABLE_LOCK lock{roomId, table, 0};
+                    Notify(room, LEK_ROOM_TABLE, LRT_LOCK, &lock);
+                    if (ROOM_TABLE* still = store.FindTable(room, table))
+                        still->locked = 0;
+                }
+            }
+            free(action.data);
+            break;
+        }
+        case ROOM_ACTION_LOOKON_END:
+            if (store.GetState(room, own) == PS_LOOKING) {
+                store.ExitLookon(room, own, store.OwnTableNo(room), store.OwnSeatNo(room),
+                                 room->roomWindow);
+                if (room->gameClient)
+                    CloseGameLinkIfAny(room, CLOSE_LINK_NOTICE_1, false);
+            }
+            free(action.data);
+            break;
         case ROOM_ACTION_LEFT_ROOM:
             if (room->gameClient)
-                CloseGameLinkIfAny(room, 3, false);
+                CloseGameLinkIfAny(room, CLOSE_LINK_NOTICE_1, false);
+            room->busy = 1;
+            room->closing = 1;
             if (action.data == ROOM_ACTION_LOST) {
                 ROOM_LOST lost{0};
                 Notify(room, LEK_ROOM_LOST, 0, &lost);
+            } else {
+                store.PlayerLeft(room, own, room->roomWindow);
             }
             // The rest stays queued: the room is on its way out.
             return;
         case ROOM_ACTION_CLIENT_ENDED:
-            CloseGameLinkIfAny(room, 0, true);
+            EndClient(room);
+            break;
+        case ROOM_ACTION_REMOVED:
+            if (room->gameClient)
+                CloseGameLinkIfAny(room, CLOSE_LINK_NOTICE_1, false);
+            if (action.data) {
+                store.PlayerRemoved(room, Read<uint32_t>(action.data, offsetof(MRL_EV_REMOVED_DATA, a)),
+                                    Read<uint32_t>(action.data, offsetof(MRL_EV_REMOVED_DATA, b)),
+                                    own, room->roomWindow);
+            }
+            free(action.data);
             break;
         default:
             if (action.data != ROOM_ACTION_LOST)
@@ -106,6 +162,38 @@ void CRoomSession::RunQueuedActions(ENTERED_ROOM* room)
             break;
         }
     }
+}
+
+uint32_t CRoomSession::LeaveOwnPlace(ENTERED_ROOM* room)
+{
+    CRoomStore& store = Store();
+    const uint64_t own = UserId();
+    if (!room->ownPlayer)
+        return LR_BUSY;
+    const uint32_t state = store.GetState(room, own);
+    const uint32_t table = store.OwnTableNo(room);
+    const uint32_t seat = store.OwnSeatNo(room);
+    if (state == PS_NONE)
+        return LR_BAD_SEAT_STATE;
+    if (state == PS_LOOKING) {
+        const uint32_t r = MapNetError(ExitLookon(room->link, table, seat, kRelayTimeLimitMs, 0));
+        if (r == 0)
+            store.OwnExitLookon(room, table, seat);
+        return r;
+    }
+    ROOM_TABLE* t = store.FindTable(room, table);
+    const bool wasLocked = t && t->locked;
+    const uint32_t r = MapNetError(LeaveTable(room->link, table, seat, kRelayTimeLimitMs, 0));
+    if (r != 0)
+        return r;
+    store.OwnLeaveTable(room, table, seat);
+    if (wasLocked && store.CountSitters(room, table) == 0) {
+        ROOM_TABLE_LOCK lock{room->roomId, table, 0};
+        Notify(room, LEK_ROOM_TABLE, LRT_LOCK, &lock);
+        if (ROOM_TABLE* still = store.FindTable(room, table))
+            still->locked = 0;
+    }
+    return 0;
 }
 
 // ---- Game client messages ----
@@ -128,12 +216,6 @@ bool CRoomSession::IsHandedGameMessage(uint16_t id)
     }
 }
 
-uint32_t CRoomSession::OnGameMessage(GAME_CONN*, void* context, uint16_t id,
-                                     const uint8_t* data, uint16_t length)
-{
-    return OnGameClientMessage(static_cast<ENTERED_ROOM*>(context), id, data, length);
-}
-
 uint32_t CRoomSession::OnGameClientMessage(ENTERED_ROOM* room, uint16_t id, const uint8_t* data,
                                            uint16_t length)
 {
@@ -144,12 +226,10 @@ uint32_t CRoomSession::OnGameClientMessage(ENTERED_ROOM* room, uint16_t id, cons
     if (IsHandedGameMessage(id)) {
         room->gameMessageResult = 0;
         ResetEvent(room->gameMessageEvent);
-        if (!PostRoomCall(room, &room->gameCall)) {
-            result = -1;
-        } else {
-            result = -1;
+        result = -1;
+        if (PostRoomCall(room, &room->gameCall)) {
             for (;;) {
-                if (room->linkClosing.load())
+                if (room->linkClosing)
                     break;
                 const DWORD waited = WaitForSingleObject(room->gameMessageEvent, kGameAnswerSliceMs);
                 if (waited == WAIT_OBJECT_0) {
@@ -163,7 +243,7 @@ uint32_t CRoomSession::OnGameClientMessage(ENTERED_ROOM* room, uint16_t id, cons
     } else if (id == GM_CLIENT_EXIT || id == GM_CHANNEL_CLOSED) {
         result = -1;
     }
-    if (result != 0 && !room->linkClosing.load()) {
+    if (result != 0 && !room->linkClosing) {
         // A failed request ends the link on the UI side.
         auto* copy = static_cast<ROOM_CALL*>(HandOffAlloc(sizeof(ROOM_CALL)));
         if (copy) {
@@ -179,7 +259,7 @@ uint32_t CRoomSession::OnGameClientMessage(ENTERED_ROOM* room, uint16_t id, cons
 uint32_t CRoomSession::HandleGameMessage(ENTERED_ROOM* room, uint16_t id, const uint8_t* data,
                                          uint16_t length)
 {
-    if (room->closing.load() || !room->gameClient) {
+    if (room->closing || !room->gameClient) {
         room->gameMessageResult = 0;
         if (room->gameMessageEvent)
             SetEvent(room->gameMessageEvent);
@@ -194,14 +274,21 @@ uint32_t CRoomSession::HandleGameMessage(ENTERED_ROOM* room, uint16_t id, const 
     case GM_CHANNEL_CLOSED:
         result = static_cast<int32_t>(OnClientGone(room));
         break;
+    case GM_ADD_FRIENDS:
+        result = static_cast<int32_t>(OnChangeFriends(room, data, length, true));
+        break;
+    case GM_REMOVE_FRIENDS:
+        result = static_cast<int32_t>(OnChangeFriends(room, data, length, false));
+        break;
+    case GM_GET_ROOM_NAMES:
+        result = static_cast<int32_t>(OnRoomNames(room));
+        break;
     case GM_SET_INSTRUCT_FEE:
         result = static_cast<int32_t>(OnSetInstructFee(room, data, length));
         break;
     default:
         break;
     }
-    // A failed answer fails the start handshake only while a start waits
-    // for it: a request asked later must not reset a running link.
     if (result != 0 && (id == GM_GET_START_INFO || id == GM_GET_FRIENDS || id == GM_GET_ROOM_NAMES))
         FailHandshake(room);
     room->gameMessageResult = result;
@@ -212,6 +299,8 @@ uint32_t CRoomSession::HandleGameMessage(ENTERED_ROOM* room, uint16_t id, const 
 
 void CRoomSession::FailHandshake(ENTERED_ROOM* room)
 {
+    // A request asked after the start (the client asks the names again,
+    // say) must not reset a running link's handshake.
     if (!room->startEvent)
         return;
     room->handshakeResult = -1;
@@ -224,7 +313,7 @@ uint32_t CRoomSession::OnHello(ENTERED_ROOM* room, const uint8_t* data, uint16_t
     if (data && length >= sizeof(version))
         memcpy(&version, data, sizeof(version));
     const int32_t answer = version == kGameProtocolVersion ? 0 : -1;
-    return static_cast<uint32_t>(SendHelloReply(room->gameClient, &answer));
+    return static_cast<uint32_t>(Store().SendHelloReply(room->gameClient, &answer));
 }
 
 uint32_t CRoomSession::OnClientGone(ENTERED_ROOM* room)
@@ -235,9 +324,79 @@ uint32_t CRoomSession::OnClientGone(ENTERED_ROOM* room)
     } else if (room->busy) {
         QueueAction(room, ROOM_ACTION_CLIENT_ENDED, nullptr);
     } else {
-        CloseGameLinkIfAny(room, 0, true);
+        EndClient(room);
     }
     return static_cast<uint32_t>(-1);
+}
+
+void CRoomSession::EndClient(ENTERED_ROOM* room)
+{
+    CloseGameLinkIfAny(room, CLOSE_LINK_LEFT_TABLE, true);
+    const uint32_t state = Store().GetState(room, UserId());
+    if (room->ownPlayer && state != PS_NONE && LeaveOwnPlace(room) == 0)
+        Notify(room, LEK_GAME_CLIENT, LGC_GONE, nullptr);
+}
+
+uint32_t CRoomSession::OnChangeFriends(ENTERED_ROOM* room, const uint8_t* data, uint16_t length,
+                                       bool add)
+{
+    const uint16_t id = add ? GM_ADD_FRIENDS : GM_REMOVE_FRIENDS;
+    void* decoded = nullptr;
+    if (DecodeGameMessage(id, data, length, &decoded) != 0)
+        return 0;
+    const auto* list = static_cast<const GAME_ID_LIST*>(decoded);
+    const uint32_t count = list->count;
+    const uint64_t* ids = list->ids;
+    uint32_t result;
+    if (add) {
+        std::vector<MRL_PLAYER_LIST_ENTRY> entries;
+        try {
+            entries.resize(count);
+        } catch (...) {
+            FreeGameMessage(id, decoded);
+            return LR_NO_MEMORY;
+        }
+        for (uint32_t i = 0; i < count; ++i) {
+            memset(&entries[i], 0, sizeof(entries[i]));
+            entries[i].ownerId = UserId();
+            entries[i].playerId = ids[i];
+            entries[i].listType = 1;
+        }
+        result = MapNetError(AddToPlayerList(0, entries.data(), count, kRelayTimeLimitMs, 0));
+    } else {
+        result = MapNetError(DeleteFromPlayerList(ids, count, kRelayTimeLimitMs, 0));
+    }
+    if (result == 0 && m_lists.playerListChanged)
+        m_lists.playerListChanged(ids, count, add);
+    GAME_RESULT reply{static_cast<int32_t>(result)};
+    const int sent = SendCodecReply(room, add ? GM_ADD_FRIENDS_REPLY : GM_REMOVE_FRIENDS_REPLY, &reply);
+    uint32_t outcome = add ? (sent != 0 ? static_cast<uint32_t>(sent) : result)
+                           : static_cast<uint32_t>(sent);
+    if (sent == 0 && result == 0) {
+        ENTERED_ROOM* self = room;
+        if (add)
+            BroadcastFriendsAdded(1, ids, count, &self, 1);
+        else
+            BroadcastFriendsRemoved(ids, count, &self, 1);
+        FRIENDS_REQUEST notice{count, const_cast<uint64_t*>(ids)};
+        Notify(room, LEK_GAME_CLIENT, add ? LGC_ADD_FRIENDS : LGC_REMOVE_FRIENDS, &notice);
+    }
+    FreeGameMessage(id, decoded);
+    return outcome;
+}
+
+uint32_t CRoomSession::OnRoomNames(ENTERED_ROOM* room)
+{
+    GAME_ROOM_NAMES names;
+    memset(&names, 0, sizeof(names));
+    if (room->roomInfo)
+        memcpy(names.room, room->roomInfo->name, sizeof(names.room) - 1);
+    std::string server, kind;
+    if (m_lists.roomNames)
+        m_lists.roomNames(room, &server, &kind);
+    strncpy(names.server, server.c_str(), sizeof(names.server) - 1);
+    strncpy(names.kind, kind.c_str(), sizeof(names.kind) - 1);
+    return static_cast<uint32_t>(SendCodecReply(room, GM_ROOM_NAMES_REPLY, &names));
 }
 
 uint32_t CRoomSession::OnSetInstructFee(ENTERED_ROOM* room, const uint8_t* data, uint16_t length)
@@ -257,11 +416,11 @@ uint32_t CRoomSession::OnSetInstructFee(ENTERED_ROOM* room, const uint8_t* data,
 
 int CRoomSession::SendCodecReply(ENTERED_ROOM* room, uint16_t id, const void* record)
 {
-    uint8_t* bytes = nullptr;
     uint16_t length = 0;
-    if (EncodeGameMessage(id, record, &bytes, &length) != 0)
+    uint8_t* bytes = Encode(id, record, &length);
+    if (!bytes)
         return -1;
-    const int sent = SendRaw(room->gameClient, id, bytes, length);
+    const int sent = Store().SendRaw(room->gameClient, id, bytes, length);
     delete[] bytes;
     return sent;
 }

@@ -4,11 +4,23 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <string>
 
 #include "core/room_events.h"
 
+// What the game client's requests need of the lobby session: its player-list
+// map (read and changed) and the names of a room's server and kind.
+struct ROOM_LOBBY_LISTS {
+    std::function<std::vector<uint64_t>()> playerList;
+    std::function<void(const uint64_t*, uint32_t, bool added)> playerListChanged;
+    std::function<void(const ENTERED_ROOM*, std::string* server, std::string* kind)> roomNames;
+};
+
 class CRoomSession : public CRoomEventHandler {
 public:
+    void SetLobbyLists(ROOM_LOBBY_LISTS lists) { m_lists = std::move(lists); }
+
     // Runs on the UI thread what a posted LEK_ROOM_CALL carries, and frees
     // the record when it was made on the heap. The call's result.
     uint32_t RunRoomCall(ENTERED_ROOM* room, ROOM_CALL* call);
@@ -16,13 +28,12 @@ public:
     // Clears busy and runs the queued actions in arrival order.
     void RunQueuedActions(ENTERED_ROOM* room);
 
-    // The game link's delivery, on the connection's dispatch thread: the
-    // message is handed to the UI thread and its answer awaited in 200 ms
-    // slices (given up at once when the link is being closed).
-    uint32_t OnGameMessage(GAME_CONN* conn, void* context, uint16_t id, const uint8_t* data,
-                           uint16_t length) override;
+    // On the link's dispatch thread: the message is handed to the UI thread
+    // and its answer awaited in 200 ms slices (given up at once when the
+    // link is being closed). The client's exit and the channel's end are
+    // posted without waiting.
     uint32_t OnGameClientMessage(ENTERED_ROOM* room, uint16_t id, const uint8_t* data,
-                                 uint16_t length);
+                                 uint16_t length) override;
 
     // A game client's message, on the UI thread.
     uint32_t HandleGameMessage(ENTERED_ROOM* room, uint16_t id, const uint8_t* data,
@@ -32,12 +43,24 @@ public:
     // thread (-1 for the client's exit and the channel's end, else 0).
     static bool IsHandedGameMessage(uint16_t id);
 
-private:
+    // Leaves the own seat or look-on place on the UI thread.
+    uint32_t LeaveOwnPlace(ENTERED_ROOM* room) override;
+
+protected:
     uint32_t OnHello(ENTERED_ROOM* room, const uint8_t* data, uint16_t length);
     uint32_t OnClientGone(ENTERED_ROOM* room);
+    uint32_t OnChangeFriends(ENTERED_ROOM* room, const uint8_t* data, uint16_t length, bool add);
+    uint32_t OnRoomNames(ENTERED_ROOM* room);
     uint32_t OnSetInstructFee(ENTERED_ROOM* room, const uint8_t* data, uint16_t length);
+    // The client is gone: its link closed, the own place left when it had
+    // one (then LEK_GAME_CLIENT code 2).
+    void EndClient(ENTERED_ROOM* room);
     // Encodes a codec reply and sends it; the send's result, -1 when the
     // message cannot be encoded.
     int SendCodecReply(ENTERED_ROOM* room, uint16_t id, const void* record);
+    // A failed answer to a start request fails the handshake, but only while
+    // a start waits for it.
     void FailHandshake(ENTERED_ROOM* room);
+
+    ROOM_LOBBY_LISTS m_lists;
 };

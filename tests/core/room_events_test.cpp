@@ -19,7 +19,16 @@
 
 namespace {
 
+// A zeroed record as the room entry makes it.
+ENTERED_ROOM* NewRoom()
+{
+    auto* room = new ENTERED_ROOM();
+    room->queuedActions = new ROOM_ACTION_LIST();
+    return room;
+}
+
 constexpr uint32_t kRoomId = 10111;
+constexpr uint64_t kOwnId = 10001;
 
 // Counts the library thread's returns from the slot and the rows handled.
 class CTestSession : public CRoomSession {
@@ -72,13 +81,15 @@ protected:
     void SetUp() override
     {
         MRLT_Reset();
-        baseRecords = CRoomEventHandler::LiveRecords();
+        baseFreed = CRoomEventHandler::FreedRecords();
         baseBlocks = CRoomEventHandler::LiveHandOffBlocks();
-        room = CRoomEventHandler::NewRoomRecord();
+        room = NewRoom();
         ASSERT_NE(room, nullptr);
         room->roomWindow = window.Get();
         room->roomId = kRoomId;
         room->handOffEvent = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+        ASSERT_EQ(session.Store().Init(room), 1);
+        session.SetUserId(kOwnId);
         window.OnMessage([this](UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
             if (message != WM_LOBBY_EVENT)
                 return false;
@@ -103,7 +114,7 @@ protected:
             session.ReleaseRoom(room);
         DrainMessages();
         EXPECT_EQ(session.RetiredCount(), 0u);
-        EXPECT_EQ(CRoomEventHandler::LiveRecords(), baseRecords);
+        EXPECT_EQ(CRoomEventHandler::FreedRecords(), baseFreed + 1);
         EXPECT_EQ(CRoomEventHandler::LiveHandOffBlocks(), baseBlocks);
     }
 
@@ -169,7 +180,7 @@ protected:
     CTestSession session;
     ENTERED_ROOM* room = nullptr;
     ROOM_LINK* link = nullptr;
-    int32_t baseRecords = 0;
+    int32_t baseFreed = 0;
     int32_t baseBlocks = 0;
     int calls = 0;
     std::vector<Notice> notices;
@@ -235,8 +246,13 @@ TEST_F(RoomEvents, EventsPostedWithoutWaitingAreFreedByTheUiSide)
     Push(RE_ROOM_LOST, nullptr, 0);
     ASSERT_TRUE(PumpUntil([&] { return calls == 3; }));
     EXPECT_EQ(CRoomEventHandler::LiveHandOffBlocks(), baseBlocks);
-    ASSERT_EQ(room->actions->size(), 1u);  // the room lost, queued while busy
-    EXPECT_EQ(room->actions->front().kind, static_cast<uint32_t>(ROOM_ACTION_LEFT_ROOM));
+    // The own-player parts, queued while busy, in arrival order.
+    ASSERT_EQ(room->queuedActions->size(), 3u);
+    EXPECT_EQ((*room->queuedActions)[0].kind, static_cast<uint32_t>(ROOM_ACTION_LEFT_ROOM));
+    EXPECT_EQ((*room->queuedActions)[0].data, nullptr);
+    EXPECT_EQ((*room->queuedActions)[1].kind, static_cast<uint32_t>(ROOM_ACTION_REMOVED));
+    EXPECT_EQ((*room->queuedActions)[2].kind, static_cast<uint32_t>(ROOM_ACTION_LEFT_ROOM));
+    EXPECT_EQ((*room->queuedActions)[2].data, ROOM_ACTION_LOST);
 }
 
 TEST_F(RoomEvents, RoomLostClosesTheRoomAndTellsTheWindow)
@@ -245,7 +261,7 @@ TEST_F(RoomEvents, RoomLostClosesTheRoomAndTellsTheWindow)
     Push(RE_ROOM_LOST, nullptr, 0);
     ASSERT_TRUE(PumpUntil([&] { return calls == 1; }));
     EXPECT_EQ(CountNotices(LEK_ROOM_LOST, 0), 1u);
-    EXPECT_EQ(room->closing.load(), 1u);
+    EXPECT_EQ(room->closing, 1u);
     EXPECT_EQ(room->busy, 1u);
     // Nothing more is handed over.
     PushChat("a", "after");
@@ -303,7 +319,7 @@ TEST_F(RoomEvents, ReleaseTakesQueuedCallsAndKeepsNoDeadRecord)
     ASSERT_TRUE(PumpUntil([&] { return session.returned == 2; }));
     EXPECT_EQ(calls, 0);
     EXPECT_EQ(CRoomEventHandler::LiveHandOffBlocks(), baseBlocks);
-    EXPECT_EQ(CRoomEventHandler::LiveRecords(), baseRecords);
+    EXPECT_EQ(CRoomEventHandler::FreedRecords(), baseFreed + 1);
 }
 
 TEST_F(RoomEvents, ReleasedRecordLivesWhileAnEntryStillUsesIt)
@@ -314,7 +330,7 @@ TEST_F(RoomEvents, ReleasedRecordLivesWhileAnEntryStillUsesIt)
         link = nullptr;
         session.ReleaseRoom(room);
         EXPECT_EQ(session.RetiredCount(), 1u);
-        EXPECT_EQ(room->released.load(), 1u);  // still readable
+        EXPECT_TRUE(session.IsReleased(room));  // still readable
     }
     room = nullptr;
     EXPECT_EQ(session.RetiredCount(), 0u);

@@ -21,6 +21,14 @@
 
 namespace {
 
+// A zeroed record as the room entry makes it.
+ENTERED_ROOM* NewRoom()
+{
+    auto* room = new ENTERED_ROOM();
+    room->queuedActions = new ROOM_ACTION_LIST();
+    return room;
+}
+
 using gametest::RawGameSide;
 
 class CCountingSession : public CRoomSession {
@@ -28,10 +36,10 @@ public:
     std::atomic<int> answered{0};
     std::atomic<uint32_t> lastResult{0};
 
-    uint32_t OnGameMessage(GAME_CONN* conn, void* context, uint16_t id, const uint8_t* data,
-                           uint16_t length) override
+    uint32_t OnGameClientMessage(ENTERED_ROOM* room, uint16_t id, const uint8_t* data,
+                                 uint16_t length) override
     {
-        const uint32_t r = CRoomSession::OnGameMessage(conn, context, id, data, length);
+        const uint32_t r = CRoomSession::OnGameClientMessage(room, id, data, length);
         lastResult = r;
         ++answered;
         return r;
@@ -56,7 +64,7 @@ protected:
     {
         MRLT_Reset();
         baseBlocks = CRoomEventHandler::LiveHandOffBlocks();
-        room = CRoomEventHandler::NewRoomRecord();
+        room = NewRoom();
         ASSERT_NE(room, nullptr);
         room->roomWindow = window.Get();
         room->roomId = 10111;
@@ -65,6 +73,7 @@ protected:
         room->gameMessageEvent = CreateEventA(nullptr, FALSE, TRUE, nullptr);
         room->clientReadyEvent = CreateEventA(nullptr, TRUE, TRUE, nullptr);
         room->ticket = SEAT_TICKET{{11, 12, 13, 14}};
+        ASSERT_EQ(session.Store().Init(room), 1);
         session.SetUserId(10001);
         window.OnMessage([this](UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
             if (message != WM_LOBBY_EVENT)
@@ -91,7 +100,7 @@ protected:
         room->gameClient = new GAME_LINK_CLIENT{nullptr, nullptr, conn};
         room->handshakeResult = 0;
         game = new RawGameSide(sockets.game, false, seed);
-        ASSERT_EQ(session.AttachHandler(room->gameClient, room), 0);
+        ASSERT_EQ(session.Store().AttachHandler(room->gameClient, room), 0);
     }
 
     void TearDown() override
@@ -212,8 +221,8 @@ TEST_F(RoomGameMessages, ChannelEndWhileBusyIsQueued)
 {
     room->busy = 1;
     game->Close();
-    ASSERT_TRUE(PumpUntil([&] { return !room->actions->empty(); }));
-    EXPECT_EQ(room->actions->front().kind, static_cast<uint32_t>(ROOM_ACTION_CLIENT_ENDED));
+    ASSERT_TRUE(PumpUntil([&] { return !room->queuedActions->empty(); }));
+    EXPECT_EQ(room->queuedActions->front().kind, static_cast<uint32_t>(ROOM_ACTION_CLIENT_ENDED));
     EXPECT_NE(room->gameClient, nullptr);
     session.RunQueuedActions(room);
     EXPECT_EQ(room->busy, 0u);
@@ -228,9 +237,9 @@ TEST_F(RoomGameMessages, DispatchThreadGivesUpWhenTheLinkCloses)
     ASSERT_TRUE(game->Send(GM_CLIENT_HELLO, &version, sizeof(version)));
     // No pumping: the answer cannot come.
     const DWORD start = GetTickCount();
-    while (room->pendingCalls.load() == 0 && GetTickCount() - start < 3000)
+    while (room->gameCall.kind != ROOM_CALL_GAME_MESSAGE && GetTickCount() - start < 3000)
         Sleep(5);
-    ASSERT_GT(room->pendingCalls.load(), 0);
+    ASSERT_EQ(room->gameCall.kind, static_cast<uint32_t>(ROOM_CALL_GAME_MESSAGE));
     Sleep(300);
     EXPECT_EQ(session.answered.load(), 0);
     room->linkClosing = 1;
