@@ -5,10 +5,15 @@
 
 int CGameLink::StartGame(const char* programPath, int showCommand, GAME_LINK_CLIENT** out,
                          uint32_t keyed) {
+    return StartGame(programPath, showCommand, out, keyed, nullptr, nullptr);
+}
+
+int CGameLink::StartGame(const char* programPath, int showCommand, GAME_LINK_CLIENT** out,
+                         uint32_t keyed, GAME_KEEP_GOING keepGoing, void* keepGoingArg) {
     *out = nullptr;
     GAME_CONN* conn = nullptr;
     const int result = LaunchGameProcess(programPath, nullptr, showCommand, keyed,
-                                         kGameWaitForever, nullptr, nullptr, &conn);
+                                         kGameWaitForever, keepGoing, keepGoingArg, &conn);
     if (result != GCR_OK)
         return result;
     auto* client = new (std::nothrow) GAME_LINK_CLIENT();

@@ -32,6 +32,10 @@ public:
     // process's end stops the wait). 0, the launch results 1-7, or 514.
     int StartGame(const char* programPath, int showCommand, GAME_LINK_CLIENT** out,
                   uint32_t keyed);
+    // The same, with a keep-going check asked while the connection is awaited
+    // (0 ends the wait with the launch's result 5).
+    int StartGame(const char* programPath, int showCommand, GAME_LINK_CLIENT** out,
+                  uint32_t keyed, GAME_KEEP_GOING keepGoing, void* keepGoingArg);
     // 0, or the result of StartChannelThreads (4 or 7).
     int AttachHandler(GAME_LINK_CLIENT* client, void* context);
     // Stops the threads, closes the connection and the process handle, frees
