@@ -61,13 +61,7 @@ uint32_t LowByte(uint32_t state)
 
 }  // namespace
 
-uint32_t CRoomEventStore::OnGameMessage(GAME_CONN*, void* context, uint16_t id,
-                                        const uint8_t* data, uint16_t length)
-{
-    return m_handler->OnGameClientMessage(static_cast<ENTERED_ROOM*>(context), id, data, length);
-}
-
-CRoomEventHandler::CRoomEventHandler() : m_store(this)
+CRoomEventHandler::CRoomEventHandler()
 {
     InitializeCriticalSection(&m_handOffLock);
 }
@@ -120,12 +114,6 @@ bool CRoomEventHandler::IsPostedWithoutWaiting(uint32_t event, const void* data)
     if (event == RE_PLAYER_REMOVED)
         return Read<uint64_t>(data, offsetof(MRL_EV_REMOVED_DATA, playerId)) == 0;
     return false;
-}
-
-uint32_t CRoomEventHandler::OnGameClientMessage(ENTERED_ROOM*, uint16_t, const uint8_t*,
-                                                uint16_t)
-{
-    return 0;
 }
 
 // ---- Library thread ----
@@ -347,7 +335,7 @@ uint32_t CRoomEventHandler::OnSnapshot(const void* data, ENTERED_ROOM* room)
         PLAYER_INFO info = InfoFromPlatform(entry, own, roomId, true);
         CRoomStore::LevelOf(room, info.score, info.beans, &info.level, info.levelTitle,
                             sizeof(info.levelTitle));
-        ROOM_PLAYER* player = m_store.AddPlacedPlayer(room, info, room->roomWindow);
+        ROOM_PLAYER* player = Store().AddPlacedPlayer(room, info, room->roomWindow);
         // The own entry comes with id 0: compared after that is read as the
         // own id.
         if (player && info.userId == own)
@@ -359,14 +347,14 @@ uint32_t CRoomEventHandler::OnSnapshot(const void* data, ENTERED_ROOM* room)
     auto* players = new (std::nothrow) PLAYER_INFO[exported > 0 ? exported : 1];
     if (!players)
         return LR_NO_MEMORY;
-    m_store.ExportPlayers(room, &exported, players);
+    Store().ExportPlayers(room, &exported, players);
     ROOM_PLAYER_SNAPSHOT snapshot{exported, players};
     Notify(room, LEK_ROOM_PLAYER, LRP_SNAPSHOT, &snapshot);
     delete[] players;
     room->active = 1;
     if (room->reentry) {
         room->busy = 1;
-        if (StartGameForReentry(room) != 0) {
+        if (LaunchGameClient(room) != 0) {
             LeaveOwnPlace(room);
             Notify(room, LEK_GAME_CLIENT, LGC_GONE, nullptr);
         }
@@ -378,14 +366,19 @@ uint32_t CRoomEventHandler::OnSnapshot(const void* data, ENTERED_ROOM* room)
     return 0;
 }
 
-uint32_t CRoomEventHandler::StartGameForReentry(ENTERED_ROOM*)
+uint32_t CRoomEventHandler::LeaveOwnPlace(ENTERED_ROOM* room)
 {
-    return LR_GAME_START_FAILED;
-}
-
-uint32_t CRoomEventHandler::LeaveOwnPlace(ENTERED_ROOM*)
-{
-    return LR_BAD_SEAT_STATE;
+    if (!room->ownPlayer)
+        return LR_BUSY;
+    CRoomStore& store = Store();
+    const uint32_t state = store.GetState(room, UserId());
+    const uint32_t table = store.OwnTableNo(room);
+    const uint32_t seat = store.OwnSeatNo(room);
+    if (state == PS_LOOKING)
+        return RequestExitLookon(room, table, seat);
+    if (state == PS_NONE)
+        return LR_BAD_SEAT_STATE;
+    return RequestLeaveTable(room, table, seat);
 }
 
 uint32_t CRoomEventHandler::OnPlayerEnter(const void* data, ENTERED_ROOM* room)
@@ -396,7 +389,7 @@ uint32_t CRoomEventHandler::OnPlayerEnter(const void* data, ENTERED_ROOM* room)
     PLAYER_INFO info = InfoFromPlatform(record, UserId(), room->roomId, false);
     CRoomStore::LevelOf(room, info.score, info.beans, &info.level, info.levelTitle,
                         sizeof(info.levelTitle));
-    m_store.AddPlayer(room, info, room->roomWindow);
+    Store().AddPlayer(room, info, room->roomWindow);
     return 0;
 }
 
@@ -422,7 +415,7 @@ uint32_t CRoomEventHandler::OnPlayerLeave(const void* data, ENTERED_ROOM* room)
 {
     const uint64_t id = Read<uint64_t>(data, offsetof(MRL_EV_PLAYER_DATA, playerId));
     if (id != 0) {
-        m_store.PlayerLeft(room, id, room->roomWindow);
+        Store().PlayerLeft(room, id, room->roomWindow);
         return 0;
     }
     if (room->busy) {
@@ -432,7 +425,7 @@ uint32_t CRoomEventHandler::OnPlayerLeave(const void* data, ENTERED_ROOM* room)
     CloseGameLinkIfAny(room, CLOSE_LINK_NOTICE_1, false);
     room->busy = 1;
     room->closing = 1;
-    m_store.PlayerLeft(room, UserId(), room->roomWindow);
+    Store().PlayerLeft(room, UserId(), room->roomWindow);
     return 0;
 }
 
@@ -443,19 +436,19 @@ uint32_t CRoomEventHandler::OnPlayerSit(const void* data, ENTERED_ROOM* room, bo
     const uint32_t seat = Read<uint32_t>(data, offsetof(MRL_EV_SEAT_DATA, seat));
     const uint64_t id = EventPlayer(data, offsetof(MRL_EV_SEAT_DATA, playerId), UserId());
     const bool forward = Forwarding(room, table);
-    const int sat = m_store.SitDown(room, id, table, seat, room->roomWindow);
+    const int sat = Store().SitDown(room, id, table, seat, room->roomWindow);
     if (sat != 0 && !locked)
         return 0;
     if (forward) {
-        const ROOM_PLAYER* player = m_store.FindPlayer(room, id, nullptr, false);
+        const ROOM_PLAYER* player = Store().FindPlayer(room, id, nullptr, false);
         if (player) {
             GAME_PLAYER gp;
             MakeGamePlayer(*player, seat, &gp);
-            m_store.SendPlayerUpdate(room->gameClient, gp);
+            Store().SendPlayerUpdate(room->gameClient, gp);
         }
     }
     if (locked) {
-        ROOM_TABLE* t = m_store.FindTable(room, table);
+        ROOM_TABLE* t = Store().FindTable(room, table);
         if (t && !t->locked) {
             ROOM_TABLE_LOCK lock{roomId, table, 1};
             Notify(room, LEK_ROOM_TABLE, LRT_LOCK, &lock);
@@ -468,11 +461,11 @@ uint32_t CRoomEventHandler::OnPlayerSit(const void* data, ENTERED_ROOM* room, bo
 uint32_t CRoomEventHandler::OnPlayerReady(const void* data, ENTERED_ROOM* room)
 {
     const uint64_t id = EventPlayer(data, offsetof(MRL_EV_PLAYER_DATA, playerId), UserId());
-    const uint32_t table = m_store.TableNoOf(room, id);
-    const uint32_t seat = m_store.SeatNoOf(room, id);
+    const uint32_t table = Store().TableNoOf(room, id);
+    const uint32_t seat = Store().SeatNoOf(room, id);
     const bool forward = Forwarding(room, table);
-    if (m_store.Ready(room, id, table, seat, room->roomWindow) == 0 && forward)
-        m_store.SendPlayerReady(room->gameClient, id);
+    if (Store().Ready(room, id, table, seat, room->roomWindow) == 0 && forward)
+        Store().SendPlayerReady(room->gameClient, id);
     return 0;
 }
 
@@ -482,14 +475,14 @@ uint32_t CRoomEventHandler::OnPlayerLookon(const void* data, ENTERED_ROOM* room)
     const uint32_t seat = Read<uint32_t>(data, offsetof(MRL_EV_SEAT_DATA, seat));
     const uint64_t id = EventPlayer(data, offsetof(MRL_EV_SEAT_DATA, playerId), UserId());
     const bool forward = Forwarding(room, table);
-    if (m_store.EnterLookon(room, id, table, seat, room->roomWindow) != 0)
+    if (Store().EnterLookon(room, id, table, seat, room->roomWindow) != 0)
         return 0;
     if (forward) {
-        const ROOM_PLAYER* player = m_store.FindPlayer(room, id, nullptr, false);
+        const ROOM_PLAYER* player = Store().FindPlayer(room, id, nullptr, false);
         if (player) {
             GAME_PLAYER gp;
             MakeGamePlayer(*player, seat, &gp);
-            m_store.SendLookerAdded(room->gameClient, gp);
+            Store().SendLookerAdded(room->gameClient, gp);
         }
     }
     return 0;
@@ -499,25 +492,25 @@ uint32_t CRoomEventHandler::OnPlayerLookonEnd(const void* data, ENTERED_ROOM* ro
 {
     const uint64_t own = UserId();
     const uint64_t id = EventPlayer(data, offsetof(MRL_EV_PLAYER_DATA, playerId), own);
-    const uint32_t table = m_store.TableNoOf(room, id);
-    const uint32_t seat = m_store.SeatNoOf(room, id);
+    const uint32_t table = Store().TableNoOf(room, id);
+    const uint32_t seat = Store().SeatNoOf(room, id);
     if (id == own) {
         if (room->busy) {
             MRL_EV_PLAYER_DATA copy{Read<uint32_t>(data, 0), own};
             QueueAction(room, ROOM_ACTION_LOOKON_END, CopyBlock(&copy, sizeof(copy)));
             return 0;
         }
-        if (m_store.GetState(room, own) == PS_LOOKING) {
-            m_store.ExitLookon(room, own, table, seat, room->roomWindow);
+        if (Store().GetState(room, own) == PS_LOOKING) {
+            Store().ExitLookon(room, own, table, seat, room->roomWindow);
             if (room->gameClient)
                 CloseGameLinkIfAny(room, CLOSE_LINK_GONE, false);
         }
         return 0;
     }
     const bool forward = Forwarding(room, table);
-    m_store.ExitLookon(room, id, table, seat, room->roomWindow);
+    Store().ExitLookon(room, id, table, seat, room->roomWindow);
     if (forward)
-        m_store.SendPlayerGone(room->gameClient, id);
+        Store().SendPlayerGone(room->gameClient, id);
     return 0;
 }
 
@@ -526,11 +519,11 @@ uint32_t CRoomEventHandler::OnPlayerLeaveTable(const void* data, ENTERED_ROOM* r
     const uint32_t roomId = Read<uint32_t>(data, offsetof(MRL_EV_PLAYER_DATA, roomId));
     const uint64_t own = UserId();
     const uint64_t id = EventPlayer(data, offsetof(MRL_EV_PLAYER_DATA, playerId), own);
-    const uint32_t table = m_store.TableNoOf(room, id);
-    const uint32_t seat = m_store.SeatNoOf(room, id);
-    if (!m_store.IsSitterAt(room, id, table, seat))
+    const uint32_t table = Store().TableNoOf(room, id);
+    const uint32_t seat = Store().SeatNoOf(room, id);
+    if (!Store().IsSitterAt(room, id, table, seat))
         return 0;
-    const ROOM_TABLE* t = m_store.FindTable(room, table);
+    const ROOM_TABLE* t = Store().FindTable(room, table);
     const bool wasLocked = t && t->locked;
     bool left = false;
     if (id == own) {
@@ -539,22 +532,22 @@ uint32_t CRoomEventHandler::OnPlayerLeaveTable(const void* data, ENTERED_ROOM* r
             QueueAction(room, ROOM_ACTION_LEFT_TABLE, CopyBlock(&copy, sizeof(copy)));
             return 0;
         }
-        const uint32_t state = m_store.GetState(room, own);
+        const uint32_t state = Store().GetState(room, own);
         if (state == PS_SEATED || state == PS_READY || state == PS_PLAYING) {
-            left = m_store.LeaveTable(room, own, table, seat, room->roomWindow) == 0;
+            left = Store().LeaveTable(room, own, table, seat, room->roomWindow) == 0;
             if (room->gameClient)
                 CloseGameLinkIfAny(room, CLOSE_LINK_LEFT_TABLE, false);
         }
     } else {
         const bool forward = Forwarding(room, table);
-        left = m_store.LeaveTable(room, id, table, seat, room->roomWindow) == 0;
-        if (left && forward && m_store.GetState(room, own) != PS_NONE)
-            m_store.SendPlayerLeftTable(room->gameClient, id);
+        left = Store().LeaveTable(room, id, table, seat, room->roomWindow) == 0;
+        if (left && forward && Store().GetState(room, own) != PS_NONE)
+            Store().SendPlayerLeftTable(room->gameClient, id);
     }
-    if (left && wasLocked && m_store.CountSitters(room, table) == 0) {
+    if (left && wasLocked && Store().CountSitters(room, table) == 0) {
         ROOM_TABLE_LOCK lock{roomId, table, 0};
         Notify(room, LEK_ROOM_TABLE, LRT_LOCK, &lock);
-        if (ROOM_TABLE* still = m_store.FindTable(room, table))
+        if (ROOM_TABLE* still = Store().FindTable(room, table))
             still->locked = 0;
     }
     return 0;
@@ -563,28 +556,28 @@ uint32_t CRoomEventHandler::OnPlayerLeaveTable(const void* data, ENTERED_ROOM* r
 uint32_t CRoomEventHandler::OnPlayerMarked(const void* data, ENTERED_ROOM* room)
 {
     const uint64_t id = EventPlayer(data, offsetof(MRL_EV_PLAYER_DATA, playerId), UserId());
-    const bool forward = Forwarding(room, m_store.TableNoOf(room, id));
-    m_store.SetMark(room, id, room->roomWindow);
-    if (forward && m_store.GetState(room, UserId()) != PS_NONE)
-        m_store.SendPlayerMarked(room->gameClient, id);
+    const bool forward = Forwarding(room, Store().TableNoOf(room, id));
+    Store().SetMark(room, id, room->roomWindow);
+    if (forward && Store().GetState(room, UserId()) != PS_NONE)
+        Store().SendPlayerMarked(room->gameClient, id);
     return 0;
 }
 
 uint32_t CRoomEventHandler::OnMarkEnded(const void* data, ENTERED_ROOM* room, bool unmarked)
 {
     const uint64_t id = EventPlayer(data, offsetof(MRL_EV_PLAYER_DATA, playerId), UserId());
-    const uint32_t state = m_store.GetState(room, id);
+    const uint32_t state = Store().GetState(room, id);
     if (!unmarked) {
         if (LowByte(state) != PS_PLAYING)
-            m_store.ClearMark(room, id, room->roomWindow);
+            Store().ClearMark(room, id, room->roomWindow);
         return 0;
     }
     if (!(state & PS_MARK_BIT))
         return 0;
-    const bool forward = Forwarding(room, m_store.TableNoOf(room, id));
-    m_store.ClearMark(room, id, room->roomWindow);
-    if (forward && m_store.GetState(room, UserId()) != PS_NONE)
-        m_store.SendPlayerUnmarked(room->gameClient, id);
+    const bool forward = Forwarding(room, Store().TableNoOf(room, id));
+    Store().ClearMark(room, id, room->roomWindow);
+    if (forward && Store().GetState(room, UserId()) != PS_NONE)
+        Store().SendPlayerUnmarked(room->gameClient, id);
     return 0;
 }
 
@@ -593,12 +586,12 @@ uint32_t CRoomEventHandler::OnTableGame(const void* data, ENTERED_ROOM* room, bo
     const uint32_t table = Read<uint32_t>(data, offsetof(MRL_EV_TABLE_DATA, table));
     const bool forward = Forwarding(room, table);
     if (started) {
-        m_store.TableGameStarted(room, table, room->roomWindow);
+        Store().TableGameStarted(room, table, room->roomWindow);
         if (forward)
-            m_store.SendTableGameStarted(room->gameClient);
+            Store().SendTableGameStarted(room->gameClient);
         return 0;
     }
-    m_store.TableGameEnded(room, table, room->roomWindow);
+    Store().TableGameEnded(room, table, room->roomWindow);
     if (!forward)
         return 0;
     const uint32_t value = Read<uint32_t>(data, offsetof(MRL_EV_TABLE_ENDED_DATA, value));
@@ -612,16 +605,16 @@ uint32_t CRoomEventHandler::OnTableGame(const void* data, ENTERED_ROOM* room, bo
     memcpy(blob.data(), &value, 4);
     if (length)
         memcpy(blob.data() + 4, bytes, length);
-    m_store.SendTableGameEnded(room->gameClient, blob.data(), static_cast<uint16_t>(blob.size()));
+    Store().SendTableGameEnded(room->gameClient, blob.data(), static_cast<uint16_t>(blob.size()));
     return 0;
 }
 
 bool CRoomEventHandler::OwnGameEvent(ENTERED_ROOM* room, uint32_t table, const void* ticket)
 {
-    const uint32_t state = m_store.GetState(room, UserId());
+    const uint32_t state = Store().GetState(room, UserId());
     if (state != PS_PLAYING && state != PS_LOOKING)
         return false;
-    if (table != m_store.OwnTableNo(room))
+    if (table != Store().OwnTableNo(room))
         return false;
     return memcmp(ticket, &room->ticket, sizeof(room->ticket)) == 0;
 }
@@ -635,7 +628,7 @@ uint32_t CRoomEventHandler::OnGameData(const void* data, ENTERED_ROOM* room)
     const auto* bytes = ReadPointer<uint8_t>(data, offsetof(MRL_EV_TRANSFER_DATA, data));
     const uint16_t length = Read<uint16_t>(data, offsetof(MRL_EV_TRANSFER_DATA, length));
     if (bytes || length == 0)
-        m_store.SendGameData(room->gameClient, bytes, length);
+        Store().SendGameData(room->gameClient, bytes, length);
     return 0;
 }
 
@@ -648,7 +641,7 @@ uint32_t CRoomEventHandler::OnGameNotice(const void* data, ENTERED_ROOM* room)
     uint32_t words[4];
     memcpy(words, static_cast<const uint8_t*>(data) + offsetof(MRL_EV_NOTICE_DATA, words),
            sizeof(words));
-    m_store.SendGameNotice(room->gameClient, words);
+    Store().SendGameNotice(room->gameClient, words);
     return 0;
 }
 
@@ -656,7 +649,7 @@ uint32_t CRoomEventHandler::OnSeatsChanged(const void* data, ENTERED_ROOM* room)
 {
     const uint32_t table = Read<uint32_t>(data, offsetof(MRL_EV_SEATS_DATA, table));
     const bool forward = Forwarding(room, table);
-    m_store.RenumberSeats(room, static_cast<const MRL_EV_SEATS_DATA*>(data), room->roomWindow);
+    Store().RenumberSeats(room, static_cast<const MRL_EV_SEATS_DATA*>(data), room->roomWindow);
     if (!forward)
         return 0;
     const auto* entries = ReadPointer<uint8_t>(data, offsetof(MRL_EV_SEATS_DATA, entries));
@@ -666,7 +659,7 @@ uint32_t CRoomEventHandler::OnSeatsChanged(const void* data, ENTERED_ROOM* room)
     std::vector<uint8_t> block(4 + count * sizeof(GAME_SEAT_ENTRY));
     memcpy(block.data(), &count, 4);
     memcpy(block.data() + 4, entries, count * sizeof(GAME_SEAT_ENTRY));
-    m_store.SendSeatsChanged(room->gameClient, block.data());
+    Store().SendSeatsChanged(room->gameClient, block.data());
     return 0;
 }
 
@@ -703,17 +696,17 @@ void CRoomEventHandler::ApplyPlayerValues(ENTERED_ROOM* room, const MRL_PLAYER_V
     std::vector<const uint8_t*> known;
     for (uint32_t i = 0; i < count; ++i) {
         const auto* e = reinterpret_cast<const uint8_t*>(entries) + i * sizeof(MRL_PLAYER_VALUE_CHANGE);
-        if (m_store.FindPlayer(room, Read<uint64_t>(e, 0), nullptr, false))
+        if (Store().FindPlayer(room, Read<uint64_t>(e, 0), nullptr, false))
             known.push_back(e);
     }
     if (known.empty())
         return;
-    const uint32_t ownTable = m_store.OwnTableNo(room);
+    const uint32_t ownTable = Store().OwnTableNo(room);
     bool forward = false;
     if (room->gameClient && ownTable != kNoPlace) {
         size_t atOwnTable = 0;
         for (const uint8_t* e : known)
-            atOwnTable += m_store.TableNoOf(room, Read<uint64_t>(e, 0)) == ownTable;
+            atOwnTable += Store().TableNoOf(room, Read<uint64_t>(e, 0)) == ownTable;
         if (atOwnTable > 0)
             forward = WaitClientReady(room) == 0;
     }
@@ -722,7 +715,7 @@ void CRoomEventHandler::ApplyPlayerValues(ENTERED_ROOM* room, const MRL_PLAYER_V
     for (size_t i = 0; i < known.size(); ++i) {
         const uint8_t* e = known[i];
         const uint64_t id = Read<uint64_t>(e, 0);
-        ROOM_PLAYER* p = m_store.FindPlayer(room, id, nullptr, false);
+        ROOM_PLAYER* p = Store().FindPlayer(room, id, nullptr, false);
         if (!p)
             continue;
         const uint32_t c1 = Read<uint32_t>(e, offsetof(MRL_PLAYER_VALUE_CHANGE, counter1));
@@ -762,7 +755,7 @@ void CRoomEventHandler::ApplyPlayerValues(ENTERED_ROOM* room, const MRL_PLAYER_V
             row.level = p->level;
             CopyBoundedText(row.levelTitle, p->levelTitle, sizeof(row.levelTitle));
         }
-        if (forward && m_store.TableNoOf(room, id) == ownTable) {
+        if (forward && Store().TableNoOf(room, id) == ownTable) {
             GAME_VALUES_ENTRY g;
             memset(&g, 0, sizeof(g));
             g.userId = id;
@@ -784,7 +777,7 @@ void CRoomEventHandler::ApplyPlayerValues(ENTERED_ROOM* room, const MRL_PLAYER_V
         std::vector<uint8_t> block(4 + n * sizeof(GAME_VALUES_ENTRY));
         memcpy(block.data(), &n, 4);
         memcpy(block.data() + 4, toGame.data(), n * sizeof(GAME_VALUES_ENTRY));
-        m_store.SendPlayerValues(room->gameClient, block.data());
+        Store().SendPlayerValues(room->gameClient, block.data());
     }
 }
 
@@ -878,9 +871,9 @@ uint32_t CRoomEventHandler::OnPlayerMessage(const void* data, ENTERED_ROOM* room
     if (kind == 1) {
         const uint32_t table = Read<uint32_t>(data, offsetof(MRL_EV_MESSAGE_DATA, table));
         const uint8_t* ticket = static_cast<const uint8_t*>(data) + offsetof(MRL_EV_MESSAGE_DATA, ticket);
-        if (table == m_store.OwnTableNo(room) &&
+        if (table == Store().OwnTableNo(room) &&
             memcmp(ticket, &room->ticket, sizeof(room->ticket)) == 0 && Forwarding(room, table))
-            m_store.SendPlayerMessage(room->gameClient, message, length);
+            Store().SendPlayerMessage(room->gameClient, message, length);
     }
     return 0;
 }
@@ -891,7 +884,7 @@ uint32_t CRoomEventHandler::OnPlayerRemoved(const void* data, ENTERED_ROOM* room
     const uint32_t b = Read<uint32_t>(data, offsetof(MRL_EV_REMOVED_DATA, b));
     const uint64_t id = Read<uint64_t>(data, offsetof(MRL_EV_REMOVED_DATA, playerId));
     if (id != 0) {
-        m_store.PlayerRemoved(room, a, b, id, room->roomWindow);
+        Store().PlayerRemoved(room, a, b, id, room->roomWindow);
         return 0;
     }
     if (room->busy) {
@@ -902,7 +895,7 @@ uint32_t CRoomEventHandler::OnPlayerRemoved(const void* data, ENTERED_ROOM* room
     CloseGameLinkIfAny(room, CLOSE_LINK_NOTICE_1, false);
     room->busy = 1;
     room->closing = 1;
-    m_store.PlayerRemoved(room, a, b, UserId(), room->roomWindow);
+    Store().PlayerRemoved(room, a, b, UserId(), room->roomWindow);
     return 0;
 }
 
@@ -910,7 +903,7 @@ uint32_t CRoomEventHandler::OnPlayerRemoved(const void* data, ENTERED_ROOM* room
 
 bool CRoomEventHandler::Forwarding(ENTERED_ROOM* room, uint32_t table)
 {
-    if (!room->gameClient || table == kNoPlace || table != m_store.OwnTableNo(room))
+    if (!room->gameClient || table == kNoPlace || table != Store().OwnTableNo(room))
         return false;
     return WaitClientReady(room) == 0;
 }
@@ -938,7 +931,8 @@ void CRoomEventHandler::MakeTablePlayer(ENTERED_ROOM* room, const ROOM_PLAYER& p
                                         GAME_TABLE_PLAYER* out) const
 {
     memset(out, 0, sizeof(*out));
-    MakeGamePlayer(p, m_store.SeatNoOf(room, p.userId), &out->player);
+    MakeGamePlayer(p, const_cast<CRoomEventHandler*>(this)->Store().SeatNoOf(room, p.userId),
+                   &out->player);
     out->ready = LowByte(p.state) == PS_READY ? 1 : 0;
     out->mark = p.state & PS_MARK_BIT;
 }
@@ -955,7 +949,7 @@ void CRoomEventHandler::ForwardPlayerCall(uint64_t sender, ENTERED_ROOM* room)
 {
     if (!room->gameClient)
         return;
-    const ROOM_PLAYER* p = m_store.FindPlayer(room, sender, nullptr, false);
+    const ROOM_PLAYER* p = Store().FindPlayer(room, sender, nullptr, false);
     if (!p)
         return;
     GAME_TABLE_PLAYER record;
@@ -965,7 +959,7 @@ void CRoomEventHandler::ForwardPlayerCall(uint64_t sender, ENTERED_ROOM* room)
     if (!bytes)
         return;
     if (WaitClientReady(room) == 0)
-        m_store.SendRaw(room->gameClient, GM_PLAYER_CALLS, bytes, length);
+        Store().SendRaw(room->gameClient, GM_PLAYER_CALLS, bytes, length);
     delete[] bytes;
 }
 
@@ -973,7 +967,7 @@ void CRoomEventHandler::ForwardPlayerInvite(uint64_t sender, ENTERED_ROOM* room)
 {
     if (!room->gameClient)
         return;
-    const ROOM_PLAYER* p = m_store.FindPlayer(room, sender, nullptr, false);
+    const ROOM_PLAYER* p = Store().FindPlayer(room, sender, nullptr, false);
     if (!p)
         return;
     GAME_TABLE_PLAYER record;
@@ -983,7 +977,7 @@ void CRoomEventHandler::ForwardPlayerInvite(uint64_t sender, ENTERED_ROOM* room)
     if (!bytes)
         return;
     if (WaitClientReady(room) == 0)
-        m_store.SendRaw(room->gameClient, GM_PLAYER_INVITES, bytes, length);
+        Store().SendRaw(room->gameClient, GM_PLAYER_INVITES, bytes, length);
     delete[] bytes;
 }
 
@@ -995,15 +989,17 @@ void CRoomEventHandler::Broadcast(uint16_t id, const void* record, ENTERED_ROOM*
     if (!bytes)
         return;
     // The set may change while a wait pumps messages: walk a copy.
-    const std::vector<ENTERED_ROOM*> rooms(m_openRooms.begin(), m_openRooms.end());
+    std::vector<ENTERED_ROOM*> rooms;
+    for (const auto& entry : OpenRooms())
+        rooms.push_back(entry.first);
     for (ENTERED_ROOM* room : rooms) {
         bool skip = false;
         for (uint32_t i = 0; i < excludedCount && !skip; ++i)
             skip = excluded[i] == room;
-        if (skip || !m_openRooms.count(room) || !room->gameClient)
+        if (skip || !OpenRooms().count(room) || !room->gameClient)
             continue;
         if (WaitClientReady(room) == 0 && room->gameClient)
-            m_store.SendRaw(room->gameClient, id, bytes, length);
+            Store().SendRaw(room->gameClient, id, bytes, length);
     }
     delete[] bytes;
 }
@@ -1067,27 +1063,10 @@ bool CRoomEventHandler::CloseGameLinkIfAny(ENTERED_ROOM* room, uint32_t reason, 
     if (!room->gameClient)
         return true;
     room->linkClosing = 1;
-    GAME_LINK_CLIENT* client = room->gameClient;
-    if (!direct) {
-        m_store.StopThreads(client);
-        switch (reason) {
-        case CLOSE_LINK_LEFT_TABLE:
-            m_store.SendPlayerLeftTable(client, UserId());
-            break;
-        case CLOSE_LINK_GONE:
-            m_store.SendPlayerGone(client, UserId());
-            break;
-        case CLOSE_LINK_NOTICE_0:
-            m_store.SendCloseNotice(client, 0);
-            break;
-        case CLOSE_LINK_NOTICE_1:
-            m_store.SendCloseNotice(client, 1);
-            break;
-        default:
-            break;
-        }
-    }
-    m_store.Close(client);
+    if (direct)
+        CloseGameLinkDirect(room);
+    else
+        RequestCloseGameLink(room, reason);
     room->gameClient = nullptr;
     if (room->gameMessageEvent) {
         CloseHandle(room->gameMessageEvent);
@@ -1131,8 +1110,8 @@ void CRoomEventHandler::ReleaseRoom(ENTERED_ROOM* room)
     // A game start still running is ended first: its start event is
     // signalled (the start then fails and closes its link) and its end
     // awaited; a link that is still open is closed without farewell.
-    if (room->startEvent) {
-        SetEvent(room->startEvent);
+    if (StartPending(room)) {
+        CancelGameStart(room);
         if (room->clientReadyEvent) {
             HANDLE ready = room->clientReadyEvent;
             WaitPumpingMessages(1, &ready, FALSE, INFINITE, QS_ALLINPUT, nullptr, 0);
@@ -1144,7 +1123,7 @@ void CRoomEventHandler::ReleaseRoom(ENTERED_ROOM* room)
         CLockScope lock(&m_handOffLock);
         m_life[room].released = true;
     }
-    m_openRooms.erase(room);
+    OpenRooms().erase(room);
     DrainQueuedCalls(room);
     // A poster still waiting (its call was drained, or its window is gone)
     // is let go; the event itself stays until the record is freed.

@@ -24,6 +24,7 @@
 #include "core/net_call.h"
 #include "core/room_call.h"
 #include "core/room_records.h"
+#include "core/room_session_base.h"
 #include "core/room_store.h"
 #include "outside/mirelle/mirelle_records.h"
 
@@ -43,20 +44,6 @@ LOBBY_ASSERT_SIZE(PLAYER_VALUE_ROW, 300);
 LOBBY_ASSERT_OFFSET(PLAYER_VALUE_ROW, beans, 28);
 LOBBY_ASSERT_OFFSET(PLAYER_VALUE_ROW, levelTitle, 44);
 
-class CRoomEventHandler;
-
-// The session's store, which is also its game link: the game client's
-// messages go on to the session.
-class CRoomEventStore : public CRoomStore {
-public:
-    explicit CRoomEventStore(CRoomEventHandler* handler) : m_handler(handler) {}
-    uint32_t OnGameMessage(GAME_CONN* conn, void* context, uint16_t id, const uint8_t* data,
-                           uint16_t length) override;
-
-private:
-    CRoomEventHandler* m_handler;
-};
-
 // What the room session asks of the lobby session: its public options and
 // its player-list map.
 struct ROOM_LOBBY_FACTS {
@@ -64,14 +51,13 @@ struct ROOM_LOBBY_FACTS {
     std::function<bool(uint64_t)> inPlayerList;
 };
 
-class CRoomEventHandler : public CNetCallSink {
+class CRoomEventHandler : public CRoomSessionBase {
 public:
     CRoomEventHandler();
     ~CRoomEventHandler() override;
 
-    CRoomStore& Store() { return m_store; }
-    void SetUserId(uint64_t id) { m_store.SetOwnUserId(id); }
-    uint64_t UserId() const { return m_store.OwnUserId(); }
+    void SetUserId(uint64_t id) { Store().SetOwnUserId(id); }
+    uint64_t UserId() const { return OwnUserId(); }
     void SetLobbyFacts(ROOM_LOBBY_FACTS facts) { m_facts = std::move(facts); }
 
     // ---- Library thread ----
@@ -82,10 +68,6 @@ public:
     // True for the three events posted without waiting: the room-lost event
     // and the own player's "left" and "removed".
     static bool IsPostedWithoutWaiting(uint32_t event, const void* data);
-
-    // A game client's message on its link's dispatch thread.
-    virtual uint32_t OnGameClientMessage(ENTERED_ROOM* room, uint16_t id, const uint8_t* data,
-                                         uint16_t length);
 
     // ---- UI thread ----
     // Runs the event's handler (nothing on a closing room). The hand-off
@@ -149,9 +131,6 @@ public:
                                  ENTERED_ROOM* const* excluded, uint32_t excludedCount);
     void BroadcastPublicOptions(const PUBLIC_CFG& cfg);
 
-    // The rooms opened and not yet left or closed. UI thread.
-    std::set<ENTERED_ROOM*>& OpenRooms() { return m_openRooms; }
-
     // Heap blocks of posted room calls and their copies not yet freed, and
     // released records not yet freed (leak checks).
     static int32_t LiveHandOffBlocks();
@@ -196,11 +175,12 @@ protected:
     bool Forwarding(ENTERED_ROOM* room, uint32_t table);
     // The own player plays or looks on at `table` with the room's ticket.
     bool OwnGameEvent(ENTERED_ROOM* room, uint32_t table, const void* ticket);
-    // A game start of the room (the re-entry start after the snapshot).
-    virtual uint32_t StartGameForReentry(ENTERED_ROOM* room);
+public:
     // Leaves the own seat or look-on place; 4102 without an own record, 4112
     // without a place.
-    virtual uint32_t LeaveOwnPlace(ENTERED_ROOM* room);
+    uint32_t LeaveOwnPlace(ENTERED_ROOM* room);
+
+protected:
 
     void QueueAction(ENTERED_ROOM* room, uint32_t kind, void* data);
     // Sends the room window a notification (no IsWindow test).
@@ -208,8 +188,6 @@ protected:
     // Encodes a codec message; the encoded bytes (delete[]) or null.
     static uint8_t* Encode(uint16_t id, const void* record, uint16_t* length);
 
-    std::set<ENTERED_ROOM*> m_openRooms;  // UI thread only
-    CRoomEventStore m_store;
     ROOM_LOBBY_FACTS m_facts;
     PUBLIC_CFG m_publicOptions{};         // the last options broadcast
 

@@ -13,6 +13,7 @@ namespace {
 
 constexpr uint32_t kGameAnswerSliceMs = 200;
 constexpr int32_t kRelayTimeLimitMs = 15000;
+constexpr uint32_t kSnapshotWaitMs = 15000;
 
 template <class T>
 T Read(const void* data, size_t offset)
@@ -23,6 +24,238 @@ T Read(const void* data, size_t offset)
 }
 
 }  // namespace
+
+// ---- Entries ----
+
+int CRoomSession::OnOpenWait(uint32_t, uint32_t waitWindow)
+{
+    return static_cast<int>(AskStillWanted(reinterpret_cast<HWND>(static_cast<uintptr_t>(waitWindow))));
+}
+
+uint32_t CRoomSession::Open(ENTERED_ROOM* room, HWND waitWindow, HWND roomWindow)
+{
+    CRoomUse use(this, room);
+    room->roomWindow = roomWindow;
+    room->snapshotEvent = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    if (!room->handOffEvent)
+        room->handOffEvent = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    uint32_t result = 0;
+    if (!room->snapshotEvent || !room->handOffEvent)
+        result = LR_NO_THREAD;
+    else if (!Store().Init(room))
+        result = LR_NO_MEMORY;
+    else if (room->reentry)
+        result = RequestReentryGame(room->link, waitWindow, room->entryValueA, room->entryValueB);
+    else
+        result = RequestEventMonitor(room->link, waitWindow);
+    if (result == 0) {
+        HANDLE snapshot = room->snapshotEvent;
+        const int32_t waited =
+            WaitPumpingMessages(1, &snapshot, FALSE, kSnapshotWaitMs, QS_ALLINPUT, &OnOpenWait,
+                                static_cast<uint32_t>(reinterpret_cast<uintptr_t>(waitWindow)));
+        if (waited == 0)
+            result = 0;
+        else if (waited == WAIT_PUMP_HOOK_ENDED)
+            result = LR_CANCELLED;
+        else if (waited == static_cast<int32_t>(WAIT_TIMEOUT))
+            result = LR_TIMEOUT;
+        else
+            result = LR_NO_THREAD;
+    }
+    if (result == 0 && !IsReleased(room))
+        OpenRooms()[room] = 1;
+    if (room->snapshotEvent) {
+        CloseHandle(room->snapshotEvent);
+        room->snapshotEvent = nullptr;
+    }
+    // A snapshot that comes later finds no maps and touches nothing.
+    if (result != 0)
+        CRoomStore::Free(room);
+    return result;
+}
+
+uint32_t CRoomSession::SitDown(ENTERED_ROOM* room, uint32_t table, uint32_t seat,
+                               const char* password)
+{
+    if (room->closing)
+        return LR_ROOM_CLOSED;
+    CRoomUse use(this, room);
+    return DoSitDown(room, table, seat, password);
+}
+
+uint32_t CRoomSession::LookOn(ENTERED_ROOM* room, uint32_t table, uint32_t seat,
+                              const char* password)
+{
+    if (room->closing)
+        return LR_ROOM_CLOSED;
+    CRoomUse use(this, room);
+    return DoLookOn(room, table, seat, password);
+}
+
+uint32_t CRoomSession::LeaveTable(ENTERED_ROOM* room)
+{
+    CRoomUse use(this, room);
+    return LeaveOwnPlace(room);
+}
+
+uint32_t CRoomSession::Leave(ENTERED_ROOM* room, HWND waitWindow)
+{
+    room->busy = 1;
+    room->closing = 1;
+    const uint32_t result = ExitSeatAndRoom(room, waitWindow);
+    OpenRooms().erase(room);
+    return result;
+}
+
+uint32_t CRoomSession::ExitSeatAndRoom(ENTERED_ROOM* room, HWND waitWindow)
+{
+    {
+        CRoomUse use(this, room);
+        if (room->ownPlayer) {
+            const uint32_t state = Store().GetState(room, UserId());
+            if (state == PS_SEATED || state == PS_READY || state == PS_PLAYING ||
+                state == PS_LOOKING) {
+                if (state == PS_LOOKING)
+                    RequestExitLookon(room, Store().OwnTableNo(room), Store().OwnSeatNo(room));
+                else
+                    LeaveOwnPlace(room);
+                CloseGameLinkIfAny(room, CLOSE_LINK_NOTICE_0, false);
+            }
+        }
+    }
+    const uint32_t result = RequestExitRoom(room->link, waitWindow, kExitRoomTimeLimit);
+    room->link = nullptr;
+    ReleaseRoom(room);
+    return result;
+}
+
+uint32_t CRoomSession::CloseRoom(ENTERED_ROOM* room)
+{
+    room->closing = 1;
+    const uint32_t result = ExitRoom(room->link, 0, 0);
+    room->link = nullptr;
+    ReleaseRoom(room);
+    return result;
+}
+
+uint32_t CRoomSession::StartGameClient(ENTERED_ROOM* room)
+{
+    if (room->closing)
+        return LR_ROOM_CLOSED;
+    CRoomUse use(this, room);
+    room->busy = 1;
+    const uint32_t result = LaunchGameClient(room);
+    // The end of the busy action runs what was queued meanwhile; when it
+    // cannot be posted it runs here, so busy is cleared on every path.
+    auto* run = static_cast<ROOM_CALL*>(HandOffAlloc(sizeof(ROOM_CALL)));
+    if (run) {
+        *run = ROOM_CALL{ROOM_CALL_RUN_QUEUED, 0, 0, 0, 0};
+        if (PostRoomCall(room, run))
+            return result;
+        HandOffFree(run);
+    }
+    if (!IsReleased(room))
+        RunQueuedActions(room);
+    return run ? result : LR_NO_MEMORY;
+}
+
+uint32_t CRoomSession::StopGameClient(ENTERED_ROOM* room)
+{
+    CRoomUse use(this, room);
+    CloseGameLinkIfAny(room, CLOSE_LINK_NOTICE_0, false);
+    return 0;
+}
+
+uint32_t CRoomSession::SendGameStartInfo(ENTERED_ROOM* room)
+{
+    if (room->closing)
+        return LR_ROOM_CLOSED;
+    return room->gameClient ? SendStartInfo(room) : 0;
+}
+
+int CRoomSession::FindPlayer(ENTERED_ROOM* room, uint64_t id, PLAYER_INFO* out)
+{
+    return Store().CopyPlayer(room, id, out);
+}
+
+uint32_t CRoomSession::SendChat(ENTERED_ROOM* room, uint64_t target, const char* text,
+                                uint16_t length)
+{
+    // Built in a fixed buffer: ids and length first, then the text.
+    uint8_t message[65536];
+    constexpr size_t kHead = 18;
+    if (length > sizeof(message) - kHead || (length && !text))
+        return LR_BUFFER_TOO_SMALL;
+    const uint64_t own = UserId();
+    memcpy(message, &own, 8);
+    memcpy(message + 8, &target, 8);
+    memcpy(message + 16, &length, 2);
+    if (length)
+        memcpy(message + kHead, text, length);
+    const size_t total = kHead + length;
+    if (total > 0xFFFF)
+        return LR_BUFFER_TOO_SMALL;
+    return SendRoomText(room, message, static_cast<uint16_t>(total));
+}
+
+uint32_t CRoomSession::DoSitDown(ENTERED_ROOM* room, uint32_t table, uint32_t seat,
+                                 const char* password)
+{
+    if (!room->ownPlayer)
+        return LR_BUSY;
+    CRoomStore& store = Store();
+    uint32_t state = store.GetState(room, UserId());
+    if (state == PS_PLAYING)
+        return LR_BAD_SEAT_STATE;
+    const ROOM_TABLE* target = store.FindTable(room, table);
+    if (target && target->playing)
+        return LR_SEAT_TAKEN;
+    if (state == PS_LOOKING) {
+        const uint32_t r = RequestExitLookon(room, store.OwnTableNo(room), store.OwnSeatNo(room));
+        if (r != 0)
+            return r;
+        state = PS_NONE;
+    }
+    if (state != PS_NONE)
+        return RequestSwitchTable(room, table, seat, password);
+    const uint32_t r = RequestSitDown(room, table, seat, password);
+    if (r != 0 && room->gameClient)
+        CloseGameLinkIfAny(room, CLOSE_LINK_NOTICE_0, false);
+    return r;
+}
+
+uint32_t CRoomSession::DoLookOn(ENTERED_ROOM* room, uint32_t table, uint32_t seat,
+                                const char* password)
+{
+    CRoomStore& store = Store();
+    const ROOM_SEAT* target = store.FindSeat(room, table, seat, false);
+    if (!target || !target->sitter)
+        return LR_BAD_SEAT_STATE;
+    const uint64_t sitter = target->sitter->userId;
+    const uint32_t state = store.GetState(room, UserId());
+    uint32_t r = 0;
+    if (state == PS_LOOKING)
+        r = RequestExitLookon(room, store.OwnTableNo(room), store.OwnSeatNo(room));
+    else if (state != PS_NONE)
+        r = RequestLeaveTable(room, store.OwnTableNo(room), store.OwnSeatNo(room));
+    if (r != 0)
+        return r;
+    r = RequestEnterLookon(room, table, seat, sitter, password);
+    if (r != 0)
+        return r;
+    if (!room->gameClient && !room->clientReadyEvent)
+        room->clientReadyEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    return 0;
+}
+
+uint32_t CRoomSession::SetReady(ENTERED_ROOM* room, uint32_t table, uint32_t seat)
+{
+    CRoomStore& store = Store();
+    if (store.GetState(room, UserId()) != PS_SEATED || store.OwnTableNo(room) != table ||
+        store.OwnSeatNo(room) != seat)
+        return LR_BAD_SEAT_STATE;
+    return RequestPrepare(room, table, seat);
+}
 
 // ---- Posted room calls ----
 
@@ -164,38 +397,6 @@ void CRoomSession::RunQueuedActions(ENTERED_ROOM* room)
     }
 }
 
-uint32_t CRoomSession::LeaveOwnPlace(ENTERED_ROOM* room)
-{
-    CRoomStore& store = Store();
-    const uint64_t own = UserId();
-    if (!room->ownPlayer)
-        return LR_BUSY;
-    const uint32_t state = store.GetState(room, own);
-    const uint32_t table = store.OwnTableNo(room);
-    const uint32_t seat = store.OwnSeatNo(room);
-    if (state == PS_NONE)
-        return LR_BAD_SEAT_STATE;
-    if (state == PS_LOOKING) {
-        const uint32_t r = MapNetError(ExitLookon(room->link, table, seat, kRelayTimeLimitMs, 0));
-        if (r == 0)
-            store.OwnExitLookon(room, table, seat);
-        return r;
-    }
-    ROOM_TABLE* t = store.FindTable(room, table);
-    const bool wasLocked = t && t->locked;
-    const uint32_t r = MapNetError(LeaveTable(room->link, table, seat, kRelayTimeLimitMs, 0));
-    if (r != 0)
-        return r;
-    store.OwnLeaveTable(room, table, seat);
-    if (wasLocked && store.CountSitters(room, table) == 0) {
-        ROOM_TABLE_LOCK lock{room->roomId, table, 0};
-        Notify(room, LEK_ROOM_TABLE, LRT_LOCK, &lock);
-        if (ROOM_TABLE* still = store.FindTable(room, table))
-            still->locked = 0;
-    }
-    return 0;
-}
-
 // ---- Game client messages ----
 
 bool CRoomSession::IsHandedGameMessage(uint16_t id)
@@ -268,11 +469,28 @@ uint32_t CRoomSession::HandleGameMessage(ENTERED_ROOM* room, uint16_t id, const 
     int32_t result = 0;
     switch (id) {
     case GM_CLIENT_HELLO:
-        result = static_cast<int32_t>(OnHello(room, data, length));
-        break;
+    case GM_GET_SELF:
+    case GM_GET_TABLE_PLAYERS:
+    case GM_GET_LOOKERS_ON:
+    case GM_GET_ROOM_FACTS:
+    case GM_GET_START_INFO:
+        // The start handshake's own requests.
+        return CRoomSessionBase::OnGameMessage(room, id, data, length);
     case GM_CLIENT_EXIT:
     case GM_CHANNEL_CLOSED:
         result = static_cast<int32_t>(OnClientGone(room));
+        break;
+    case GM_READY:
+        result = static_cast<int32_t>(OnReady(room));
+        break;
+    case GM_GAME_DATA:
+        result = static_cast<int32_t>(RelayGameData(room, data, length));
+        break;
+    case GM_PLAYER_MESSAGE:
+        result = static_cast<int32_t>(RelayPlayerMessage(room, data, length));
+        break;
+    case GM_GET_FRIENDS:
+        result = static_cast<int32_t>(OnGetFriends(room));
         break;
     case GM_ADD_FRIENDS:
         result = static_cast<int32_t>(OnChangeFriends(room, data, length, true));
@@ -280,6 +498,20 @@ uint32_t CRoomSession::HandleGameMessage(ENTERED_ROOM* room, uint16_t id, const 
     case GM_REMOVE_FRIENDS:
         result = static_cast<int32_t>(OnChangeFriends(room, data, length, false));
         break;
+    case GM_CALL_PLAYER:
+    case GM_INVITE_PLAYER: {
+        void* decoded = nullptr;
+        if (DecodeGameMessage(id, data, length, &decoded) == 0) {
+            uint64_t target;
+            memcpy(&target, decoded, sizeof(target));
+            FreeGameMessage(id, decoded);
+            if (id == GM_CALL_PLAYER)
+                CallPlayer(room, target);
+            else
+                InvitePlayer(room, target);
+        }
+        break;
+    }
     case GM_GET_ROOM_NAMES:
         result = static_cast<int32_t>(OnRoomNames(room));
         break;
@@ -289,7 +521,7 @@ uint32_t CRoomSession::HandleGameMessage(ENTERED_ROOM* room, uint16_t id, const 
     default:
         break;
     }
-    if (result != 0 && (id == GM_GET_START_INFO || id == GM_GET_FRIENDS || id == GM_GET_ROOM_NAMES))
+    if (result != 0 && (id == GM_GET_FRIENDS || id == GM_GET_ROOM_NAMES))
         FailHandshake(room);
     room->gameMessageResult = result;
     if (room->gameMessageEvent)
@@ -297,14 +529,45 @@ uint32_t CRoomSession::HandleGameMessage(ENTERED_ROOM* room, uint16_t id, const 
     return static_cast<uint32_t>(result);
 }
 
+uint32_t CRoomSession::OnReady(ENTERED_ROOM* room)
+{
+    CRoomStore& store = Store();
+    const uint32_t r = SetReady(room, store.OwnTableNo(room), store.OwnSeatNo(room));
+    if (r == LR_BAD_SEAT_STATE)
+        return 0;  // no answer at all
+    if (r == 0)
+        Notify(room, LEK_GAME_CLIENT, LGC_READY, nullptr);
+    const int32_t value = static_cast<int32_t>(r);
+    if (!room->gameClient)
+        return r;
+    return static_cast<uint32_t>(store.SendReadyReply(room->gameClient, &value));
+}
+
+uint32_t CRoomSession::OnGetFriends(ENTERED_ROOM* room)
+{
+    std::vector<uint64_t> ids;
+    if (m_lists.playerList)
+        ids = m_lists.playerList();
+    GAME_ID_LIST list{1, static_cast<uint32_t>(ids.size()), ids.empty() ? nullptr : ids.data()};
+    GAME_FRIENDS_REPLY reply{1, &list};
+    const int sent = SendCodecReply(room, GM_FRIENDS_REPLY, &reply);
+    // A reply that did not go out does not complete the start.
+    FinishHandshake(room, sent == 0 ? 0 : -1);
+    if (room->roomInfo && room->gameClient) {
+        uint64_t flags;
+        memcpy(&flags, reinterpret_cast<const uint8_t*>(room->roomInfo) + offsetof(MRL_GAME_ROOM, flags),
+               sizeof(flags));
+        if (flags != 0)
+            Store().SendRoomFlags(room->gameClient, flags);
+    }
+    return 0;
+}
+
 void CRoomSession::FailHandshake(ENTERED_ROOM* room)
 {
     // A request asked after the start (the client asks the names again,
     // say) must not reset a running link's handshake.
-    if (!room->startEvent)
-        return;
-    room->handshakeResult = -1;
-    SetEvent(room->startEvent);
+    FinishHandshake(room, -1);
 }
 
 uint32_t CRoomSession::OnHello(ENTERED_ROOM* room, const uint8_t* data, uint16_t length)
@@ -318,9 +581,9 @@ uint32_t CRoomSession::OnHello(ENTERED_ROOM* room, const uint8_t* data, uint16_t
 
 uint32_t CRoomSession::OnClientGone(ENTERED_ROOM* room)
 {
-    if (room->startEvent) {
+    if (StartPending(room)) {
         // The start then fails at once instead of after its time limit.
-        SetEvent(room->startEvent);
+        SignalStart(room);
     } else if (room->busy) {
         QueueAction(room, ROOM_ACTION_CLIENT_ENDED, nullptr);
     } else {

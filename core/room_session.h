@@ -21,6 +21,29 @@ class CRoomSession : public CRoomEventHandler {
 public:
     void SetLobbyLists(ROOM_LOBBY_LISTS lists) { m_lists = std::move(lists); }
 
+    // ---- Entries (UI thread; LR_ codes) ----
+    // Follows the room's events: the hand-off and snapshot events, the store's
+    // maps, the event monitor (or the re-entry), then a wait of up to
+    // 15000 ms for the snapshot while pumping messages, asking the wait
+    // window whether to go on.
+    uint32_t Open(ENTERED_ROOM* room, HWND waitWindow, HWND roomWindow);
+    uint32_t SitDown(ENTERED_ROOM* room, uint32_t table, uint32_t seat, const char* password);
+    uint32_t LookOn(ENTERED_ROOM* room, uint32_t table, uint32_t seat, const char* password);
+    uint32_t LeaveTable(ENTERED_ROOM* room);
+    // Leaves the own place and the room and releases the record.
+    uint32_t Leave(ENTERED_ROOM* room, HWND waitWindow);
+    // The exit call with time limit 0, then the record released; the
+    // library's result of the exit.
+    uint32_t CloseRoom(ENTERED_ROOM* room);
+    uint32_t StartGameClient(ENTERED_ROOM* room);
+    uint32_t StopGameClient(ENTERED_ROOM* room);
+    uint32_t SendGameStartInfo(ENTERED_ROOM* room);
+    bool IsGameLinked(const ENTERED_ROOM* room) const { return room->gameClient != nullptr; }
+    int FindPlayer(ENTERED_ROOM* room, uint64_t id, PLAYER_INFO* out);
+    // The room chat: {own id; target id; u16 length; text} to the room.
+    // LR_BUFFER_TOO_SMALL when the text does not fit the 65536-byte message.
+    uint32_t SendChat(ENTERED_ROOM* room, uint64_t target, const char* text, uint16_t length);
+
     // Runs on the UI thread what a posted LEK_ROOM_CALL carries, and frees
     // the record when it was made on the heap. The call's result.
     uint32_t RunRoomCall(ENTERED_ROOM* room, ROOM_CALL* call);
@@ -43,10 +66,16 @@ public:
     // thread (-1 for the client's exit and the channel's end, else 0).
     static bool IsHandedGameMessage(uint16_t id);
 
-    // Leaves the own seat or look-on place on the UI thread.
-    uint32_t LeaveOwnPlace(ENTERED_ROOM* room) override;
 
 protected:
+    uint32_t ExitSeatAndRoom(ENTERED_ROOM* room, HWND waitWindow);
+    uint32_t DoSitDown(ENTERED_ROOM* room, uint32_t table, uint32_t seat, const char* password);
+    uint32_t DoLookOn(ENTERED_ROOM* room, uint32_t table, uint32_t seat, const char* password);
+    uint32_t SetReady(ENTERED_ROOM* room, uint32_t table, uint32_t seat);
+    static int OnOpenWait(uint32_t zero, uint32_t waitWindow);
+
+    uint32_t OnGetFriends(ENTERED_ROOM* room);
+    uint32_t OnReady(ENTERED_ROOM* room);
     uint32_t OnHello(ENTERED_ROOM* room, const uint8_t* data, uint16_t length);
     uint32_t OnClientGone(ENTERED_ROOM* room);
     uint32_t OnChangeFriends(ENTERED_ROOM* room, const uint8_t* data, uint16_t length, bool add);
