@@ -1,0 +1,506 @@
+// The skin engine: asks the lobby about each window it meets through the
+// query callback, and draws skinned windows in the current theme's colours
+// (background, text and a one-pixel border).
+//
+// When windows are asked: a dialog right after its WM_INITDIALOG has been
+// handled, followed by its child windows in z-order; any other window right
+// after its WM_CREATE has succeeded (a child of a dialog only once that
+// dialog has been initialised). Each skinned window is asked its name, then
+// handed its attribute list (when the theme has a section for its key),
+// then told to lay itself out again. Applying a theme hands every skinned
+// window its attributes and the relayout again, in the order they were
+// first skinned.
+#include "outside/glazel/glazel.h"
+#include "outside/glazel/theme.h"
+
+#include <commctrl.h>
+
+#include <algorithm>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+const UINT_PTR kSubclassId = 0x474C5A;  // "GLZ"
+const uint32_t kTextCapacity = 4096;
+
+struct SkinnedWindow {
+    HWND window;
+    std::string key;
+};
+
+struct Engine {
+    SKIN_QUERY_CALLBACK callback = nullptr;
+    void* context = nullptr;
+    DWORD thread = 0;
+    HHOOK hook = nullptr;
+    std::unique_ptr<glazel::Theme> loaded;   // read by LoadTheme
+    std::unique_ptr<glazel::Theme> current;  // made current by ApplyTheme
+    std::vector<SkinnedWindow> windows;      // in the order they were skinned
+    std::set<HWND> initialisedDialogs;
+    std::set<HWND> scrollbarWindows;
+};
+
+// One engine per process; used on the thread that created it.
+Engine* g_engine = nullptr;
+SKIN_QUERY_CALLBACK g_pendingCallback = nullptr;
+void* g_pendingContext = nullptr;
+
+bool IsDialog(HWND window)
+{
+    char name[16] = {};
+    GetClassNameA(window, name, sizeof name);
+    return lstrcmpA(name, "#32770") == 0;
+}
+
+SkinnedWindow* FindSkinned(HWND window)
+{
+    if (!g_engine)
+        return nullptr;
+    for (auto& w : g_engine->windows)
+        if (w.window == window)
+            return &w;
+    return nullptr;
+}
+
+std::string SectionAttributes(const glazel::Theme* theme, const std::string& key)
+{
+    if (!theme)
+        return std::string();
+    auto it = theme->attributes.find(key);
+    return it == theme->attributes.end() ? std::string() : it->second;
+}
+
+// The colour of a skinned window: its section's value, else the theme's
+// default, else the fallback.
+COLORREF WindowColour(HWND window, const char* name, COLORREF fallback)
+{
+    if (!g_engine || !g_engine->current)
+        return fallback;
+    const glazel::Theme& theme = *g_engine->current;
+    COLORREF colour = glazel::ParseColour(glazel::FindAttribute(theme.defaultAttributes, name), fallback);
+    if (SkinnedWindow* skinned = FindSkinned(window))
+        colour = glazel::ParseColour(glazel::FindAttribute(SectionAttributes(&theme, skinned->key), name), colour);
+    return colour;
+}
+
+void Forget(HWND window)
+{
+    if (!g_engine)
+        return;
+    auto& list = g_engine->windows;
+    list.erase(std::remove_if(list.begin(), list.end(), [&](const SkinnedWindow& w) { return w.window == window; }),
+               list.end());
+    g_engine->initialisedDialogs.erase(window);
+    g_engine->scrollbarWindows.erase(window);
+}
+
+// Background in the window's colour, and a border around top-level windows.
+LRESULT OnEraseBackground(HWND window, HDC dc)
+{
+    RECT client;
+    GetClientRect(window, &client);
+    HBRUSH background = CreateSolidBrush(WindowColour(window, "bkColor", GetSysColor(COLOR_BTNFACE)));
+    FillRect(dc, &client, background);
+    DeleteObject(background);
+    if (!(GetWindowLongPtrA(window, GWL_STYLE) & WS_CHILD)) {
+        HBRUSH border = CreateSolidBrush(WindowColour(window, "borderColor", GetSysColor(COLOR_WINDOWFRAME)));
+        FrameRect(dc, &client, border);
+        DeleteObject(border);
+    }
+    return 1;
+}
+
+// Text colour and background brush for the window's own controls.
+LRESULT OnCtlColor(HWND window, HDC dc)
+{
+    SetTextColor(dc, WindowColour(window, "textColor", GetSysColor(COLOR_BTNTEXT)));
+    SetBkMode(dc, TRANSPARENT);
+    // One brush per colour for the process's life; a theme has few colours.
+    static std::vector<std::pair<COLORREF, HBRUSH>> brushes;
+    COLORREF colour = WindowColour(window, "bkColor", GetSysColor(COLOR_BTNFACE));
+    for (auto& b : brushes)
+        if (b.first == colour)
+            return reinterpret_cast<LRESULT>(b.second);
+    brushes.emplace_back(colour, CreateSolidBrush(colour));
+    return reinterpret_cast<LRESULT>(brushes.back().second);
+}
+
+LRESULT CALLBACK SkinProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR);
+
+LRESULT OnNcDestroy(HWND window, WPARAM wParam, LPARAM lParam)
+{
+    Forget(window);
+    RemoveWindowSubclass(window, &SkinProc, kSubclassId);
+    return DefSubclassProc(window, WM_NCDESTROY, wParam, lParam);
+}
+
+LRESULT CALLBACK SkinProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR)
+{
+    try {
+        switch (msg) {
+        case WM_ERASEBKGND: return OnEraseBackground(window, reinterpret_cast<HDC>(wParam));
+        case WM_CTLCOLORDLG:
+        case WM_CTLCOLORSTATIC:
+        case WM_CTLCOLORBTN: return OnCtlColor(window, reinterpret_cast<HDC>(wParam));
+        case WM_NCDESTROY: return OnNcDestroy(window, wParam, lParam);
+        }
+    } catch (...) {
+        // Nothing may leave a window procedure; the message gets its default.
+    }
+    return DefSubclassProc(window, msg, wParam, lParam);
+}
+
+BOOL Ask(int kind, HWND window, std::string& text)
+{
+    if (!g_engine || !g_engine->callback)
+        return TRUE;
+    std::vector<char> buffer(kTextCapacity, '\0');
+    lstrcpynA(buffer.data(), text.c_str(), static_cast<int>(kTextCapacity));
+    SKIN_TEXT engineText = {buffer.data(), kTextCapacity};
+    BOOL result = g_engine->callback(g_engine->context, kind, window, &engineText);
+    buffer[kTextCapacity - 1] = '\0';
+    text = buffer.data();
+    return result;
+}
+
+// Hands a skinned window its attributes and the relayout.
+void Deliver(HWND window, const std::string& key)
+{
+    std::string attributes = SectionAttributes(g_engine->current.get(), key);
+    if (!attributes.empty())
+        Ask(SKIN_QUERY_ATTRIBUTES, window, attributes);
+    if (!IsWindow(window))
+        return;
+    std::string none;
+    Ask(SKIN_QUERY_RELAYOUT, window, none);
+}
+
+void Skin(HWND window, const std::string& key)
+{
+    if (!FindSkinned(window)) {
+        g_engine->windows.push_back({window, key});
+        SetWindowSubclass(window, &SkinProc, kSubclassId, 0);
+    } else {
+        FindSkinned(window)->key = key;
+    }
+    Deliver(window, key);
+    if (IsWindow(window))
+        InvalidateRect(window, nullptr, TRUE);
+}
+
+void AskAndSkin(HWND window)
+{
+    if (!g_engine || !g_engine->current || FindSkinned(window))
+        return;
+    std::string key;
+    if (!Ask(SKIN_QUERY_NAME, window, key) || !IsWindow(window))
+        return;
+    Skin(window, key);
+}
+
+void OnCallReturned(const CWPRETSTRUCT* call)
+{
+    HWND window = call->hwnd;
+    if (call->message == WM_INITDIALOG && IsDialog(window)) {
+        g_engine->initialisedDialogs.insert(window);
+        AskAndSkin(window);
+        std::vector<HWND> children;
+        for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+            children.push_back(child);
+        for (HWND child : children)
+            if (IsWindow(child))
+                AskAndSkin(child);
+    } else if (call->message == WM_CREATE && call->lResult != -1 && !IsDialog(window)) {
+        HWND parent = GetParent(window);
+        bool waitsForDialog = parent && IsDialog(parent) && !g_engine->initialisedDialogs.count(parent) &&
+                              (GetWindowLongPtrA(window, GWL_STYLE) & WS_CHILD);
+        if (!waitsForDialog)
+            AskAndSkin(window);
+    } else if (call->message == WM_NCDESTROY) {
+        g_engine->initialisedDialogs.erase(window);
+    }
+}
+
+LRESULT CALLBACK CallWndRetHook(int code, WPARAM wParam, LPARAM lParam)
+{
+    if (code == HC_ACTION && g_engine) {
+        try {
+            OnCallReturned(reinterpret_cast<const CWPRETSTRUCT*>(lParam));
+        } catch (...) {
+            // A window that cannot be asked stays as it is.
+        }
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+void SetText(SKIN_TEXT* text, const std::string& value)
+{
+    if (!text || !text->buffer || text->capacity == 0)
+        return;
+    lstrcpynA(text->buffer, value.c_str(), static_cast<int>(text->capacity));
+}
+
+// A preview picture painted from the theme's colours, for themes that
+// ship none.
+HBITMAP PaintPreview(const glazel::Theme& theme)
+{
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, 120, 90);
+    ReleaseDC(nullptr, screen);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    RECT all = {0, 0, 120, 90};
+    RECT caption = {0, 0, 120, 18};
+    HBRUSH background = CreateSolidBrush(glazel::ParseColour(glazel::FindAttribute(theme.defaultAttributes, "bkColor"), RGB(240, 240, 240)));
+    HBRUSH border = CreateSolidBrush(glazel::ParseColour(glazel::FindAttribute(theme.defaultAttributes, "borderColor"), RGB(0, 0, 0)));
+    FillRect(dc, &all, background);
+    FillRect(dc, &caption, border);
+    FrameRect(dc, &all, border);
+    DeleteObject(background);
+    DeleteObject(border);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    return bitmap;
+}
+
+}  // namespace
+
+extern "C" {
+
+void* SkinEngineCreate(void)
+{
+    if (g_engine)
+        return g_engine;
+    g_engine = new Engine;
+    g_engine->callback = g_pendingCallback;
+    g_engine->context = g_pendingContext;
+    g_engine->thread = GetCurrentThreadId();
+    g_engine->hook = SetWindowsHookExA(WH_CALLWNDPROCRET, &CallWndRetHook, nullptr, g_engine->thread);
+    return g_engine;
+}
+
+BOOL SkinEngineLoadTheme(void* engine, const char* skinXmlPath)
+{
+    // Nothing may leave the library but a result.
+    try {
+        if (engine != g_engine || !g_engine || !skinXmlPath)
+            return FALSE;
+        std::unique_ptr<glazel::Theme> theme(new glazel::Theme);
+        if (!glazel::LoadThemeFile(skinXmlPath, *theme))
+            return FALSE;
+        g_engine->loaded = std::move(theme);
+        return TRUE;
+    } catch (...) {
+        return FALSE;
+    }
+}
+
+BOOL SkinEngineSkinWindow(HWND window, void* engine, const char* key, int)
+{
+    // Nothing may leave the library but a result.
+    try {
+        if (engine != g_engine || !g_engine || !IsWindow(window))
+            return FALSE;
+        Skin(window, key ? key : "");
+        return TRUE;
+    } catch (...) {
+        return FALSE;
+    }
+}
+
+BOOL SkinEngineApplyTheme(void* engine)
+{
+    // Nothing may leave the library but a result.
+    try {
+        if (engine != g_engine || !g_engine || !g_engine->loaded)
+            return FALSE;
+        g_engine->current = std::move(g_engine->loaded);
+        std::vector<SkinnedWindow> snapshot = g_engine->windows;
+        for (const auto& w : snapshot) {
+            if (!IsWindow(w.window) || !FindSkinned(w.window))
+                continue;
+            Deliver(w.window, w.key);
+            if (IsWindow(w.window))
+                RedrawWindow(w.window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+        }
+        return TRUE;
+    } catch (...) {
+        return FALSE;
+    }
+}
+
+void SkinEnginePrepareChange(void)
+{
+    if (g_engine)
+        g_engine->loaded.reset();
+}
+
+void SkinEngineSetQueryCallback(SKIN_QUERY_CALLBACK callback, void* context)
+{
+    g_pendingCallback = callback;
+    g_pendingContext = context;
+    if (g_engine) {
+        g_engine->callback = callback;
+        g_engine->context = context;
+    }
+}
+
+void SkinEngineShutdown(void)
+{
+    if (!g_engine)
+        return;
+    if (g_engine->hook)
+        UnhookWindowsHookEx(g_engine->hook);
+    for (const auto& w : g_engine->windows)
+        if (IsWindow(w.window))
+            RemoveWindowSubclass(w.window, &SkinProc, kSubclassId);
+    delete g_engine;
+    g_engine = nullptr;
+    g_pendingCallback = nullptr;
+    g_pendingContext = nullptr;
+}
+
+HWND SkinEngineCreateControl(void*, const char*, HWND, DWORD, UINT, const RECT*, void*)
+{
+    // No skinned control class is built into this engine yet: every class
+    // word is unknown and the creation fails, as the callers expect for an
+    // unknown class.
+    return nullptr;
+}
+
+BOOL SkinEngineSkinScrollbars(void* engine, HWND window, const char* section)
+{
+    if (engine != g_engine || !g_engine || !IsWindow(window) || !section || !g_engine->current)
+        return FALSE;
+    if (!g_engine->current->attributes.count(section))
+        return FALSE;
+    g_engine->scrollbarWindows.insert(window);
+    return TRUE;
+}
+
+BOOL SkinEngineGetResourceText(void* engine, const char* key, SKIN_TEXT* text)
+{
+    // Nothing may leave the library but a result.
+    try {
+        if (engine != g_engine || !g_engine || !g_engine->current || !key)
+            return FALSE;
+        auto it = g_engine->current->texts.find(key);
+        if (it == g_engine->current->texts.end())
+            return FALSE;
+        SetText(text, it->second);
+        return TRUE;
+    } catch (...) {
+        return FALSE;
+    }
+}
+
+BOOL SkinEngineGetAttributes(void* engine, const char* key, SKIN_TEXT* text)
+{
+    // Nothing may leave the library but a result.
+    try {
+        if (engine != g_engine || !g_engine || !key)
+            return FALSE;
+        std::string attributes = SectionAttributes(g_engine->current.get(), key);
+        SetText(text, attributes);
+        return attributes.empty() ? FALSE : TRUE;
+    } catch (...) {
+        return FALSE;
+    }
+}
+
+void* SkinEngineGetImageSource(void* engine)
+{
+    if (engine != g_engine || !g_engine)
+        return nullptr;
+    return g_engine->current ? g_engine->current.get() : g_engine->loaded.get();
+}
+
+BOOL SkinEngineLoadImage(void* imageSource, const char* name, HBITMAP* bitmap)
+{
+    if (!bitmap)
+        return FALSE;
+    *bitmap = nullptr;
+    const glazel::Theme* theme = static_cast<const glazel::Theme*>(imageSource);
+    if (!theme || !name)
+        return FALSE;
+    auto it = theme->images.find(name);
+    if (it == theme->images.end() || it->second.empty())
+        return FALSE;
+    // Image files stay inside the theme's folder.
+    if (it->second.find("..") != std::string::npos || it->second.find(':') != std::string::npos ||
+        it->second[0] == '\\' || it->second[0] == '/')
+        return FALSE;
+    std::string path = theme->folder + "\\" + it->second;
+    *bitmap = static_cast<HBITMAP>(LoadImageA(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE | LR_CREATEDIBSECTION));
+    return *bitmap != nullptr;
+}
+
+BOOL SkinEngineGetThemeInfo(const char* skinXmlPath, SKIN_THEME_INFO* info)
+{
+    // Nothing may leave the library but a result.
+    try {
+        if (!skinXmlPath || !info)
+            return FALSE;
+        glazel::Theme theme;
+        if (!glazel::LoadThemeFile(skinXmlPath, theme))
+            return FALSE;
+        info->version = 1;
+        lstrcpynA(info->name, theme.name.c_str(), sizeof info->name);
+        HBITMAP preview = nullptr;
+        if (!theme.preview.empty() && theme.preview.find("..") == std::string::npos) {
+            std::string path = theme.folder + "\\" + theme.preview;
+            preview = static_cast<HBITMAP>(LoadImageA(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE | LR_CREATEDIBSECTION));
+        }
+        info->preview = preview ? preview : PaintPreview(theme);
+        return TRUE;
+    } catch (...) {
+        return FALSE;
+    }
+}
+
+BOOL SkinEngineEnumThemes(const char* folder, SKIN_THEME_ENTRY** entries, uint32_t* count)
+{
+    // Nothing may leave the library but a result.
+    try {
+        if (!folder || !entries || !count)
+            return FALSE;
+        *entries = nullptr;
+        *count = 0;
+        std::string pattern = std::string(folder) + "\\*";
+        WIN32_FIND_DATAA found;
+        HANDLE search = FindFirstFileA(pattern.c_str(), &found);
+        if (search == INVALID_HANDLE_VALUE)
+            return FALSE;
+        std::vector<std::string> names;
+        do {
+            if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || found.cFileName[0] == '.')
+                continue;
+            std::string xml = std::string(folder) + "\\" + found.cFileName + "\\Skin.xml";
+            if (GetFileAttributesA(xml.c_str()) != INVALID_FILE_ATTRIBUTES && xml.size() < 260 &&
+                lstrlenA(found.cFileName) < 128)
+                names.push_back(found.cFileName);
+        } while (FindNextFileA(search, &found));
+        FindClose(search);
+        std::sort(names.begin(), names.end());
+        if (names.empty())
+            return TRUE;
+        auto* array = static_cast<SKIN_THEME_ENTRY*>(LocalAlloc(LPTR, names.size() * sizeof(SKIN_THEME_ENTRY)));
+        if (!array)
+            return FALSE;
+        for (size_t i = 0; i < names.size(); ++i) {
+            lstrcpynA(array[i].folder, names[i].c_str(), sizeof array[i].folder);
+            std::string xml = std::string(folder) + "\\" + names[i] + "\\Skin.xml";
+            lstrcpynA(array[i].path, xml.c_str(), sizeof array[i].path);
+        }
+        *entries = array;
+        *count = static_cast<uint32_t>(names.size());
+        return TRUE;
+    } catch (...) {
+        return FALSE;
+    }
+}
+
+}  // extern "C"

@@ -1,0 +1,86 @@
+// The MRLT_ exports: test control of the stand-in.
+#include <windows.h>
+
+#include "outside/mirelle/engine.h"
+#include "outside/mirelle/mirelle_test.h"
+#include "outside/mirelle/world.h"
+
+namespace mirelle {
+void ResetExports();
+void SetScriptedToken(uint32_t token);
+}  // namespace mirelle
+
+using namespace mirelle;
+
+MRLT_API MRLT_Reset(void) {
+    ResetEngine();
+    ResetExports();
+    std::lock_guard<std::mutex> lock(StateLock());
+    TheWorld().SetActivityLocked(false);
+    return 0;
+}
+
+MRLT_API MRLT_SetLatency(const char* function, uint32_t ms) {
+    SetLatency(function, ms);
+    return 0;
+}
+
+MRLT_API MRLT_PushAnswer(const char* function, const MRLT_ANSWER* answer) {
+    if (!function || !answer) return MRL_E_BAD_ARGUMENT;
+    ScriptedAnswer a;
+    a.result = answer->result;
+    a.latencyMs = answer->latencyMs;
+    if (answer->out && answer->outLength) {
+        const uint8_t* p = static_cast<const uint8_t*>(answer->out);
+        a.out.assign(p, p + answer->outLength);
+    }
+    if (answer->items && answer->itemSize) {
+        const uint8_t* p = static_cast<const uint8_t*>(answer->items);
+        for (uint32_t i = 0; i < answer->itemCount; ++i) {
+            a.items.emplace_back(p + i * answer->itemSize, p + (i + 1) * answer->itemSize);
+        }
+    }
+    PushAnswer(function, std::move(a));
+    return 0;
+}
+
+MRLT_API MRLT_SetToken(uint32_t token) {
+    SetScriptedToken(token);
+    return 0;
+}
+
+MRLT_API MRLT_PushRoomEvent(uint32_t room, uint32_t event, const void* data, uint32_t length,
+                            const void* payload, uint32_t payloadLength, uint32_t pointerOffset) {
+    const uint8_t* d = static_cast<const uint8_t*>(data);
+    const uint8_t* p = static_cast<const uint8_t*>(payload);
+    QueueRoomEvent(room, event, d ? Bytes(d, d + length) : Bytes(),
+                   p ? Bytes(p, p + payloadLength) : Bytes(), p ? pointerOffset : ~0u, false);
+    return 0;
+}
+
+MRLT_API MRLT_HoldRoomEvents(uint32_t hold) {
+    HoldRoomEvents(hold != 0);
+    return 0;
+}
+
+MRLT_API MRLT_GetDeliveredEvents(void) {
+    return DeliveredEvents();
+}
+
+MRLT_API MRLT_GetViolations(void) {
+    return Violations();
+}
+
+MRLT_API MRLT_SetWorldActivity(uint32_t on) {
+    std::lock_guard<std::mutex> lock(StateLock());
+    TheWorld().SetActivityLocked(on != 0);
+    return 0;
+}
+
+MRLT_API MRLT_GetLogCount(void) {
+    return LogCount();
+}
+
+MRLT_API MRLT_GetLogEntry(uint32_t index, MRLT_LOG_ENTRY* entry) {
+    return LogEntry(index, entry) ? 1 : 0;
+}

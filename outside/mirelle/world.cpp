@@ -1,0 +1,596 @@
+#include "outside/mirelle/world.h"
+
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#include <windows.h>
+
+#include <cstring>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+
+#include "outside/mirelle/engine.h"
+#include "outside/mirelle/mirelle.h"
+
+namespace mirelle {
+namespace {
+
+const char kWorldFileName[] = "mirelle_world.txt";
+
+// Winsock is started here, on first use, so that the stand-in does not rely
+// on its caller having started it.
+void StartWinsock() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        WSADATA data;
+        WSAStartup(MAKEWORD(2, 2), &data);
+    });
+}
+
+bool ResolveIPv4(const std::string& host, uint32_t* address) {
+    StartWinsock();
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    addrinfo* result = nullptr;
+    if (getaddrinfo(host.c_str(), nullptr, &hints, &result) != 0 || !result) return false;
+    *address = reinterpret_cast<sockaddr_in*>(result->ai_addr)->sin_addr.s_addr;
+    freeaddrinfo(result);
+    return true;
+}
+
+template <size_t N>
+void CopyText(char (&dst)[N], const std::string& src) {
+    size_t n = src.size() < N - 1 ? src.size() : N - 1;
+    memcpy(dst, src.data(), n);
+    dst[n] = 0;
+}
+
+bool ReadFileText(const std::string& path, std::string* text) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream s;
+    s << in.rdbuf();
+    *text = s.str();
+    return true;
+}
+
+std::string ProgramFolder() {
+    char path[MAX_PATH] = {};
+    DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::string p(path, n);
+    size_t slash = p.find_last_of('\\');
+    return slash == std::string::npos ? std::string() : p.substr(0, slash + 1);
+}
+
+const char* const kChatLines[] = {"大家好！", "快点出牌吧。", "这局打得漂亮。", "再来一局？",
+                                  "网速有点慢。", "谢谢各位，下次见。"};
+
+}  // namespace
+
+const char* DefaultWorldText() {
+    return R"(# 内置平台
+login 127.0.0.1 6000 登录服务器一
+login 127.0.0.2 6000 登录服务器二
+account demo 10001 demo123 ok 快乐玩家 50000
+account check 10002 check123 verify 谨慎玩家 12000 8866
+account banned 10003 banned123 refused 违规玩家 0
+category 1 牌类游戏
+category 2 棋类游戏
+category 3 麻将游戏
+category 4 休闲游戏
+kind 101 1 斗地主 games\card\doudizhu\doudizhu.exe 0
+kind 102 1 升级 games\card\shengji\shengji.exe 0
+kind 103 1 锄大地 games\card\chudadi\chudadi.exe 0
+kind 201 2 中国象棋 games\chess\xiangqi\xiangqi.exe 0
+kind 202 2 围棋 games\chess\weiqi\weiqi.exe 1
+kind 203 2 五子棋 games\chess\wuziqi\wuziqi.exe 0
+kind 301 3 四川麻将 games\mahjong\sichuan\sichuan.exe 0
+kind 302 3 广东麻将 games\mahjong\guangdong\guangdong.exe 0
+kind 401 4 连连看 games\casual\lianliankan\lianliankan.exe 0
+kind 402 4 台球 games\casual\taiqiu\taiqiu.exe 0
+server 1011 101 斗地主一区 127.0.0.1 7101 1
+server 1012 101 斗地主二区 127.0.0.1 7102 1
+server 1021 102 升级一区 127.0.0.1 7201 2
+server 1031 103 锄大地一区 127.0.0.1 7301 3
+server 2011 201 象棋一区 127.0.0.1 7401 4
+server 2021 202 围棋一区 127.0.0.1 7501 5
+server 2031 203 五子棋一区 127.0.0.1 7601 6
+server 3011 301 四川麻将一区 127.0.0.1 7701 7
+server 3021 302 广东麻将一区 127.0.0.1 7801 8
+server 4011 401 连连看一区 127.0.0.1 7901 9
+server 4021 402 台球一区 127.0.0.1 7951 10
+room 10111 1011 新手房 300 60 3 beans 87 底分100欢乐豆
+room 10112 1011 高手房 200 40 3 beans 42 底分1000欢乐豆
+room 10121 1012 积分房 300 60 3 score 120 积分场，不输欢乐豆
+room 10211 1021 升级新手房 200 50 4 beans 33 两副牌升级
+room 10311 1031 锄大地新手房 200 50 4 beans 25 四人锄大地
+room 20111 2011 象棋大厅 100 50 2 score 18 每步限时60秒
+room 20211 2021 围棋大厅 100 50 2 score 9 十九路棋盘
+room 20311 2031 五子棋大厅 100 50 2 score 14 禁手规则
+room 30111 3011 血战到底 200 50 4 beans 56 四川血战
+room 30211 3021 广东鸡平胡 200 50 4 beans 31 鸡平胡
+room 40111 4011 连连看大厅 100 50 2 score 12 限时比赛
+room 40211 4021 台球大厅 100 50 2 beans 7 八球
+bot 90001 小明
+bot 90002 阿强
+bot 90003 牌王老李
+bot 90004 快乐小猪
+bot 90005 风清扬
+bot 90006 棋圣
+refresh 30000
+page home http://127.0.0.1/home.html
+page prefix http://127.0.0.1/
+page caption http://127.0.0.1/advert.html
+page gift http://127.0.0.1/gift.html
+page shop http://127.0.0.1/shop.html
+page logout http://127.0.0.1/bye.html
+)";
+}
+
+bool ParseWorld(const std::string& text, WorldData* world, std::string* error) {
+    WorldData w;
+    std::istringstream lines(text);
+    std::string line;
+    int number = 0;
+    while (std::getline(lines, line)) {
+        ++number;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        std::istringstream in(line);
+        std::string type;
+        if (!(in >> type) || type[0] == '#') continue;
+        bool ok = false;
+        if (type == "login") {
+            WorldLoginServer s;
+            std::string host;
+            ok = static_cast<bool>(in >> host >> s.port >> s.name) && ResolveIPv4(host, &s.address);
+            s.port = htons(s.port);
+            if (ok) w.loginServers.push_back(s);
+        } else if (type == "account") {
+            WorldAccount a;
+            std::string kind;
+            ok = static_cast<bool>(in >> a.name >> a.id >> a.password >> kind >> a.nickname >>
+                                   a.beans);
+            in >> a.verifyCode;
+            a.kind = kind == "verify" ? AccountKind::Verify
+                     : kind == "refused" ? AccountKind::Refused
+                                         : AccountKind::Ok;
+            ok = ok && (kind == "ok" || kind == "verify" || kind == "refused");
+            if (ok) w.accounts.push_back(a);
+        } else if (type == "category") {
+            WorldCategory c;
+            ok = static_cast<bool>(in >> c.id >> c.name);
+            if (ok) w.categories.push_back(c);
+        } else if (type == "kind") {
+            WorldKind k;
+            ok = static_cast<bool>(in >> k.id >> k.category >> k.name >> k.program >> k.mode);
+            if (ok) w.kinds.push_back(k);
+        } else if (type == "server") {
+            WorldServer s;
+            std::string host;
+            ok = static_cast<bool>(in >> s.id >> s.kind >> s.name >> host >> s.port >> s.group) &&
+                 ResolveIPv4(host, &s.address);
+            s.port = htons(s.port);
+            if (ok) w.servers.push_back(s);
+        } else if (type == "room") {
+            WorldRoom r;
+            std::string mode;
+            ok = static_cast<bool>(in >> r.id >> r.server >> r.name >> r.capacity >> r.tables >>
+                                   r.seats >> mode >> r.online);
+            ok = ok && (mode == "score" || mode == "beans") && r.seats > 0;
+            r.scoreMode = mode == "score" ? 1 : 0;
+            std::getline(in >> std::ws, r.rules);
+            if (ok) w.rooms.push_back(r);
+        } else if (type == "bot") {
+            WorldBot b;
+            ok = static_cast<bool>(in >> b.id >> b.name);
+            if (ok) w.bots.push_back(b);
+        } else if (type == "refresh") {
+            ok = static_cast<bool>(in >> w.refreshIntervalMs);
+        } else if (type == "page") {
+            std::string name, url;
+            ok = static_cast<bool>(in >> name >> url);
+            if (ok) w.pages[name] = url;
+        }
+        if (!ok) {
+            if (error) *error = "line " + std::to_string(number) + ": " + line;
+            return false;
+        }
+    }
+    *world = std::move(w);
+    return true;
+}
+
+// ---- The running platform ----
+
+World& TheWorld() {
+    static World world;
+    return world;
+}
+
+uint32_t World::Random() {
+    m_random ^= m_random << 13;
+    m_random ^= m_random >> 17;
+    m_random ^= m_random << 5;
+    return m_random;
+}
+
+void World::ReloadLocked() {
+    std::string text;
+    WorldData data;
+    bool fromFile = ReadFileText(ProgramFolder() + kWorldFileName, &text) &&
+                    ParseWorld(text, &data, nullptr);
+    if (!fromFile) ParseWorld(DefaultWorldText(), &data, nullptr);
+    m_data = std::move(data);
+    m_loaded = true;
+    m_present.clear();
+    ResetSessionLocked();
+}
+
+void World::ResetSessionLocked() {
+    if (!m_loaded) ReloadLocked();
+    m_connected = false;
+    m_loggedIn = false;
+    m_verifyPending = false;
+    m_account = nullptr;
+}
+
+uint32_t World::ServerListLocked(MRL_SERVER_ENTRY* entries, int32_t* count) const {
+    if (!count) return MRL_E_BAD_ARGUMENT;
+    size_t n = m_data.loginServers.size();
+    size_t room = *count > 0 ? static_cast<size_t>(*count) : 0;
+    for (size_t i = 0; i < n && i < room && entries; ++i) {
+        MRL_SERVER_ENTRY e{};
+        e.address = m_data.loginServers[i].address;
+        e.port = m_data.loginServers[i].port;
+        CopyText(e.name, m_data.loginServers[i].name);
+        entries[i] = e;
+    }
+    *count = static_cast<int32_t>(n);
+    return 0;
+}
+
+uint32_t World::ConnectLocked(const MRL_HOST_PORT* host) {
+    if (!host) return MRL_E_BAD_ARGUMENT;
+    for (const auto& s : m_data.loginServers) {
+        if (s.address == host->address && s.port == host->port) {
+            m_connected = true;
+            m_loggedIn = false;
+            m_account = nullptr;
+            return 0;
+        }
+    }
+    return MRL_E_CANNOT_CONNECT;
+}
+
+void World::DisconnectLocked() {
+    m_connected = false;
+    m_loggedIn = false;
+    m_verifyPending = false;
+    m_account = nullptr;
+}
+
+const WorldAccount* World::FindAccount(uint32_t kind, const void* user) const {
+    if (!user) return nullptr;
+    for (const auto& a : m_data.accounts) {
+        if (kind == 2 && a.name == static_cast<const char*>(user)) return &a;
+        if (kind == 1 && a.id == *static_cast<const uint64_t*>(user)) return &a;
+    }
+    return nullptr;
+}
+
+uint32_t World::LoginLocked(uint32_t kind, const void* user, const char* password) {
+    if (!m_connected) return MRL_E_NETWORK;
+    const WorldAccount* a = FindAccount(kind, user);
+    if (!a || !password || a->password != password) return MRL_E_BAD_LOGIN;
+    if (a->kind == AccountKind::Refused) return MRL_E_LOGIN_REFUSED;
+    m_account = a;
+    m_loggedIn = false;
+    return 0;
+}
+
+uint32_t World::HostInfoLocked(uint8_t* challenge) {
+    if (!m_connected || !m_account) return MRL_E_NETWORK;
+    if (m_account->kind == AccountKind::Verify) {
+        for (int i = 0; challenge && i < 8; ++i) challenge[i] = static_cast<uint8_t>(Random());
+        m_verifyPending = true;
+        return MRL_E_VERIFY_IDENTITY;
+    }
+    m_loggedIn = true;
+    return 0;
+}
+
+uint32_t World::SecurityInfoLocked(uint32_t kind, const void* user, const char* password,
+                                   const char* code) {
+    if (!m_connected || !m_account || !m_verifyPending) return MRL_E_NETWORK;
+    if (FindAccount(kind, user) != m_account || !password || m_account->password != password) {
+        return MRL_E_BAD_LOGIN;
+    }
+    if (!code || m_account->verifyCode != code) return MRL_E_BAD_VERIFY_CODE;
+    m_verifyPending = false;
+    m_loggedIn = true;
+    return 0;
+}
+
+uint32_t World::LogoutLocked() {
+    if (!m_connected) return MRL_E_NETWORK;
+    m_loggedIn = false;
+    m_account = nullptr;
+    return 0;
+}
+
+uint32_t World::FillLoginLocked(MRL_LOGIN_RECORD* record) const {
+    if (!record) return MRL_E_BAD_ARGUMENT;
+    if (!m_loggedIn || !m_account) return MRL_E_NETWORK;
+    MRL_LOGIN_RECORD r{};
+    r.userId = m_account->id;
+    r.loginId = m_account->id;
+    CopyText(r.name, m_account->name);
+    CopyText(r.nickname, m_account->nickname);
+    r.memberFlag = 1;
+    *record = r;
+    return 0;
+}
+
+uint32_t World::FillSchemeLocked(MRL_SCHEME_RECORD* record) const {
+    if (!record) return MRL_E_BAD_ARGUMENT;
+    MRL_SCHEME_RECORD s{};
+    auto page = [&](const char* name) {
+        auto it = m_data.pages.find(name);
+        return it == m_data.pages.end() ? std::string() : it->second;
+    };
+    CopyText(s.giftPage, page("gift"));
+    CopyText(s.captionAdvertPage, page("caption"));
+    CopyText(s.logoutAdvertPage, page("logout"));
+    CopyText(s.homePage, page("home"));
+    CopyText(s.homeNavigationPrefix, page("prefix"));
+    CopyText(s.shopPage, page("shop"));
+    s.refreshIntervalMs = m_data.refreshIntervalMs;
+    *record = s;
+    return 0;
+}
+
+uint32_t World::FillLoginExLocked(MRL_LOGIN_RECORD_EX* record) const {
+    if (!record) return MRL_E_BAD_ARGUMENT;
+    memset(record, 0, sizeof(*record));
+    uint32_t r = FillLoginLocked(&record->login);
+    if (r == 0) r = FillSchemeLocked(&record->scheme);
+    return r;
+}
+
+int64_t World::BeansLocked() const {
+    return m_account ? m_account->beans : 0;
+}
+
+void World::KindItemsLocked(ItemList& items) const {
+    for (const auto& k : m_data.kinds) {
+        MRL_GAME_KIND r{};
+        r.kindId = k.id;
+        r.category = k.category;
+        CopyText(r.name, k.name);
+        CopyText(r.programPath, k.program);
+        r.mode = k.mode;
+        items.push_back(RecordBytes(r));
+    }
+}
+
+void World::ServerItemsLocked(uint32_t kindId, ItemList& items) const {
+    for (const auto& s : m_data.servers) {
+        if (s.kind != kindId) continue;
+        MRL_GAME_SERVER r{};
+        r.serverId = s.id;
+        r.kindId = s.kind;
+        CopyText(r.name, s.name);
+        r.address = s.address;
+        r.port = s.port;
+        r.groupId = s.group;
+        items.push_back(RecordBytes(r));
+    }
+}
+
+void World::RoomItemsLocked(uint32_t serverId, ItemList& items) const {
+    for (const auto& w : m_data.rooms) {
+        if (w.server != serverId) continue;
+        MRL_GAME_ROOM r{};
+        r.roomId = w.id;
+        r.serverId = w.server;
+        r.capacity = w.capacity;
+        r.tableCount = w.tables;
+        r.seatsPerTable = w.seats;
+        CopyText(r.name, w.name);
+        CopyText(r.rules, w.rules);
+        r.scoreMode = w.scoreMode;
+        items.push_back(RecordBytes(r));
+    }
+}
+
+void World::RoomCountItemsLocked(ItemList& items) {
+    for (auto& w : m_data.rooms) {
+        if (m_active) {
+            int32_t drift = static_cast<int32_t>(Random() % 7) - 3;
+            int64_t online = static_cast<int64_t>(w.online) + drift;
+            if (online < 0) online = 0;
+            if (online > w.capacity) online = w.capacity;
+            w.online = static_cast<uint32_t>(online);
+        }
+        MRL_ROOM_COUNT c{};
+        c.roomId = w.id;
+        c.serverId = w.server;
+        c.online = w.online;
+        for (const auto& s : m_data.servers) {
+            if (s.id == w.server) {
+                c.kindId = s.kind;
+                c.groupId = s.group;
+            }
+        }
+        items.push_back(RecordBytes(c));
+    }
+}
+
+WorldRoom* World::FindRoom(uint32_t roomId) {
+    for (auto& r : m_data.rooms) {
+        if (r.id == roomId) return &r;
+    }
+    return nullptr;
+}
+
+uint32_t World::EnterRoomLocked(uint32_t roomId) {
+    WorldRoom* room = FindRoom(roomId);
+    if (!room) return MRL_E_BAD_ARGUMENT;
+    if (room->online >= room->capacity) return MRL_E_ROOM_FULL;
+    ++room->online;
+    auto& present = m_present[roomId];
+    if (present.empty() && !m_data.bots.empty()) {
+        // A few bots are already there, one of them seated.
+        for (size_t i = 0; i < 3 && i < m_data.bots.size(); ++i) {
+            BotPlace place;
+            if (i == 0 && room->tables > 0) {
+                place.table = 0;
+                place.seat = 0;
+            }
+            present[m_data.bots[(roomId + i) % m_data.bots.size()].id] = place;
+        }
+    }
+    return 0;
+}
+
+void World::LeaveRoomLocked(uint32_t roomId) {
+    WorldRoom* room = FindRoom(roomId);
+    if (room && room->online > 0) --room->online;
+}
+
+void World::FillBotRecord(const WorldBot& bot, const BotPlace& place, MRL_ROOM_PLAYER* p) const {
+    *p = MRL_ROOM_PLAYER{};
+    p->id = bot.id;
+    p->secondId = bot.id;
+    CopyText(p->name, bot.name);
+    CopyText(p->secondName, bot.name);
+    p->beans = 10000 + static_cast<int64_t>(bot.id % 977) * 13;
+    p->score = static_cast<int32_t>(bot.id % 300);
+    p->table = place.table < 0 ? ~0u : static_cast<uint32_t>(place.table);
+    p->seat = place.seat < 0 ? ~0u : static_cast<uint32_t>(place.seat);
+    p->status = (place.table >= 0 ? 0x1 : 0) | (place.ready ? 0x2 : 0);
+}
+
+void World::QueueSnapshotLocked(uint32_t handle, uint32_t roomId) {
+    std::vector<MRL_ROOM_PLAYER> players;
+    MRL_ROOM_PLAYER own{};
+    if (m_account) {
+        CopyText(own.name, m_account->name);
+        CopyText(own.secondName, m_account->nickname);
+        own.secondId = m_account->id;
+        own.beans = m_account->beans;
+    }
+    own.table = ~0u;
+    own.seat = ~0u;
+    players.push_back(own);
+    for (const auto& entry : m_present[roomId]) {
+        for (const auto& bot : m_data.bots) {
+            if (bot.id != entry.first) continue;
+            MRL_ROOM_PLAYER p;
+            FillBotRecord(bot, entry.second, &p);
+            players.push_back(p);
+        }
+    }
+    MRL_EV_SNAPSHOT_DATA head{};
+    head.roomId = roomId;
+    head.totalPlayers = static_cast<uint16_t>(players.size());
+    head.entryCount = static_cast<uint32_t>(players.size());
+    const uint8_t* begin = reinterpret_cast<const uint8_t*>(players.data());
+    QueueRoomEvent(handle, MRL_EV_SNAPSHOT, RecordBytes(head),
+                   Bytes(begin, begin + players.size() * sizeof(MRL_ROOM_PLAYER)),
+                   offsetof(MRL_EV_SNAPSHOT_DATA, entries), true);
+}
+
+uint32_t World::SitLocked(uint32_t roomId, uint32_t table, uint32_t seat,
+                          MRL_SEAT_TICKET* ticket) {
+    WorldRoom* room = FindRoom(roomId);
+    if (!room || table >= room->tables || seat >= room->seats) return MRL_E_BAD_ARGUMENT;
+    for (const auto& p : m_present[roomId]) {
+        if (p.second.table == static_cast<int32_t>(table) &&
+            p.second.seat == static_cast<int32_t>(seat)) {
+            return MRL_E_BAD_ARGUMENT;
+        }
+    }
+    if (ticket) *ticket = MRL_SEAT_TICKET{{roomId, table, seat, Random()}};
+    return 0;
+}
+
+void World::TickLocked(const std::vector<std::pair<uint32_t, uint32_t>>& rooms) {
+    if (!m_active || m_data.bots.empty()) return;
+    for (const auto& entry : rooms) {
+        // About one bot action per room every one and a half seconds.
+        if (Random() % 15 != 0) continue;
+        const uint32_t handle = entry.first;
+        const uint32_t roomId = entry.second;
+        WorldRoom* room = FindRoom(roomId);
+        if (!room) continue;
+        auto& present = m_present[roomId];
+        const WorldBot& bot = m_data.bots[Random() % m_data.bots.size()];
+        auto it = present.find(bot.id);
+        if (it == present.end()) {
+            BotPlace place;
+            present[bot.id] = place;
+            MRL_ROOM_PLAYER p;
+            FillBotRecord(bot, place, &p);
+            MRL_EV_ENTER_DATA d{roomId, nullptr};
+            const uint8_t* b = reinterpret_cast<const uint8_t*>(&p);
+            QueueRoomEvent(handle, MRL_EV_PLAYER_ENTER, RecordBytes(d),
+                           Bytes(b, b + MRL_ROOM_PLAYER_ENTER_BYTES),
+                           offsetof(MRL_EV_ENTER_DATA, player), true);
+            continue;
+        }
+        BotPlace& place = it->second;
+        switch (Random() % 5) {
+        case 0: {  // sit down at a free seat
+            if (place.table >= 0 || room->tables == 0) break;
+            uint32_t table = Random() % room->tables;
+            for (uint32_t seat = 0; seat < room->seats; ++seat) {
+                bool taken = false;
+                for (const auto& other : present) {
+                    taken = taken || (other.second.table == static_cast<int32_t>(table) &&
+                                      other.second.seat == static_cast<int32_t>(seat));
+                }
+                if (taken) continue;
+                place.table = static_cast<int32_t>(table);
+                place.seat = static_cast<int32_t>(seat);
+                MRL_EV_SEAT_DATA d{roomId, table, seat, bot.id};
+                QueueRoomEvent(handle, MRL_EV_PLAYER_SIT, RecordBytes(d), {}, ~0u, true);
+                break;
+            }
+            break;
+        }
+        case 1:  // get ready
+            if (place.table >= 0 && !place.ready) {
+                place.ready = true;
+                MRL_EV_PLAYER_DATA d{roomId, bot.id};
+                QueueRoomEvent(handle, MRL_EV_PLAYER_READY, RecordBytes(d), {}, ~0u, true);
+            }
+            break;
+        case 2: {  // chat
+            MRL_CHAT_LINE line{};
+            CopyText(line.sender, bot.name);
+            CopyText(line.text, kChatLines[Random() % (sizeof(kChatLines) / sizeof(*kChatLines))]);
+            MRL_EV_CHAT_DATA d{roomId, 0, nullptr, 1};
+            QueueRoomEvent(handle, MRL_EV_CHAT_TEXT, RecordBytes(d), RecordBytes(line),
+                           offsetof(MRL_EV_CHAT_DATA, lines), true);
+            break;
+        }
+        case 3:  // leave the table
+            if (place.table >= 0) {
+                place = BotPlace{};
+                MRL_EV_PLAYER_DATA d{roomId, bot.id};
+                QueueRoomEvent(handle, MRL_EV_LEAVE_TABLE, RecordBytes(d), {}, ~0u, true);
+            }
+            break;
+        default:  // leave the room (only from outside a table)
+            if (place.table < 0) {
+                present.erase(it);
+                MRL_EV_PLAYER_DATA d{roomId, bot.id};
+                QueueRoomEvent(handle, MRL_EV_PLAYER_LEAVE, RecordBytes(d), {}, ~0u, true);
+            }
+            break;
+        }
+    }
+}
+
+}  // namespace mirelle

@@ -1,0 +1,159 @@
+// The platform the stand-in plays: login servers, accounts, the game list,
+// rooms with their players, and bots. Built in, or read from the world file
+// "mirelle_world.txt" in the program folder (format: README.md).
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "outside/mirelle/mirelle_records.h"
+
+namespace mirelle {
+
+struct WorldLoginServer {
+    uint32_t address = 0;  // network byte order
+    uint16_t port = 0;
+    std::string name;
+};
+
+enum class AccountKind { Ok, Verify, Refused };
+
+struct WorldAccount {
+    std::string name;
+    uint64_t id = 0;
+    std::string password;
+    AccountKind kind = AccountKind::Ok;
+    std::string nickname;
+    std::string verifyCode;  // the code text that passes identity verification
+    int64_t beans = 0;
+};
+
+struct WorldCategory {
+    uint32_t id = 0;
+    std::string name;
+};
+
+struct WorldKind {
+    uint32_t id = 0;
+    uint32_t category = 0;
+    std::string name;
+    std::string program;  // relative to the program folder
+    uint32_t mode = 0;
+};
+
+struct WorldServer {
+    uint32_t id = 0;
+    uint32_t kind = 0;
+    std::string name;
+    uint32_t address = 0;  // network byte order
+    uint16_t port = 0;
+    uint32_t group = 0;
+};
+
+struct WorldRoom {
+    uint32_t id = 0;
+    uint32_t server = 0;
+    std::string name;
+    uint32_t capacity = 0;
+    uint32_t tables = 0;
+    uint32_t seats = 0;
+    uint32_t scoreMode = 0;  // 1 score room, 0 beans room
+    uint32_t online = 0;     // drifts while the world is active
+    std::string rules;
+};
+
+struct WorldBot {
+    uint64_t id = 0;
+    std::string name;
+};
+
+// Where a bot is in a room: table and seat (-1: not seated), ready flag.
+struct BotPlace {
+    int32_t table = -1;
+    int32_t seat = -1;
+    bool ready = false;
+};
+
+struct WorldData {
+    std::vector<WorldLoginServer> loginServers;
+    std::vector<WorldAccount> accounts;
+    std::vector<WorldCategory> categories;
+    std::vector<WorldKind> kinds;
+    std::vector<WorldServer> servers;
+    std::vector<WorldRoom> rooms;
+    std::vector<WorldBot> bots;
+    uint32_t refreshIntervalMs = 0;
+    std::map<std::string, std::string> pages;  // home, gift, shop, caption, logout, prefix
+};
+
+// Parses the world text (code page 936, one record per line). Returns false
+// and names the first bad line in `error` when a line cannot be read.
+bool ParseWorld(const std::string& text, WorldData* world, std::string* error);
+
+// The built-in world's text.
+const char* DefaultWorldText();
+
+// The running platform. Every method ending in Locked needs the state lock.
+class World {
+public:
+    void ReloadLocked();
+    void SetActivityLocked(bool on) { m_active = on; }
+    void ResetSessionLocked();
+
+    uint32_t ServerListLocked(MRL_SERVER_ENTRY* entries, int32_t* count) const;
+    uint32_t ConnectLocked(const MRL_HOST_PORT* host);
+    void DisconnectLocked();
+    uint32_t LoginLocked(uint32_t kind, const void* user, const char* password);
+    uint32_t HostInfoLocked(uint8_t* challenge);
+    uint32_t SecurityInfoLocked(uint32_t kind, const void* user, const char* password,
+                                const char* code);
+    uint32_t LogoutLocked();
+    bool ConnectedLocked() const { return m_connected; }
+    bool LoggedInLocked() const { return m_loggedIn; }
+
+    uint32_t FillLoginLocked(MRL_LOGIN_RECORD* record) const;
+    uint32_t FillLoginExLocked(MRL_LOGIN_RECORD_EX* record) const;
+    uint32_t FillSchemeLocked(MRL_SCHEME_RECORD* record) const;
+    int64_t BeansLocked() const;
+
+    void KindItemsLocked(std::vector<std::vector<uint8_t>>& items) const;
+    void ServerItemsLocked(uint32_t kindId, std::vector<std::vector<uint8_t>>& items) const;
+    void RoomItemsLocked(uint32_t serverId, std::vector<std::vector<uint8_t>>& items) const;
+    void RoomCountItemsLocked(std::vector<std::vector<uint8_t>>& items);
+
+    // Room entry: 0, MRL_E_BAD_ARGUMENT for an unknown room, MRL_E_ROOM_FULL.
+    uint32_t EnterRoomLocked(uint32_t roomId);
+    void LeaveRoomLocked(uint32_t roomId);
+    // Queues the room's snapshot as event 1 for the entered room `handle`.
+    void QueueSnapshotLocked(uint32_t handle, uint32_t roomId);
+    uint32_t SitLocked(uint32_t roomId, uint32_t table, uint32_t seat, MRL_SEAT_TICKET* ticket);
+
+    // One step of the bots in the rooms the user is in (handle, room id).
+    void TickLocked(const std::vector<std::pair<uint32_t, uint32_t>>& rooms);
+
+    const WorldData& Data() const { return m_data; }
+
+private:
+    const WorldAccount* FindAccount(uint32_t kind, const void* user) const;
+    WorldRoom* FindRoom(uint32_t roomId);
+    void FillBotRecord(const WorldBot& bot, const BotPlace& place, MRL_ROOM_PLAYER* p) const;
+
+    WorldData m_data;
+    bool m_loaded = false;
+    bool m_active = true;
+    bool m_connected = false;
+    bool m_loggedIn = false;
+    bool m_verifyPending = false;
+    const WorldAccount* m_account = nullptr;
+    // Per room id: the bots present and where they are.
+    std::map<uint32_t, std::map<uint64_t, BotPlace>> m_present;
+    uint32_t m_random = 0x2545F491;
+    uint32_t Random();
+};
+
+World& TheWorld();
+
+}  // namespace mirelle

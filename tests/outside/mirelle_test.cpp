@@ -1,0 +1,612 @@
+// The Mirelle stand-in on its own: blocking with hooks and limits,
+// enumerations, room events and their end, the embedded platform, the log.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "outside/mirelle/mirelle.h"
+#include "outside/mirelle/mirelle_test.h"
+#include "tests/support/fresh_folder.h"
+
+namespace {
+
+uint16_t NetPort(uint16_t port) {
+    return static_cast<uint16_t>((port >> 8) | (port << 8));
+}
+
+uint32_t NowMs() {
+    LARGE_INTEGER f, c;
+    QueryPerformanceFrequency(&f);
+    QueryPerformanceCounter(&c);
+    return static_cast<uint32_t>(c.QuadPart * 1000 / f.QuadPart);
+}
+
+// Wait hook state: answers `answer` from call number `abandonAt` on.
+struct HookLog {
+    std::vector<uint32_t> times;
+    std::vector<DWORD> threads;
+    int abandonAt = -1;
+    std::vector<std::string> events;  // "w" wait, "i<n>" item
+};
+
+int __stdcall WaitHook(uint32_t, void* context) {
+    auto* log = static_cast<HookLog*>(context);
+    log->times.push_back(NowMs());
+    log->threads.push_back(GetCurrentThreadId());
+    log->events.push_back("w");
+    return (log->abandonAt >= 0 && static_cast<int>(log->times.size()) > log->abandonAt) ? 0 : 1;
+}
+
+struct ItemLog {
+    HookLog* wait = nullptr;
+    std::vector<uint32_t> values;
+    size_t stopAfter = ~size_t{0};
+};
+
+int __stdcall ItemHook(uint32_t, const void* item, void* context) {
+    auto* log = static_cast<ItemLog*>(context);
+    uint32_t v;
+    memcpy(&v, item, 4);
+    log->values.push_back(v);
+    log->wait->events.push_back("i" + std::to_string(v));
+    return log->values.size() < log->stopAfter ? 1 : 0;
+}
+
+void Script(const char* function, uint32_t result, int32_t latency, const void* out = nullptr,
+            uint32_t outLength = 0, const void* items = nullptr, uint32_t itemSize = 0,
+            uint32_t itemCount = 0) {
+    MRLT_ANSWER a{result, latency, out, outLength, items, itemSize, itemCount};
+    ASSERT_EQ(MRLT_PushAnswer(function, &a), 0u);
+}
+
+class Mirelle : public ::testing::Test {
+protected:
+    void SetUp() override { MRLT_Reset(); }
+    void TearDown() override { MRLT_Reset(); }
+};
+
+// ---- Blocking ----
+
+TEST_F(Mirelle, WaitHookRunsOnTheCallingThreadEvery20To50Ms) {
+    Script("MRL_Logout", 0, 300);
+    HookLog log;
+    ASSERT_EQ(MRL_Logout(15000, WaitHook, &log), 0u);
+    ASSERT_GE(log.times.size(), 7u);
+    // Every gap but the last (which ends with the answer) is one period; the
+    // median is checked against the upper bound, so a busy machine's late
+    // wake-up does not count against the stand-in.
+    std::vector<uint32_t> gaps;
+    for (size_t i = 1; i + 1 < log.times.size(); ++i) {
+        gaps.push_back(log.times[i] - log.times[i - 1]);
+        EXPECT_GE(gaps.back(), 18u) << "call " << i;
+    }
+    std::sort(gaps.begin(), gaps.end());
+    EXPECT_LE(gaps[gaps.size() / 2], 50u);
+    for (DWORD t : log.threads) EXPECT_EQ(t, GetCurrentThreadId());
+}
+
+TEST_F(Mirelle, HookAnswering0EndsTheCallWith5WithinOnePeriod) {
+    Script("MRL_Logout", 0, MRLT_UNTIL_ABANDONED);
+    HookLog log;
+    log.abandonAt = 4;
+    uint32_t r = MRL_Logout(-1, WaitHook, &log);
+    uint32_t end = NowMs();
+    EXPECT_EQ(r, 5u);
+    ASSERT_EQ(log.times.size(), 5u);
+    EXPECT_LE(end - log.times.back(), 20u);  // at once after the hook's 0, well within a period
+}
+
+TEST_F(Mirelle, TimeLimitsEndCallsWith4) {
+    struct Case {
+        int32_t limit;
+        int32_t latency;
+        uint32_t result;
+        uint32_t minMs, maxMs;
+    };
+    const Case cases[] = {
+        {1000, MRLT_UNTIL_ABANDONED, 4, 950, 1200},
+        {1000, 100, 0, 90, 400},
+        {-1, 200, 0, 190, 500},
+        {0, MRLT_UNTIL_ABANDONED, 0, 0, 50},  // sent without waiting
+    };
+    for (const Case& c : cases) {
+        Script("MRL_ExitRoom", 0, c.latency);
+        HookLog log;
+        uint32_t start = NowMs();
+        uint32_t r = MRL_ExitRoom(0x77, c.limit, WaitHook, &log);
+        uint32_t took = NowMs() - start;
+        EXPECT_EQ(r, c.result) << "limit " << c.limit;
+        EXPECT_GE(took, c.minMs) << "limit " << c.limit;
+        EXPECT_LE(took, c.maxMs) << "limit " << c.limit;
+        if (c.limit == 0) {
+            EXPECT_TRUE(log.times.empty());
+        }
+    }
+}
+
+TEST_F(Mirelle, ScriptedOutBytesReachTheOutRecord) {
+    MRL_BANK_RECORD bank{};
+    bank.beans = 123456789012LL;
+    strcpy(bank.name, "name");
+    Script("MRL_GetBankInfo", 0, 1, &bank, sizeof(bank));
+    Script("MRL_GetBankInfo", 345, 1);
+    MRL_BANK_RECORD out{};
+    HookLog log;
+    ASSERT_EQ(MRL_GetBankInfo(15000, WaitHook, &log, &out), 0u);
+    EXPECT_EQ(memcmp(&out, &bank, sizeof(bank)), 0);
+    EXPECT_EQ(MRL_GetBankInfo(15000, WaitHook, &log, &out), 345u);
+}
+
+// ---- Enumerations ----
+
+TEST_F(Mirelle, EnumerationItemsArriveInOrderWithWaitCallsBetween) {
+    const uint32_t items[4][5] = {{11}, {12}, {13}, {14}};
+    Script("MRL_EnumRoomPlayers", 0, 1, nullptr, 0, items, sizeof(items[0]), 4);
+    HookLog wait;
+    ItemLog itemLog;
+    itemLog.wait = &wait;
+    ASSERT_EQ(MRL_EnumRoomPlayers(1, 0, 15000, WaitHook, &wait, ItemHook, &itemLog), 0u);
+    EXPECT_EQ(itemLog.values, (std::vector<uint32_t>{11, 12, 13, 14}));
+    // After the latency's waits: item, wait, item, wait, ...
+    std::vector<std::string> tail(wait.events.end() - 7, wait.events.end());
+    EXPECT_EQ(tail, (std::vector<std::string>{"i11", "w", "i12", "w", "i13", "w", "i14"}));
+}
+
+TEST_F(Mirelle, ItemHookAnswering0StopsTheEnumeration) {
+    const uint32_t items[3][5] = {{1}, {2}, {3}};
+    Script("MRL_EnumRoomPlayers", 0, 1, nullptr, 0, items, sizeof(items[0]), 3);
+    HookLog wait;
+    ItemLog itemLog;
+    itemLog.wait = &wait;
+    itemLog.stopAfter = 2;
+    EXPECT_EQ(MRL_EnumRoomPlayers(1, 0, 15000, WaitHook, &wait, ItemHook, &itemLog), 5u);
+    EXPECT_EQ(itemLog.values, (std::vector<uint32_t>{1, 2}));
+}
+
+// ---- Room events ----
+
+struct EventLog {
+    std::atomic<int> count{0};
+    std::atomic<int> late{0};        // events that started after ExitRoom returned
+    std::atomic<bool> exited{false};
+    std::atomic<DWORD> thread{0};
+    HANDLE release = nullptr;        // when set, the hook blocks on it
+    std::atomic<bool> inHook{false};
+    DWORD sleepMs = 0;               // time each hook call takes
+    std::vector<uint32_t> numbers;   // event numbers in order (first 1000)
+};
+
+int __stdcall EventHook(uint32_t event, const void*, void* context) {
+    auto* log = static_cast<EventLog*>(context);
+    if (log->exited) ++log->late;
+    log->thread = GetCurrentThreadId();
+    if (log->numbers.size() < 1000) log->numbers.push_back(event);
+    ++log->count;
+    if (log->sleepMs) Sleep(log->sleepMs);
+    if (log->release) {
+        log->inHook = true;
+        WaitForSingleObject(log->release, INFINITE);
+        log->inHook = false;
+    }
+    return 0;
+}
+
+bool WaitUntil(const std::function<bool()>& done, uint32_t ms) {
+    uint32_t start = NowMs();
+    while (!done()) {
+        if (NowMs() - start > ms) return false;
+        Sleep(2);
+    }
+    return true;
+}
+
+uint32_t EnterScriptedRoom(EventLog* log) {
+    Script("MRL_EnterRoomEx", 0, 1);
+    MRL_HOST_PORT host{0x0100007F, 7000};
+    uint32_t handle = 0;
+    MRL_ROOM_ENTRY_ANSWER answer;
+    HookLog wait;
+    EXPECT_EQ(MRL_EnterRoomEx(&host, 1, 10111, -1, WaitHook, &wait, EventHook, log, &handle,
+                              &answer),
+              0u);
+    EXPECT_NE(handle, 0u);
+    return handle;
+}
+
+TEST_F(Mirelle, RoomEventsComeOnTheLibrarysThreadInOrder) {
+    EventLog log;
+    uint32_t room = EnterScriptedRoom(&log);
+    uint32_t data[3] = {10111, 5, 0};
+    for (uint32_t e : {2u, 4u, 7u}) MRLT_PushRoomEvent(room, e, data, sizeof(data), nullptr, 0, 0);
+    ASSERT_TRUE(WaitUntil([&] { return log.count == 3; }, 2000));
+    EXPECT_EQ(log.numbers, (std::vector<uint32_t>{2, 4, 7}));
+    EXPECT_NE(log.thread.load(), GetCurrentThreadId());
+    HookLog wait;
+    MRL_ExitRoom(room, 1000, WaitHook, &wait);
+}
+
+TEST_F(Mirelle, EventsForARoomNotEnteredAreDiscarded) {
+    EventLog log;
+    uint32_t room = EnterScriptedRoom(&log);
+    HookLog wait;
+    ASSERT_EQ(MRL_ExitRoom(room, 1000, WaitHook, &wait), 0u);
+    uint32_t data[3] = {10111, 5, 0};
+    MRLT_PushRoomEvent(room, 2, data, sizeof(data), nullptr, 0, 0);
+    Sleep(200);
+    EXPECT_EQ(log.count, 0);
+    EXPECT_EQ(MRLT_GetDeliveredEvents(), 0u);
+}
+
+TEST_F(Mirelle, NoEventStartsAfterExitRoomReturnsEvenInABurst) {
+    for (int round = 0; round < 5; ++round) {
+        EventLog log;
+        log.sleepMs = 1;
+        uint32_t room = EnterScriptedRoom(&log);
+        MRLT_HoldRoomEvents(1);
+        uint32_t data[3] = {10111, 1, 0};
+        for (int i = 0; i < 300; ++i) {
+            MRLT_PushRoomEvent(room, 7, data, sizeof(data), nullptr, 0, 0);
+        }
+        MRLT_HoldRoomEvents(0);
+        ASSERT_TRUE(WaitUntil([&] { return log.count > 20 * round; }, 2000));
+        HookLog wait;
+        MRL_ExitRoom(room, 0, WaitHook, &wait);
+        log.exited = true;
+        int seen = log.count;
+        Sleep(100);
+        EXPECT_EQ(log.late, 0) << "round " << round;
+        EXPECT_LE(log.count - seen, 1) << "round " << round;  // at most the one in progress
+        EXPECT_LT(log.count, 300);
+    }
+    EXPECT_EQ(MRLT_GetViolations(), 0u);
+}
+
+TEST_F(Mirelle, ExitRoomDoesNotWaitForAHookThatBlocks) {
+    EventLog log;
+    log.release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    uint32_t room = EnterScriptedRoom(&log);
+    uint32_t data[3] = {10111, 1, 0};
+    MRLT_PushRoomEvent(room, 7, data, sizeof(data), nullptr, 0, 0);
+    MRLT_PushRoomEvent(room, 7, data, sizeof(data), nullptr, 0, 0);
+    ASSERT_TRUE(WaitUntil([&] { return log.inHook.load(); }, 2000));
+    HookLog wait;
+    uint32_t start = NowMs();
+    Script("MRL_ExitRoom", 6, 20);  // even a failing exit ends the room
+    EXPECT_EQ(MRL_ExitRoom(room, 1000, WaitHook, &wait), 6u);
+    EXPECT_LT(NowMs() - start, 300u);
+    log.exited = true;
+    EXPECT_TRUE(log.inHook);
+    SetEvent(log.release);
+    Sleep(100);
+    EXPECT_EQ(log.count, 1);  // the second event was never started
+    EXPECT_EQ(log.late, 0);
+    CloseHandle(log.release);
+}
+
+// ---- The embedded platform ----
+
+struct Session {
+    HookLog wait;
+    uint32_t token = 0;
+
+    uint32_t Connect() {
+        MRL_HOST_PORT locator{0x0100007F, NetPort(6000)};
+        int32_t start = 0;
+        MRL_SERVER_ENTRY entries[128];
+        int32_t count = 128;
+        uint32_t r = MRL_GetServerAddr(&locator, 1, &start, 0, nullptr, 15000, WaitHook, &wait,
+                                       entries, &count);
+        if (r != 0) return r;
+        EXPECT_EQ(count, 2);
+        MRL_HOST_PORT host{entries[1].address, entries[1].port};
+        uint32_t session = 0;
+        return MRL_ConnectToServerEx(&host, 1, &session, nullptr, 15000, WaitHook, &wait,
+                                     &token);
+    }
+};
+
+TEST_F(Mirelle, EmbeddedPlatformLogsInItsAccounts) {
+    struct Case {
+        const char* user;
+        const char* password;
+        uint32_t login, hostInfo;
+    };
+    const Case cases[] = {
+        {"demo", "demo123", 0, 0},
+        {"check", "check123", 0, 369},
+        {"banned", "banned123", 16, 0},
+        {"demo", "wrong", 15, 0},
+        {"nobody", "demo123", 15, 0},
+    };
+    for (const Case& c : cases) {
+        MRLT_Reset();
+        Session s;
+        ASSERT_EQ(s.Connect(), 0u);
+        EXPECT_NE(s.token, 0u);
+        EXPECT_EQ(MRL_Login(2, c.user, c.password, 15000, WaitHook, &s.wait), c.login) << c.user;
+        if (c.login != 0) continue;
+        uint8_t challenge[8] = {};
+        EXPECT_EQ(MRL_LoginWithHostInfo(s.token, 2, c.user, c.password, 15000, WaitHook, &s.wait,
+                                        challenge),
+                  c.hostInfo)
+            << c.user;
+    }
+}
+
+TEST_F(Mirelle, IdentityVerificationTakesTheAccountsCode) {
+    Session s;
+    ASSERT_EQ(s.Connect(), 0u);
+    uint64_t id = 10002;  // "check", by id
+    ASSERT_EQ(MRL_Login(1, &id, "check123", 15000, WaitHook, &s.wait), 0u);
+    uint8_t challenge[8] = {};
+    ASSERT_EQ(MRL_LoginWithHostInfo(1, 1, &id, "check123", 15000, WaitHook, &s.wait, challenge),
+              369u);
+    uint8_t answer[8] = {};
+    EXPECT_EQ(MRL_LoginWithSecurityInfo(2, 1, &id, "check123", answer, "1111", 15000, WaitHook,
+                                        &s.wait),
+              365u);
+    EXPECT_EQ(MRL_LoginWithSecurityInfo(3, 1, &id, "check123", answer, "8866", 15000, WaitHook,
+                                        &s.wait),
+              0u);
+    MRL_LOGIN_RECORD record{};
+    ASSERT_EQ(MRL_GetLoginInfo(0, 0, 15000, WaitHook, &s.wait, &record), 0u);
+    EXPECT_EQ(record.userId, 10002u);
+    EXPECT_STREQ(record.name, "check");
+}
+
+TEST_F(Mirelle, ConnectingToAnUnknownServerFails) {
+    HookLog wait;
+    MRL_HOST_PORT host{0x0900000A, NetPort(1)};
+    uint32_t token = 0, session = 0;
+    EXPECT_EQ(MRL_ConnectToServerEx(&host, 1, &session, nullptr, 15000, WaitHook, &wait, &token),
+              3u);
+    EXPECT_EQ(token, 0u);
+}
+
+struct GameList {
+    std::vector<std::vector<uint8_t>> items;
+};
+
+int __stdcall CollectItem(uint32_t, const void* item, void* context) {
+    auto* list = static_cast<std::pair<GameList*, size_t>*>(context);
+    const uint8_t* p = static_cast<const uint8_t*>(item);
+    list->first->items.emplace_back(p, p + list->second);
+    return 1;
+}
+
+TEST_F(Mirelle, EmbeddedGameListHangsTogether) {
+    Session s;
+    ASSERT_EQ(s.Connect(), 0u);
+    ASSERT_EQ(MRL_Login(2, "demo", "demo123", 15000, WaitHook, &s.wait), 0u);
+    uint8_t challenge[8];
+    ASSERT_EQ(MRL_LoginWithHostInfo(s.token, 2, "demo", "demo123", 15000, WaitHook, &s.wait,
+                                    challenge),
+              0u);
+    GameList kinds;
+    std::pair<GameList*, size_t> kctx{&kinds, sizeof(MRL_GAME_KIND)};
+    ASSERT_EQ(MRL_EnumGameKind(2, 0, 15000, WaitHook, &s.wait, CollectItem, &kctx), 0u);
+    ASSERT_GE(kinds.items.size(), 9u);
+    std::vector<uint32_t> categories;
+    size_t rooms = 0;
+    for (const auto& k : kinds.items) {
+        const auto* kind = reinterpret_cast<const MRL_GAME_KIND*>(k.data());
+        EXPECT_NE(kind->name[0], 0);
+        EXPECT_EQ(strncmp(kind->programPath, "games\\", 6), 0) << kind->programPath;
+        categories.push_back(kind->category);
+        GameList servers;
+        std::pair<GameList*, size_t> sctx{&servers, sizeof(MRL_GAME_SERVER)};
+        ASSERT_EQ(MRL_EnumGameServer(kind->kindId, 15000, WaitHook, &s.wait, CollectItem, &sctx),
+                  0u);
+        EXPECT_FALSE(servers.items.empty()) << kind->kindId;
+        for (const auto& sv : servers.items) {
+            const auto* server = reinterpret_cast<const MRL_GAME_SERVER*>(sv.data());
+            EXPECT_EQ(server->kindId, kind->kindId);
+            GameList roomList;
+            std::pair<GameList*, size_t> rctx{&roomList, sizeof(MRL_GAME_ROOM)};
+            ASSERT_EQ(MRL_EnumGameRoom(server->serverId, 15000, WaitHook, &s.wait, CollectItem,
+                                       &rctx),
+                      0u);
+            for (const auto& rm : roomList.items) {
+                const auto* room = reinterpret_cast<const MRL_GAME_ROOM*>(rm.data());
+                EXPECT_EQ(room->serverId, server->serverId);
+                EXPECT_GT(room->capacity, 0u);
+                ++rooms;
+            }
+        }
+    }
+    std::sort(categories.begin(), categories.end());
+    categories.erase(std::unique(categories.begin(), categories.end()), categories.end());
+    EXPECT_GE(categories.size(), 3u);
+    EXPECT_GE(rooms, 10u);
+}
+
+struct Snapshot {
+    std::atomic<int> events{0};
+    uint32_t roomId = 0, total = 0, count = 0;
+    uint64_t firstId = 1;
+    std::string firstName;
+};
+
+int __stdcall SnapshotHook(uint32_t event, const void* data, void* context) {
+    auto* sp = static_cast<Snapshot*>(context);
+    if (event == MRL_EV_SNAPSHOT && sp->events == 0) {
+        const auto* d = static_cast<const MRL_EV_SNAPSHOT_DATA*>(data);
+        sp->roomId = d->roomId;
+        sp->total = d->totalPlayers;
+        sp->count = d->entryCount;
+        sp->firstId = d->entries[0].id;
+        sp->firstName = d->entries[0].name;
+    }
+    ++sp->events;
+    return 0;
+}
+
+TEST_F(Mirelle, EventMonitorBringsTheRoomsSnapshot) {
+    Session s;
+    ASSERT_EQ(s.Connect(), 0u);
+    ASSERT_EQ(MRL_Login(2, "demo", "demo123", 15000, WaitHook, &s.wait), 0u);
+    uint8_t challenge[8];
+    ASSERT_EQ(MRL_LoginWithHostInfo(s.token, 2, "demo", "demo123", 15000, WaitHook, &s.wait,
+                                    challenge),
+              0u);
+
+    Snapshot snap;
+    MRL_HOST_PORT host{0x0100007F, NetPort(7101)};
+    uint32_t room = 0;
+    MRL_ROOM_ENTRY_ANSWER answer;
+    ASSERT_EQ(MRL_EnterRoomEx(&host, 1, 10111, -1, WaitHook, &s.wait,
+                              SnapshotHook, &snap, &room, &answer),
+              0u);
+    EXPECT_EQ(answer.gameRunning, 0u);
+    ASSERT_EQ(MRL_SetEventMonitor(room, 1, -1, WaitHook, &s.wait), 0u);
+    ASSERT_TRUE(WaitUntil([&] { return snap.events > 0; }, 2000));
+    EXPECT_EQ(snap.roomId, 10111u);
+    EXPECT_EQ(snap.total, snap.count);
+    EXPECT_GE(snap.count, 2u);  // the user and the bots already there
+    EXPECT_EQ(snap.firstId, 0u);
+    EXPECT_EQ(snap.firstName, "demo");
+    MRL_ExitRoom(room, 1000, WaitHook, &s.wait);
+}
+
+struct BotWatch {
+    std::atomic<int> botEvents{0};
+    std::atomic<uint32_t> firstEvent{0};
+    char text[64] = {};  // a name or chat line carried by the first bot event
+};
+
+int __stdcall BotHook(uint32_t event, const void* data, void* context) {
+    auto* w = static_cast<BotWatch*>(context);
+    if (event == MRL_EV_SNAPSHOT || w->botEvents > 0) return 0;
+    if (event == MRL_EV_PLAYER_ENTER) {
+        memcpy(w->text, static_cast<const MRL_EV_ENTER_DATA*>(data)->player->name, 63);
+    } else if (event == MRL_EV_CHAT_TEXT) {
+        memcpy(w->text, static_cast<const MRL_EV_CHAT_DATA*>(data)->lines[0].text, 63);
+    } else {
+        strcpy(w->text, "-");
+    }
+    w->firstEvent = event;
+    ++w->botEvents;
+    return 0;
+}
+
+TEST_F(Mirelle, BotsActInTheRoomsTheUserIsIn) {
+    MRLT_SetWorldActivity(1);
+    Session s;
+    ASSERT_EQ(s.Connect(), 0u);
+    ASSERT_EQ(MRL_Login(2, "demo", "demo123", 15000, WaitHook, &s.wait), 0u);
+    uint8_t challenge[8];
+    ASSERT_EQ(MRL_LoginWithHostInfo(s.token, 2, "demo", "demo123", 15000, WaitHook, &s.wait,
+                                    challenge),
+              0u);
+    BotWatch watch;
+    MRL_HOST_PORT host{0x0100007F, NetPort(7101)};
+    uint32_t room = 0;
+    MRL_ROOM_ENTRY_ANSWER answer;
+    ASSERT_EQ(MRL_EnterRoomEx(&host, 1, 10111, -1, WaitHook, &s.wait, BotHook, &watch, &room,
+                              &answer),
+              0u);
+    ASSERT_TRUE(WaitUntil([&] { return watch.botEvents > 0; }, 15000));
+    const uint32_t e = watch.firstEvent;
+    EXPECT_TRUE(e == 2 || e == 3 || e == 4 || e == 7 || e == 11 || e == 25) << e;
+    EXPECT_NE(watch.text[0], 0);
+    MRL_ExitRoom(room, 1000, WaitHook, &s.wait);
+}
+
+TEST_F(Mirelle, OnlineCountsDriftWithinTheRoomsCapacity) {
+    MRLT_SetWorldActivity(1);
+    Session s;
+    ASSERT_EQ(s.Connect(), 0u);
+    ASSERT_EQ(MRL_Login(2, "demo", "demo123", 15000, WaitHook, &s.wait), 0u);
+    uint8_t challenge[8];
+    ASSERT_EQ(MRL_LoginWithHostInfo(s.token, 2, "demo", "demo123", 15000, WaitHook, &s.wait,
+                                    challenge),
+              0u);
+    GameList first, later;
+    std::pair<GameList*, size_t> c1{&first, sizeof(MRL_ROOM_COUNT)};
+    ASSERT_EQ(MRL_EnumRoomPlayers(1, 0, 15000, WaitHook, &s.wait, CollectItem, &c1), 0u);
+    for (int i = 0; i < 5; ++i) {
+        later.items.clear();
+        std::pair<GameList*, size_t> c2{&later, sizeof(MRL_ROOM_COUNT)};
+        ASSERT_EQ(MRL_EnumRoomPlayers(1, 0, 15000, WaitHook, &s.wait, CollectItem, &c2), 0u);
+    }
+    ASSERT_EQ(first.items.size(), later.items.size());
+    ASSERT_GE(first.items.size(), 10u);
+    int changed = 0;
+    for (size_t i = 0; i < first.items.size(); ++i) {
+        const auto* a = reinterpret_cast<const MRL_ROOM_COUNT*>(first.items[i].data());
+        const auto* b = reinterpret_cast<const MRL_ROOM_COUNT*>(later.items[i].data());
+        EXPECT_EQ(a->roomId, b->roomId);
+        EXPECT_NE(b->kindId, 0u);
+        EXPECT_LE(b->online, 300u);
+        changed += a->online != b->online;
+    }
+    EXPECT_GT(changed, 0);
+}
+
+// ---- The world file ----
+
+DWORD RunProbeWithWorld(const std::string& world, const char* user, const char* password) {
+    return RunInFreshFolder(WithRuntime({"mirelle_world_probe.exe", "Mirelle.dll"}),
+                            {{"mirelle_world.txt", world}},
+                            std::string(user) + " " + password);
+}
+
+const char kTestWorld[] =
+    "# 测试世界\r\n"
+    "login 127.0.0.9 6100 测试登录\r\n"
+    "account tester 555 secret ok 测试员 100\r\n"
+    "category 1 牌类\r\n"
+    "kind 11 1 跑得快 games\\pdk\\pdk.exe 0\r\n"
+    "kind 12 1 拖拉机 games\\tlj\\tlj.exe 0\r\n"
+    "server 110 11 跑得快一区 127.0.0.9 7000 1\r\n"
+    "room 1100 110 新手 100 10 3 beans 5 规则\r\n";
+
+TEST(MirelleWorld, AWorldFileInTheProgramFolderReplacesTheBuiltInWorld) {
+    EXPECT_EQ(RunProbeWithWorld(kTestWorld, "tester", "secret"), 102u);
+    EXPECT_EQ(RunProbeWithWorld(kTestWorld, "demo", "demo123"), 1u);  // not in that world
+}
+
+TEST(MirelleWorld, AnUnreadableWorldFileLeavesTheBuiltInWorld) {
+    EXPECT_EQ(RunProbeWithWorld("room 1 2 broken\r\n", "demo", "demo123"), 210u);
+}
+
+// ---- The call log ----
+
+TEST_F(Mirelle, CallLogShowsEachCallWithItsThreadAndLimit) {
+    HookLog wait;
+    MRL_ResetConnection(15000, WaitHook, &wait);
+    DWORD worker = 0;
+    std::thread t([&] {
+        HookLog w;
+        worker = GetCurrentThreadId();
+        MRL_SetUserLabel(42, 1000, WaitHook, &w);
+    });
+    t.join();
+    MRL_Disconnect();
+    ASSERT_EQ(MRLT_GetLogCount(), 3u);
+    MRLT_LOG_ENTRY e[3];
+    for (uint32_t i = 0; i < 3; ++i) ASSERT_EQ(MRLT_GetLogEntry(i, &e[i]), 1u);
+    EXPECT_STREQ(e[0].function, "MRL_ResetConnection");
+    EXPECT_EQ(e[0].threadId, GetCurrentThreadId());
+    EXPECT_EQ(e[0].timeLimit, 15000);
+    EXPECT_EQ(e[0].result, 6u);  // not connected
+    EXPECT_STREQ(e[1].function, "MRL_SetUserLabel");
+    EXPECT_EQ(e[1].threadId, worker);
+    EXPECT_NE(worker, GetCurrentThreadId());
+    EXPECT_EQ(e[1].timeLimit, 1000);
+    EXPECT_EQ(e[1].argCount, 4u);
+    EXPECT_EQ(e[1].args[0], 42u);
+    EXPECT_STREQ(e[2].function, "MRL_Disconnect");
+    EXPECT_EQ(e[2].timeLimit, -2);
+    EXPECT_EQ(MRLT_GetLogEntry(3, &e[0]), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,6 @@
+#pragma once
+
+#define IDB_TEST_BTN_NORMAL 101
+#define IDB_TEST_BTN_HOVER 102
+#define IDB_TEST_BTN_PRESSED 103
+#define IDB_TEST_BTN_DISABLED 104
