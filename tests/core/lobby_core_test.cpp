@@ -742,8 +742,10 @@ TEST_F(CoreFixture, RequestsBeforeLogin)
     EXPECT_EQ(0u, exists);
     REGISTER_INFO r{};
     strcpy(r.userName, "newcomer");
+    strcpy(r.password, "pw");
     uint64_t newId = 0;
     EXPECT_EQ(0u, core->UserRegister(hosts, 1, nullptr, &r, &newId, window.Get()));
+    EXPECT_EQ(10004u, newId);
     EXPECT_EQ((std::vector<std::string>{"MRL_GetServerAddr", "MRL_TestUserExists", "MRL_GetServerAddr",
                                         "MRL_TestUserExists", "MRL_GetServerAddr", "MRL_UserRegister"}),
               Functions());
@@ -772,6 +774,111 @@ TEST_F(CoreFixture, LogoutEndsTheSession)
     core->Logout(window.Get());
     EXPECT_EQ(before + 2, MRLT_GetLogCount());
     ASSERT_EQ(0u, LoginDemo());  // and a new session can start
+}
+
+// The platform keeps what the account pages send: the records travel both
+// ways through the core's conversions.
+TEST_F(CoreFixture, ProfileSettingsAndPlayerListsRoundTrip)
+{
+    ASSERT_EQ(0u, LoginDemo());
+    uint32_t mask = 3;
+    USER_INFO user{};
+    ASSERT_EQ(0u, core->GetUserInfo(&mask, &user, window.Get()));
+    EXPECT_EQ(1u, user.male);
+    EXPECT_STREQ("快乐玩家", user.signature);
+
+    USER_INFO change{};
+    change.male = 0;
+    strcpy(change.signature, "不会送出");
+    strcpy(change.qq, "12345");
+    strcpy(change.email, "a@b.c");
+    strcpy(change.homepage, "http://example/");
+    change.date = 3.5;
+    change.education = 2;
+    ASSERT_EQ(0u, core->SetUserInfo(USER_PART_EXTENDED, change, window.Get()));
+    USER_INFO back{};
+    mask = 3;
+    ASSERT_EQ(0u, core->GetUserInfo(&mask, &back, window.Get()));
+    EXPECT_STREQ("快乐玩家", back.signature);  // the basic part was not sent
+    EXPECT_EQ(1u, back.male);
+    EXPECT_STREQ("12345", back.qq);
+    EXPECT_STREQ("a@b.c", back.email);
+    EXPECT_STREQ("http://example/", back.homepage);
+    EXPECT_EQ(3.5, back.date);
+    EXPECT_EQ(2u, back.education);
+    strcpy(change.signature, "新签名");
+    strcpy(change.qq, "not sent");
+    ASSERT_EQ(0u, core->SetUserInfo(USER_PART_BASIC, change, window.Get()));
+    ASSERT_EQ(0u, core->GetUserInfo(&mask, &back, window.Get()));
+    EXPECT_STREQ("新签名", back.signature);
+    EXPECT_EQ(0u, back.male);
+    EXPECT_STREQ("12345", back.qq);
+    EXPECT_EQ(10001u, back.userId);
+
+    PUBLIC_CFG cfg{2, 1, 0x123456, 0x654321};
+    ASSERT_EQ(0u, core->SetPublicCfg(&cfg, window.Get()));
+    PUBLIC_CFG got{};
+    ASSERT_EQ(0u, core->GetPublicCfg(window.Get(), &got));
+    EXPECT_EQ(0, memcmp(&cfg, &got, sizeof cfg));
+    auto* info = new LOGIN_INFO_EX;
+    ASSERT_EQ(0u, core->GetLoginInfoEx(info, window.Get()));
+    EXPECT_EQ(0, memcmp(&cfg, &info->publicCfg, sizeof cfg));
+    EXPECT_EQ(1u, info->securityMissing);  // the account has no protection
+    EXPECT_EQ(1u, info->login.userType);
+    delete info;
+
+    static const uint64_t friends[2] = {90001, 90002};
+    ASSERT_EQ(0u, core->AddToPlayerList(0, 1, friends, 2, window.Get()));
+    PLAYER_LIST list{};
+    ASSERT_EQ(0u, core->EnumPlayerList2(1, window.Get(), &list));
+    ASSERT_EQ(2u, list.count);
+    EXPECT_EQ(90001u, list.entries[0].playerId);
+    EXPECT_STREQ("小明", list.entries[0].name);
+    EXPECT_EQ(1u, list.entries[0].online);
+    EXPECT_EQ(1u, list.entries[0].relation);
+    EXPECT_STREQ("阿强", list.entries[1].name);
+    delete[] list.entries;
+    ASSERT_EQ(0u, core->DeleteFromPlayerList(friends, 1, window.Get()));
+    PLAYER_ID_LIST ids{};
+    ASSERT_EQ(0u, core->EnumPlayerList(1, window.Get(), &ids));
+    ASSERT_EQ(1u, ids.count);
+    EXPECT_EQ(90002u, ids.ids[0]);
+    delete[] ids.ids;
+    ASSERT_EQ(0u, core->EnumPlayerList(2, window.Get(), &ids));
+    EXPECT_EQ(0u, ids.count);
+    EXPECT_EQ(nullptr, ids.ids);
+
+    int64_t resource = 0;
+    ASSERT_EQ(0u, core->GetGameResource(1, &resource, window.Get()));
+    EXPECT_EQ(50000, resource);
+}
+
+TEST_F(CoreFixture, RegisteredAccountLogsIn)
+{
+    HOST_PORT hosts[1] = {{static_cast<uint32_t>(reinterpret_cast<uintptr_t>("127.0.0.1")), 5000}};
+    REGISTER_INFO r{};
+    r.partMask = USER_PART_BASIC | USER_PART_EXTENDED;
+    r.user.male = 1;
+    strcpy(r.user.signature, "你好");
+    strcpy(r.user.qq, "999");
+    strcpy(r.userName, "newbie");
+    strcpy(r.password, "pw123");
+    uint64_t newId = 0;
+    ASSERT_EQ(0u, core->UserRegister(hosts, 1, nullptr, &r, &newId, window.Get()));
+    EXPECT_EQ(10004u, newId);
+    EXPECT_EQ(LR_USER_EXISTS, core->UserRegister(hosts, 1, nullptr, &r, &newId, window.Get()));
+    uint32_t exists = 0;
+    ASSERT_EQ(0u, core->TestUserExists(hosts, 1, nullptr, 1, "newbie", &exists, window.Get()));
+    EXPECT_EQ(1u, exists);
+
+    LoginSetup setup(window.Get(), "newbie", "pw123");
+    ASSERT_EQ(0u, core->Login(&setup.request));
+    uint32_t mask = 3;
+    USER_INFO user{};
+    ASSERT_EQ(0u, core->GetUserInfo(&mask, &user, window.Get()));
+    EXPECT_EQ(10004u, user.userId);
+    EXPECT_STREQ("你好", user.signature);
+    EXPECT_STREQ("999", user.qq);
 }
 
 // ---- Game list and online counts ----
