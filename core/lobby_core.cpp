@@ -2,6 +2,7 @@
 
 #include <winsock2.h>
 
+#include <cassert>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -66,6 +67,14 @@ template <class T>
 T* PointerOf(uint32_t word)
 {
     return reinterpret_cast<T*>(static_cast<uintptr_t>(word));
+}
+
+// A request method given no record to fill or send: a caller's mistake.
+// Nothing is asked of the platform.
+uint32_t MissingRecord()
+{
+    assert(!"request record missing");
+    return LR_CANCELLED;
 }
 
 // The program folder with its trailing backslash; empty when the path does
@@ -636,7 +645,7 @@ uint32_t CLobbyCore::Login(LOGIN_REQUEST* request)
 {
     if (m_busy) return LR_BUSY;
     if (m_loggedIn) return LR_ALREADY_LOGGED_IN;
-    if (!request) return LR_OK;
+    if (!request) return MissingRecord();
     m_busy = 1;
     m_activeLogin = request;
     const uint32_t opcode =
@@ -680,6 +689,7 @@ uint32_t CLobbyCore::GetLoginInfo(LOGIN_INFO* out, HWND window)
 {
     BusyScope busy(m_busy);
     if (!busy.Taken()) return LR_BUSY;
+    if (!out) return MissingRecord();
     CORE_ARGS a = Args(window);
     a.out = out;
     return RunArgs(OP_GET_LOGIN_INFO, a);
@@ -689,6 +699,7 @@ uint32_t CLobbyCore::GetLoginInfoEx(LOGIN_INFO_EX* out, HWND window)
 {
     BusyScope busy(m_busy);
     if (!busy.Taken()) return LR_BUSY;
+    if (!out) return MissingRecord();
     CORE_ARGS a = Args(window);
     a.out = out;
     return RunArgs(OP_GET_LOGIN_INFO_EX, a);
@@ -698,6 +709,7 @@ uint32_t CLobbyCore::GetLobbyScheme(LOBBY_SCHEME* out, HWND window)
 {
     BusyScope busy(m_busy);
     if (!busy.Taken()) return LR_BUSY;
+    if (!out) return MissingRecord();
     CORE_ARGS a = Args(window);
     a.out = out;
     return RunArgs(OP_GET_LOBBY_SCHEME, a);
@@ -719,7 +731,7 @@ uint32_t CLobbyCore::TestUserExists(HOST_PORT* hosts, uint32_t hostCount, PROXY_
 uint32_t CLobbyCore::UserRegister(HOST_PORT* hosts, uint32_t hostCount, PROXY_INFO* proxy,
                                   REGISTER_INFO* record, void* out, HWND window)
 {
-    if (!record) return LR_OK;
+    if (!record) return MissingRecord();
     CORE_ARGS a = Args(window);
     a.in = hosts;
     a.a = hostCount;
@@ -731,6 +743,7 @@ uint32_t CLobbyCore::UserRegister(HOST_PORT* hosts, uint32_t hostCount, PROXY_IN
 
 uint32_t CLobbyCore::GetUserInfo(uint32_t* partMask, USER_INFO* out, HWND window)
 {
+    if (!out) return MissingRecord();
     CORE_ARGS a = Args(window);
     a.in = partMask;
     a.out = out;
@@ -777,6 +790,7 @@ LOBBY_REQUEST_AB(SetBankPasswordEx, OP_SET_BANK_PASSWORD_EX)
 
 uint32_t CLobbyCore::QueryUserName(uint32_t kind, const void* value, void* out, HWND window)
 {
+    if (!out) return MissingRecord();
     CORE_ARGS a = Args(window);
     a.a = kind;
     a.in = const_cast<void*>(value);
@@ -803,6 +817,7 @@ uint32_t CLobbyCore::LogoutBank(HWND window)
 
 uint32_t CLobbyCore::GetBankInfo(BANK_INFO* out, HWND window)
 {
+    if (!out) return MissingRecord();
     CORE_ARGS a = Args(window);
     a.out = out;
     return RunArgs(OP_GET_BANK_INFO, a);
@@ -870,6 +885,7 @@ uint32_t CLobbyCore::GameTransferExWithdraw(uint32_t a1, int64_t beans, HWND win
 
 uint32_t CLobbyCore::GetGameResource(uint32_t a1, int64_t* out, HWND window)
 {
+    if (!out) return MissingRecord();
     CORE_ARGS a = Args(window);
     a.a = a1;
     a.out = out;
@@ -892,7 +908,7 @@ uint32_t CLobbyCore::SetGameCfg(uint32_t a1, ENTERED_ROOM* room, GAME_CFG* cfg, 
 {
     BusyScope busy(m_busy);
     if (!busy.Taken()) return LR_BUSY;
-    if (!cfg) return LR_OK;
+    if (!cfg) return MissingRecord();
     CORE_ARGS a = Args(window);
     a.a = a1;
     a.in = room;
@@ -904,7 +920,7 @@ uint32_t CLobbyCore::GetGameCfg(uint32_t a1, uint32_t b1, HWND window, GAME_CFG*
 {
     BusyScope busy(m_busy);
     if (!busy.Taken()) return LR_BUSY;
-    if (!out) return LR_OK;
+    if (!out) return MissingRecord();
     CORE_ARGS a = Args(window);
     a.a = a1;
     a.b = b1;
@@ -916,7 +932,7 @@ uint32_t CLobbyCore::SetPublicCfg(PUBLIC_CFG* cfg, HWND window)
 {
     BusyScope busy(m_busy);
     if (!busy.Taken()) return LR_BUSY;
-    if (!cfg) return LR_OK;
+    if (!cfg) return MissingRecord();
     CORE_ARGS a = Args(window);
     a.in = cfg;
     return RunArgs(OP_SET_PUBLIC_CFG, a);
@@ -926,7 +942,7 @@ uint32_t CLobbyCore::GetPublicCfg(HWND window, PUBLIC_CFG* out)
 {
     BusyScope busy(m_busy);
     if (!busy.Taken()) return LR_BUSY;
-    if (!out) return LR_OK;
+    if (!out) return MissingRecord();
     CORE_ARGS a = Args(window);
     a.out = out;
     return RunArgs(OP_GET_PUBLIC_CFG, a);
@@ -950,7 +966,7 @@ uint32_t CLobbyCore::AddToPlayerList2(uint32_t kind, uint32_t b1, uint32_t listT
 {
     BusyScope busy(m_busy);
     if (!busy.Taken()) return LR_BUSY;
-    if (!out) return LR_OK;
+    if (!out) return MissingRecord();
     CORE_ARGS a = Args(window);
     a.a = kind;
     a.b = b1;
@@ -1137,6 +1153,7 @@ uint32_t CLobbyCore::EnumGameKinds(HWND window, GAME_KIND_LIST* out)
 {
     BusyScope busy(m_busy);
     if (!busy.Taken()) return LR_BUSY;
+    if (!out) return MissingRecord();
     FreeKinds();
     ENUM_REQUEST e = EnumRequest(window, ENUM_GAME_KINDS, 0, nullptr);
     const uint32_t r = RunRequest(window, OP_ENUM, &e);
@@ -1151,6 +1168,7 @@ uint32_t CLobbyCore::EnumGameServers(uint32_t kindId, HWND window, GAME_SERVER_L
 {
     BusyScope busy(m_busy);
     if (!busy.Taken()) return LR_BUSY;
+    if (!out) return MissingRecord();
     std::vector<RecordBytes> servers;
     ENUM_REQUEST e = EnumRequest(nullptr, ENUM_GAME_SERVERS, kindId, &servers);
     uint32_t r = RunRequest(window, OP_ENUM, &e);
@@ -1183,6 +1201,7 @@ uint32_t CLobbyCore::EnumServerGroups(uint32_t kindId, HWND window, SERVER_GROUP
 {
     BusyScope busy(m_busy);
     if (!busy.Taken()) return LR_BUSY;
+    if (!out) return MissingRecord();
     std::vector<RecordBytes> servers;
     ENUM_REQUEST e = EnumRequest(nullptr, ENUM_GAME_SERVERS, kindId, &servers);
     const uint32_t r = RunRequest(window, OP_ENUM, &e);
@@ -1192,6 +1211,7 @@ uint32_t CLobbyCore::EnumServerGroups(uint32_t kindId, HWND window, SERVER_GROUP
 
 uint32_t CLobbyCore::EnumGameRooms(uint32_t serverId, HWND window, GAME_ROOM_LIST* out)
 {
+    if (!out) return MissingRecord();
     std::vector<RecordBytes> rooms;
     ENUM_REQUEST e = EnumRequest(nullptr, ENUM_GAME_ROOMS, serverId, &rooms);
     const uint32_t r = RunRequest(window, OP_ENUM, &e);
@@ -1201,6 +1221,7 @@ uint32_t CLobbyCore::EnumGameRooms(uint32_t serverId, HWND window, GAME_ROOM_LIS
 
 uint32_t CLobbyCore::EnumGameRoomsEx(uint32_t secondId, uint32_t id, HWND window, GAME_ROOM_LIST* out)
 {
+    if (!out) return MissingRecord();
     std::vector<RecordBytes> rooms;
     ENUM_REQUEST e = EnumRequest(nullptr, ENUM_GAME_ROOMS, id, &rooms);
     e.secondId = secondId;
@@ -1213,6 +1234,7 @@ uint32_t CLobbyCore::EnumPlayerList(uint32_t listType, HWND window, PLAYER_ID_LI
 {
     BusyScope busy(m_busy);
     if (!busy.Taken()) return LR_BUSY;
+    if (!out) return MissingRecord();
     std::vector<uint64_t> ids;
     ENUM_REQUEST e = EnumRequest(window, ENUM_PLAYER_LIST, listType, &ids);
     const uint32_t r = RunRequest(window, OP_ENUM, &e);
@@ -1239,6 +1261,7 @@ uint32_t CLobbyCore::EnumPlayerList2(uint32_t listType, HWND window, PLAYER_LIST
 {
     BusyScope busy(m_busy);
     if (!busy.Taken()) return LR_BUSY;
+    if (!out) return MissingRecord();
     std::vector<RecordBytes> records;
     ENUM_REQUEST e = EnumRequest(window, ENUM_PLAYER_DETAILS, listType, &records);
     const uint32_t r = RunRequest(window, OP_ENUM, &e);

@@ -45,6 +45,9 @@ public:
     uint32_t Run(void* request) override;
     uint32_t Dispatch(CORE_REQUEST* request);
 
+    // Request methods return the dispatcher's LR_ code. One given a null
+    // record to fill or send makes no request and answers LR_CANCELLED.
+
     // ---- Session ----
     uint32_t Login(LOGIN_REQUEST* request);
     void Logout(HWND window);

@@ -881,6 +881,18 @@ TEST_F(CoreFixture, RegisteredAccountLogsIn)
     EXPECT_STREQ("999", user.qq);
 }
 
+TEST_F(CoreFixture, RequestWithoutItsRecordAsksNothing)
+{
+    ASSERT_EQ(0u, LoginDemo());
+    const size_t before = MRLT_GetLogCount();
+    EXPECT_EQ(LR_CANCELLED, core->GetBankInfo(nullptr, window.Get()));
+    EXPECT_EQ(LR_CANCELLED, core->GetLoginInfoEx(nullptr, window.Get()));
+    EXPECT_EQ(LR_CANCELLED, core->EnumGameKinds(window.Get(), nullptr));
+    EXPECT_EQ(LR_CANCELLED, core->UserRegister(nullptr, 0, nullptr, nullptr, nullptr, window.Get()));
+    EXPECT_EQ(before, MRLT_GetLogCount());
+    EXPECT_FALSE(core->IsBusy());
+}
+
 // ---- Game list and online counts ----
 
 TEST_F(CoreFixture, EnumerationsIntoMapsAndArrays)
