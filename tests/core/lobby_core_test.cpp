@@ -20,6 +20,7 @@
 #include "core/lobby_core.h"
 #include "core/lobby_events.h"
 #include "core/result_codes.h"
+#include "core/trace_log.h"
 #include "outside/mirelle/mirelle_test.h"
 #include "tests/core/quarantine_heap.h"
 #include "tests/core/test_window.h"
@@ -382,13 +383,13 @@ TEST_F(CoreFixture, IdentityVerification)
     } cases[] = {
         {"answered", 1, 0, LR_OK, true},
         {"refused", 0, 0, LR_CANCELLED, false},
-        {"not answered in time", 1, 600, LR_TIMEOUT, false},
+        {"not answered in time", 1, 1600, LR_TIMEOUT, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         MRLT_Reset();
         CLobbyCore session;
-        session.SetLoginVerifyTimeout(200);
+        session.SetLoginVerifyTimeout(800);
         LobbyWindow w;
         w.stepAnswer[LOGIN_STEP_VERIFY] = c.answer;
         w.verifySleepMs = c.sleepMs;
@@ -637,6 +638,18 @@ TEST_F(CoreFixture, EveryOpcodeReachesItsCall)
          "MRL_DeleteFromPlayerList", {idsWord, 2}, 15000},
         {"kinds", [](CLobbyCore& c, HWND w) { GAME_KIND_LIST l{}; uint32_t r = c.EnumGameKinds(w, &l); free(l.entries); return r; },
          "MRL_EnumGameKind", {2, 0}, 15000},
+        {"server groups", [](CLobbyCore& c, HWND w) { SERVER_GROUP_LIST l{}; uint32_t r = c.EnumServerGroups(101, w, &l); free(l.entries); return r; },
+         "MRL_EnumGameServer", {101}, 15000, false},
+        {"servers with their rooms", [](CLobbyCore& c, HWND w) {
+             GAME_SERVER_LIST l{};
+             uint32_t r = c.EnumGameServers(101, w, &l);
+             for (uint32_t i = 0; i < l.count; ++i) free(l.entries[i].rooms.entries);
+             free(l.entries);
+             return r;
+         },
+         "MRL_EnumGameRoom", {1012}, 15000, false},
+        {"room counts", [](CLobbyCore& c, HWND w) { return c.RefreshOnlineCounts(w, w); },
+         "MRL_EnumRoomPlayers", {1, 0}, 15000},
         {"player list", [](CLobbyCore& c, HWND w) { PLAYER_ID_LIST l{}; uint32_t r = c.EnumPlayerList(4, w, &l); delete[] l.ids; return r; },
          "MRL_EnumPlayerList", {4}, 15000},
         {"player details", [](CLobbyCore& c, HWND w) { PLAYER_LIST l{}; uint32_t r = c.EnumPlayerList2(6, w, &l); delete[] l.entries; return r; },
@@ -1044,7 +1057,7 @@ TEST_F(CoreFixture, PeriodicRefreshAndItsStop)
     const DWORD start = GetTickCount();
     core->StopOnlineRefresh();
     const DWORD took = GetTickCount() - start;
-    EXPECT_LE(took, 700u);
+    EXPECT_LE(took, 900u);  // 500 ms and the pumping around it
     EXPECT_FALSE(core->HasRefreshThread());
     const size_t after = Calls("MRL_EnumRoomPlayers");
     Sleep(1800);  // the late worker ends without another refresh
@@ -1108,6 +1121,12 @@ TEST_F(CoreFixture, FlatFunctionsForwardToTheProcessSession)
     ASSERT_EQ(0u, LC_Login(&setup.request));
     EXPECT_TRUE(g_core.IsLoggedIn());
     EXPECT_EQ(LR_ALREADY_LOGGED_IN, LC_Login(&setup.request));
+    // No QZ_Trace.cfg beside the program: level 1, the log named by process.
+    EXPECT_EQ(1u, g_coreTrace.GetLevel());
+    char path[MAX_PATH];
+    g_coreTrace.GetPath(path, sizeof path);
+    const std::string expected = "PID" + std::to_string(GetCurrentProcessId()) + "_QZ_Trace.txt";
+    EXPECT_EQ(expected, std::string(path).substr(std::string(path).rfind('\\') + 1));
     BANK_INFO bank;
     EXPECT_EQ(0u, LC_GetBankInfo(&bank, window.Get()));
     EXPECT_EQ(50000, bank.beans);
