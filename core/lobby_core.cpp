@@ -1354,8 +1354,15 @@ uint32_t CLobbyCore::StartOnlineRefresh(HWND countWindow, HWND waitWindow)
     } catch (const std::bad_alloc&) {
         return LR_NO_MEMORY;
     }
+    // Kept before the first refresh, so that a logout while it runs (from a
+    // window's handler) stops it and no worker starts after it.
+    m_refreshRun = run;
     uint32_t r = RefreshOnce(countWindow, waitWindow, run.get());
-    if (r != 0) return r;
+    if (r == 0 && RunCancelled(run.get())) r = LR_CANCELLED;
+    if (r != 0) {
+        if (m_refreshRun == run) m_refreshRun.reset();
+        return r;
+    }
 
     auto* args = new (std::nothrow) RefreshArgs{countWindow, run};
     auto* request = new (std::nothrow) CORE_REQUEST{countWindow, OP_ONLINE_REFRESH, args};
@@ -1403,13 +1410,15 @@ uint32_t CLobbyCore::RunRefreshBody(CORE_REQUEST* request)
 
 void CLobbyCore::StopOnlineRefresh()
 {
-    if (!m_refreshThread) return;
+    if (!m_refreshThread && !m_refreshRun) return;
     m_refreshCancel = 1;
     if (m_refreshRun) m_refreshRun->cancel = 1;
-    WaitPumpingMessages(1, &m_refreshThread, FALSE, kStopWaitMs, QS_ALLINPUT, nullptr, 0);
-    // The worker may still be in a library call; it holds its own run and
-    // touches nothing but the locked maps from here on.
-    CloseHandle(m_refreshThread);
-    m_refreshThread = nullptr;
+    if (m_refreshThread) {
+        WaitPumpingMessages(1, &m_refreshThread, FALSE, kStopWaitMs, QS_ALLINPUT, nullptr, 0);
+        // The worker may still be in a library call; it holds its own run
+        // and touches nothing but the locked maps from here on.
+        CloseHandle(m_refreshThread);
+        m_refreshThread = nullptr;
+    }
     m_refreshRun.reset();
 }

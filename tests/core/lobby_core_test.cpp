@@ -1113,6 +1113,33 @@ TEST_F(CoreFixture, LogoutDuringARefreshLeavesNoUseOfFreedMaps)
     }
 }
 
+// A logout while the first refresh still runs (inside StartOnlineRefresh)
+// starts no periodic worker afterwards.
+TEST_F(CoreFixture, LogoutDuringTheFirstRefreshStartsNoWorker)
+{
+    ASSERT_EQ(0u, LoginDemo());
+    GAME_KIND_LIST kinds{};
+    ASSERT_EQ(0u, core->EnumGameKinds(window.Get(), &kinds));
+    free(kinds.entries);
+    PushScheme(50);
+    LOBBY_SCHEME scheme;
+    ASSERT_EQ(0u, core->GetLobbyScheme(&scheme, window.Get()));
+    LobbyWindow counts;
+    bool loggedOut = false;
+    counts.onEvent = [&](const Event& e) {
+        if (e.kind == LEK_ONLINE_COUNTS && e.code == GAME_LIST_COUNT && !loggedOut) {
+            loggedOut = true;
+            core->Logout(window.Get());
+        }
+    };
+    EXPECT_EQ(LR_CANCELLED, core->StartOnlineRefresh(counts.Get(), window.Get()));
+    EXPECT_TRUE(loggedOut);
+    EXPECT_FALSE(core->HasRefreshThread());
+    const size_t calls = Calls("MRL_EnumRoomPlayers");
+    Pump(400);
+    EXPECT_EQ(calls, Calls("MRL_EnumRoomPlayers"));
+}
+
 // ---- The flat functions ----
 
 TEST_F(CoreFixture, FlatFunctionsForwardToTheProcessSession)
