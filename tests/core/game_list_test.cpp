@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
@@ -286,7 +287,11 @@ TEST(GameListConcurrency, RefreshAndEnumerationsTogether)
             if (maps.BuildSummary(&records)) ++summaries;
         }
     });
-    for (uint32_t i = 0; i < 300; ++i) {
+    // Both sides go on until each has done its share, however the threads
+    // are scheduled.
+    const auto start = std::chrono::steady_clock::now();
+    for (uint32_t i = 0; i < 300 || summaries < 50; ++i) {
+        if (std::chrono::steady_clock::now() - start > std::chrono::seconds(20)) break;
         maps.ClearKinds();
         for (uint32_t k = 1; k <= 8; ++k) maps.AddKind(Kind(k, k % 5).data());
         GAME_KIND_LIST kinds{};
@@ -301,7 +306,7 @@ TEST(GameListConcurrency, RefreshAndEnumerationsTogether)
     }
     stop = true;
     refresh.join();
-    EXPECT_GT(summaries.load(), 0u);
+    EXPECT_GE(summaries.load(), 50u);
 }
 
 }  // namespace
