@@ -371,6 +371,15 @@ TEST_F(Mirelle, ConnectingToAnUnknownServerFails) {
     EXPECT_EQ(token, 0u);
 }
 
+// The folder of the running test, with a trailing backslash.
+std::string ProgramFolder() {
+    char exe[MAX_PATH];
+    GetModuleFileNameA(nullptr, exe, MAX_PATH);
+    std::string folder(exe);
+    folder.resize(folder.find_last_of('\\') + 1);
+    return folder;
+}
+
 struct GameList {
     std::vector<std::vector<uint8_t>> items;
 };
@@ -400,6 +409,10 @@ TEST_F(Mirelle, EmbeddedGameListHangsTogether) {
         const auto* kind = reinterpret_cast<const MRL_GAME_KIND*>(k.data());
         EXPECT_NE(kind->name[0], 0);
         EXPECT_EQ(strncmp(kind->programPath, "games\\", 6), 0) << kind->programPath;
+        // The build installs the demo game client at every kind's path.
+        EXPECT_NE(GetFileAttributesA((ProgramFolder() + kind->programPath).c_str()),
+                  INVALID_FILE_ATTRIBUTES)
+            << kind->programPath;
         categories.push_back(kind->category);
         GameList servers;
         std::pair<GameList*, size_t> sctx{&servers, sizeof(MRL_GAME_SERVER)};
