@@ -168,7 +168,7 @@ int CRoomEventHandler::OnRoomEvent(uint32_t event, const void* data, ENTERED_ROO
         if (room->closing || life.released)
             return 0;
         handOff = room->handOffEvent;
-        if (!handOff)
+        if (!handOff || !room->roomWindow)
             return 0;
         ResetEvent(handOff);
         ++life.pendingCalls;
@@ -186,7 +186,9 @@ bool CRoomEventHandler::PostRoomCall(ENTERED_ROOM* room, ROOM_CALL* call)
 {
     CLockScope lock(&m_handOffLock);
     LIFE& life = m_life[room];
-    if (life.released)
+    // Without a window the call would land in the thread's queue, where
+    // nobody runs or frees it.
+    if (life.released || !room->roomWindow)
         return false;
     ++life.pendingCalls;
     if (PostLobbyEvent(room->roomWindow, LEK_ROOM_CALL, 0, reinterpret_cast<LPARAM>(call)))

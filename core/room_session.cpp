@@ -145,6 +145,9 @@ uint32_t CRoomSession::StartGameClient(ENTERED_ROOM* room)
     CRoomUse use(this, room);
     room->busy = 1;
     const uint32_t result = LaunchGameClient(room);
+    // Released while the start ran: a link that was made all the same goes.
+    if (IsReleased(room))
+        CloseGameLinkIfAny(room, CLOSE_LINK_NOTICE_1, true);
     // The end of the busy action runs what was queued meanwhile; when it
     // cannot be posted it runs here, so busy is cleared on every path.
     auto* run = static_cast<ROOM_CALL*>(HandOffAlloc(sizeof(ROOM_CALL)));

@@ -254,3 +254,49 @@ TEST_F(RoomGameMessages, DispatchThreadGivesUpWhenTheLinkCloses)
 }
 
 }  // namespace
+
+namespace {
+
+// Regression: a failed reply to a request the client asks after its start
+// reset the running link's handshake, and a failed friends reply was taken
+// for a successful start.
+TEST_F(RoomGameMessages, FailedRepliesTouchOnlyAStartThatWaits)
+{
+    shutdown(room->gameClient->conn->socket, SD_SEND);  // every reply now fails
+    struct Case {
+        uint16_t id;
+        bool startWaits;
+        int32_t handshakeAfter;
+        bool startSignalled;
+    };
+    const Case cases[] = {
+        {GM_GET_ROOM_NAMES, false, 0, false},
+        {GM_GET_FRIENDS, false, 0, false},
+        {GM_GET_FRIENDS, true, -1, true},
+        {GM_GET_ROOM_NAMES, true, -1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "id " << c.id << " waits " << c.startWaits);
+        room->handshakeResult = c.startWaits ? -1 : 0;
+        HANDLE start = c.startWaits ? CreateEventA(nullptr, FALSE, FALSE, nullptr) : nullptr;
+        room->startEvent = start;
+        if (c.id == GM_GET_FRIENDS) {
+            session.HandleGameMessage(room, c.id, nullptr, 0);
+        } else {
+            uint8_t* bytes = nullptr;
+            uint16_t length = 0;
+            ASSERT_EQ(EncodeGameMessage(c.id, nullptr, &bytes, &length), 0);
+            session.HandleGameMessage(room, c.id, bytes, length);
+            delete[] bytes;
+        }
+        EXPECT_EQ(room->handshakeResult, c.handshakeAfter);
+        if (start) {
+            EXPECT_EQ(WaitForSingleObject(start, 0) == WAIT_OBJECT_0, c.startSignalled);
+            CloseHandle(start);
+        }
+        room->startEvent = nullptr;
+    }
+    room->handshakeResult = 0;
+}
+
+}  // namespace
