@@ -213,3 +213,38 @@ TEST_F(RoomFacade, ReleaseDuringAGameStartEndsTheStart)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RoomFacade, RoomChatGoesToEverybodyAndRefusesWhatDoesNotFit)
+{
+    ASSERT_EQ(session.Open(room, window.Get(), window.Get()), 0u);
+    EXPECT_EQ(session.SendChat(room, ~uint64_t{0}, "大家好", 6), 0u);
+    MRLT_LOG_ENTRY e{};
+    uint32_t calls = 0;
+    for (uint32_t i = 0; i < MRLT_GetLogCount(); ++i) {
+        MRLT_LOG_ENTRY x{};
+        MRLT_GetLogEntry(i, &x);
+        if (strcmp(x.function, "MRL_SendPlayerMessage") == 0) {
+            e = x;
+            ++calls;
+        }
+    }
+    ASSERT_EQ(calls, 1u);
+    EXPECT_EQ(e.args[1], 0u);        // kind 0: the room
+    EXPECT_EQ(e.args[3], 18u + 6u);  // ids, length, text
+    EXPECT_EQ(e.args[4], 0xFFFFFFFFu);
+    // 18 bytes of ids and length plus the text must fit one message.
+    std::vector<char> big(65518, 'x');
+    EXPECT_EQ(session.SendChat(room, 1, big.data(), static_cast<uint16_t>(big.size())),
+              static_cast<uint32_t>(LR_BUFFER_TOO_SMALL));
+    uint32_t after = 0;
+    for (uint32_t i = 0; i < MRLT_GetLogCount(); ++i) {
+        MRLT_LOG_ENTRY x{};
+        MRLT_GetLogEntry(i, &x);
+        after += strcmp(x.function, "MRL_SendPlayerMessage") == 0;
+    }
+    EXPECT_EQ(after, 1u);
+}
+
+}  // namespace

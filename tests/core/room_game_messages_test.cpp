@@ -300,3 +300,86 @@ TEST_F(RoomGameMessages, FailedRepliesTouchOnlyAStartThatWaits)
 }
 
 }  // namespace
+
+namespace {
+
+uint32_t CallsOf(const char* function, MRLT_LOG_ENTRY* last)
+{
+    uint32_t n = 0;
+    for (uint32_t i = 0; i < MRLT_GetLogCount(); ++i) {
+        MRLT_LOG_ENTRY e{};
+        MRLT_GetLogEntry(i, &e);
+        if (strcmp(e.function, function) == 0) {
+            ++n;
+            *last = e;
+        }
+    }
+    return n;
+}
+
+// The game client's data, chat, friend, call and invitation requests reach
+// the stand-in with the own table, the room's ticket and their bytes.
+TEST_F(RoomGameMessages, RequestsOfTheGameClientReachThePlatform)
+{
+    PLAYER_INFO own{};
+    own.userId = 10001;
+    own.roomId = 10111;
+    own.state = PS_SEATED;
+    own.table = 4;
+    own.seat = 1;
+    room->ownPlayer = session.Store().AddPlacedPlayer(room, own, nullptr);
+    ASSERT_NE(room->ownPlayer, nullptr);
+    MRLT_LOG_ENTRY e{};
+
+    const char move[] = "move:e2e4";
+    ASSERT_TRUE(game->Send(GM_GAME_DATA, move, sizeof(move)));
+    ASSERT_TRUE(PumpUntil([&] { return CallsOf("MRL_TransferGameData", &e) == 1; }));
+    EXPECT_EQ(e.args[0], room->link->roomHandle);
+    EXPECT_EQ(e.args[1], 4u);  // own table
+    EXPECT_EQ(e.args[2], 11u);  // the room's seat ticket, by value
+    EXPECT_EQ(e.args[5], 14u);
+    EXPECT_EQ(e.args[7], sizeof(move));
+    EXPECT_EQ(e.timeLimit, 15000);
+
+    const char text[] = "\x01\x02hi";
+    ASSERT_TRUE(game->Send(GM_PLAYER_MESSAGE, text, sizeof(text)));
+    ASSERT_TRUE(PumpUntil([&] { return CallsOf("MRL_SendPlayerMessage", &e) == 1; }));
+    EXPECT_EQ(e.args[1], 1u);  // kind 1: to the table
+    EXPECT_EQ(e.args[3], sizeof(text));
+    EXPECT_EQ(e.args[4], 4u);
+
+    // The player lists need a login on the stand-in: their answers are scripted.
+    MRLT_ANSWER done{0, 1, nullptr, 0, nullptr, 0, 0};
+    MRLT_PushAnswer("MRL_AddToPlayerList", &done);
+    MRLT_PushAnswer("MRL_DeleteFromPlayerList", &done);
+    uint64_t friendIds[] = {90002, 90005};
+    GAME_ID_LIST add{0, 2, friendIds};
+    std::vector<uint8_t> reply = Ask(GM_ADD_FRIENDS, &add, GM_ADD_FRIENDS_REPLY);
+    ASSERT_EQ(CallsOf("MRL_AddToPlayerList", &e), 1u);
+    EXPECT_EQ(e.args[0], 0u);  // not cleared first
+    EXPECT_EQ(e.args[2], 2u);  // two entries
+    ASSERT_EQ(reply.size(), 4u);
+    EXPECT_EQ(reply[0], 0u);
+    GAME_ID_LIST removeList{0, 1, friendIds};
+    reply = Ask(GM_REMOVE_FRIENDS, &removeList, GM_REMOVE_FRIENDS_REPLY);
+    ASSERT_EQ(CallsOf("MRL_DeleteFromPlayerList", &e), 1u);
+    EXPECT_EQ(e.args[1], 1u);
+
+    const uint64_t target = 90003;
+    uint8_t* bytes = nullptr;
+    uint16_t length = 0;
+    ASSERT_EQ(EncodeGameMessage(GM_CALL_PLAYER, &target, &bytes, &length), 0);
+    ASSERT_TRUE(game->Send(GM_CALL_PLAYER, bytes, length));
+    delete[] bytes;
+    ASSERT_TRUE(PumpUntil([&] { return CallsOf("MRL_TransferPlayerData", &e) == 1; }));
+    EXPECT_EQ(e.args[1], 1u);  // a call
+    EXPECT_EQ(e.args[4], 90003u);
+    ASSERT_EQ(EncodeGameMessage(GM_INVITE_PLAYER, &target, &bytes, &length), 0);
+    ASSERT_TRUE(game->Send(GM_INVITE_PLAYER, bytes, length));
+    delete[] bytes;
+    ASSERT_TRUE(PumpUntil([&] { return CallsOf("MRL_TransferPlayerData", &e) == 2; }));
+    EXPECT_EQ(e.args[1], 2u);   // an invitation, seated
+    EXPECT_EQ(e.args[3], 20u);  // the invitation block
+}
+
+}  // namespace
