@@ -383,3 +383,38 @@ TEST_F(RoomGameMessages, RequestsOfTheGameClientReachThePlatform)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RoomGameMessages, BroadcastsReachOpenRoomsButTheExcluded)
+{
+    session.OpenRooms()[room] = 1;
+    uint64_t ids[] = {90002, 90004};
+    ENTERED_ROOM* self = room;
+    session.BroadcastFriendsAdded(1, ids, 2, &self, 1);  // this room is excluded
+    session.BroadcastFriendsRemoved(ids, 1, nullptr, 0);
+    uint16_t id = 0;
+    std::vector<uint8_t> payload;
+    ASSERT_TRUE(game->Receive(&id, &payload));
+    EXPECT_EQ(id, GM_FRIENDS_REMOVED);  // the excluded message never came
+    void* decoded = nullptr;
+    ASSERT_EQ(DecodeGameMessage(id, payload.data(), static_cast<uint16_t>(payload.size()), &decoded), 0);
+    const auto* list = static_cast<const GAME_ID_LIST*>(decoded);
+    EXPECT_EQ(list->first, 0u);
+    ASSERT_EQ(list->count, 1u);
+    EXPECT_EQ(list->ids[0], 90002u);
+    FreeGameMessage(id, decoded);
+
+    PUBLIC_CFG options{};
+    options.callMode = 1;
+    options.inviteMode = 2;
+    session.BroadcastPublicOptions(options);
+    ASSERT_TRUE(game->Receive(&id, &payload));
+    EXPECT_EQ(id, GM_PUBLIC_OPTIONS);
+    ASSERT_EQ(payload.size(), sizeof(PUBLIC_CFG));
+    EXPECT_EQ(payload[0], 2u);  // invitation mode first
+    EXPECT_EQ(payload[1], 1u);
+    session.OpenRooms().erase(room);
+}
+
+}  // namespace
