@@ -143,6 +143,10 @@ public:
     virtual uint32_t OnGameMessage(ENTERED_ROOM* room, uint16_t id, const uint8_t* data,
                                    uint16_t length);
 
+    // The names of a room's server and game kind for the game client; the
+    // lobby session knows them. Empty here.
+    virtual void ServerAndKindNames(uint32_t serverId, char server[32], char kind[32]);
+
     // ---- Wait slots ----
     int OnSetEventMonitorPending(uint32_t parameter) override;
     int OnExitRoomPending(uint32_t parameter) override;
