@@ -115,31 +115,26 @@ void CSkinBitmapBtn::MoveTo(int x, int y)
         InvalidateOwn();
 }
 
-// Off: a capture this button holds goes, the state is normal again.
-// On: the state follows the mouse as it is now.
 void CSkinBitmapBtn::Enable(BOOL enable)
 {
     m_enabled = enable;
-    InvalidateOwn();
-    if (!m_owner)
-        return;
-    if (!enable) {
-        if (m_captured && ::GetCapture() == m_owner)
-            ::ReleaseCapture();
-        m_captured = FALSE;
-        m_state = SBS_NORMAL;
-    } else {
-        ReEvaluate();
-    }
+    FollowMouseOrRest(enable);
 }
 
 void CSkinBitmapBtn::Show(BOOL show)
 {
     m_visible = show;
+    FollowMouseOrRest(show);
+}
+
+// Off (disabled or hidden): a capture this button holds goes, the state is
+// normal again. On: the state follows the mouse as it is now.
+void CSkinBitmapBtn::FollowMouseOrRest(BOOL on)
+{
     InvalidateOwn();
     if (!m_owner)
         return;
-    if (!show) {
+    if (!on) {
         if (m_captured && ::GetCapture() == m_owner)
             ::ReleaseCapture();
         m_captured = FALSE;

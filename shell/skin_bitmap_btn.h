@@ -75,6 +75,7 @@ private:
     BOOL Mouse(int op, UINT flags, CPoint point);
     void InvalidateOwn() const;
     void ReEvaluate();
+    void FollowMouseOrRest(BOOL on);
 
     HWND m_owner = nullptr;
     UINT m_id = 0;

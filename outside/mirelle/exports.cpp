@@ -255,17 +255,22 @@ MRL_API MRL_GetPlayerOnlines(int32_t timeLimit, MRL_WAIT_HOOK hook, void* hookCo
     return NotSupported(call);
 }
 
-// The world keeps no player lists: both enumerations succeed empty.
+// The account's player lists as MRL_AddToPlayerList and
+// MRL_DeleteFromPlayerList left them, one list type at a time.
 MRL_API MRL_EnumPlayerList(uint32_t listType, int32_t timeLimit, MRL_WAIT_HOOK hook,
                            void* hookContext, MRL_ITEM_HOOK itemHook, void* itemContext) {
     CALL(MRL_EnumPlayerList, listType, WAIT_ARGS, itemHook, itemContext);
-    return ServeEnum(call, itemHook, itemContext, [&](ItemList&) { return NeedLogin(); });
+    return ServeEnum(call, itemHook, itemContext, [&](ItemList& items) {
+        return TheLoadedWorld().PlayerItemsLocked(listType, false, items);
+    });
 }
 
 MRL_API MRL_EnumPlayerList2(uint32_t listType, int32_t timeLimit, MRL_WAIT_HOOK hook,
                             void* hookContext, MRL_ITEM_HOOK itemHook, void* itemContext) {
     CALL(MRL_EnumPlayerList2, listType, WAIT_ARGS, itemHook, itemContext);
-    return ServeEnum(call, itemHook, itemContext, [&](ItemList&) { return NeedLogin(); });
+    return ServeEnum(call, itemHook, itemContext, [&](ItemList& items) {
+        return TheLoadedWorld().PlayerItemsLocked(listType, true, items);
+    });
 }
 
 // ---- Account ----
@@ -291,9 +296,11 @@ MRL_API MRL_UserRegister(const MRL_HOST_PORT* servers, uint32_t count, int32_t* 
                          int32_t timeLimit, MRL_WAIT_HOOK hook, void* hookContext, void* out) {
     CALL(MRL_UserRegister, servers, count, startIndex, proxy, record, WAIT_ARGS, out);
     return Serve(call, out, 8, [&]() -> uint32_t {
-        return (!servers || count == 0) ? MRL_E_CANNOT_CONNECT
-               : record                 ? 0u
-                                        : MRL_E_BAD_ARGUMENT;
+        if (!servers || count == 0) return MRL_E_CANNOT_CONNECT;
+        uint64_t id = 0;
+        uint32_t r = TheLoadedWorld().RegisterLocked(record, &id);
+        if (r == 0 && out) memcpy(out, &id, sizeof(id));
+        return r;
     });
 }
 
@@ -321,26 +328,14 @@ MRL_API MRL_QueryUserName(uint32_t kind, const void* value, int32_t timeLimit, M
 MRL_API MRL_SetUserInfo(uint32_t partMask, const MRL_USER_RECORD* record, int32_t timeLimit,
                         MRL_WAIT_HOOK hook, void* hookContext) {
     CALL(MRL_SetUserInfo, partMask, record, WAIT_ARGS);
-    return Serve(call, nullptr, 0, [&] { return NeedLogin(); });
+    return Serve(call, nullptr, 0, [&] { return TheLoadedWorld().StoreUserLocked(partMask, record); });
 }
 
 MRL_API MRL_GetUserInfo(int32_t timeLimit, MRL_WAIT_HOOK hook, void* hookContext,
                         uint32_t* partMask, MRL_USER_RECORD* record) {
     CALL(MRL_GetUserInfo, WAIT_ARGS, partMask, record);
-    return Serve(call, record, sizeof(*record), [&]() -> uint32_t {
-        if (uint32_t r = NeedLogin()) return r;
-        MRL_LOGIN_RECORD login;
-        TheLoadedWorld().FillLoginLocked(&login);
-        if (record) {
-            *record = MRL_USER_RECORD{};
-            record->userId = login.userId;
-            record->flag = 1;
-            CopyText<sizeof(record->basicText1)>(record->basicText1, login.name);
-            CopyText<sizeof(record->basicText2)>(record->basicText2, login.nickname);
-        }
-        if (partMask) *partMask = 3;
-        return 0;
-    });
+    return Serve(call, record, sizeof(*record),
+                 [&] { return TheLoadedWorld().FillUserLocked(partMask, record); });
 }
 
 #define SIMPLE_CALL_1(name)                                                                  \
@@ -435,7 +430,10 @@ MRL_API MRL_GetGameResource(uint32_t a, int32_t timeLimit, MRL_WAIT_HOOK hook, v
                             MRL_RESOURCE_RECORD* record) {
     CALL(MRL_GetGameResource, a, WAIT_ARGS, record);
     return Serve(call, record, sizeof(*record), [&]() -> uint32_t {
-        if (record) *record = MRL_RESOURCE_RECORD{};
+        if (record) {
+            *record = MRL_RESOURCE_RECORD{};
+            record->amount = TheLoadedWorld().BeansLocked();
+        }
         return NeedLogin();
     });
 }
@@ -464,22 +462,21 @@ MRL_API MRL_GetGameCfg(uint32_t room, int32_t timeLimit, MRL_WAIT_HOOK hook, voi
 MRL_API MRL_SetPublicCfg(const MRL_PUBLIC_RECORD* record, int32_t timeLimit, MRL_WAIT_HOOK hook,
                          void* hookContext) {
     CALL(MRL_SetPublicCfg, record, WAIT_ARGS);
-    return Serve(call, nullptr, 0, [&] { return NeedLogin(); });
+    return Serve(call, nullptr, 0, [&] { return TheLoadedWorld().StorePublicLocked(record); });
 }
 
 MRL_API MRL_GetPublicCfg(int32_t timeLimit, MRL_WAIT_HOOK hook, void* hookContext,
                          MRL_PUBLIC_RECORD* record) {
     CALL(MRL_GetPublicCfg, WAIT_ARGS, record);
-    return Serve(call, record, sizeof(*record), [&]() -> uint32_t {
-        if (record) *record = MRL_PUBLIC_RECORD{};
-        return NeedLogin();
-    });
+    return Serve(call, record, sizeof(*record),
+                 [&] { return TheLoadedWorld().FillPublicLocked(record); });
 }
 
 MRL_API MRL_AddToPlayerList(uint32_t clear, const MRL_PLAYER_LIST_ENTRY* entries, uint32_t count,
                             int32_t timeLimit, MRL_WAIT_HOOK hook, void* hookContext) {
     CALL(MRL_AddToPlayerList, clear, entries, count, WAIT_ARGS);
-    return Serve(call, nullptr, 0, [&] { return NeedLogin(); });
+    return Serve(call, nullptr, 0,
+                 [&] { return TheLoadedWorld().AddPlayersLocked(clear, entries, count); });
 }
 
 MRL_API MRL_AddToPlayerList2(uint32_t kind, uint32_t b, uint32_t listType, int32_t timeLimit,
@@ -494,7 +491,7 @@ MRL_API MRL_AddToPlayerList2(uint32_t kind, uint32_t b, uint32_t listType, int32
 MRL_API MRL_DeleteFromPlayerList(const uint64_t* ids, uint32_t count, int32_t timeLimit,
                                  MRL_WAIT_HOOK hook, void* hookContext) {
     CALL(MRL_DeleteFromPlayerList, ids, count, WAIT_ARGS);
-    return Serve(call, nullptr, 0, [&] { return NeedLogin(); });
+    return Serve(call, nullptr, 0, [&] { return TheLoadedWorld().DeletePlayersLocked(ids, count); });
 }
 
 // ---- Rooms ----

@@ -127,6 +127,15 @@ page logout http://127.0.0.1/bye.html
 )";
 }
 
+// An account's profile before anything set it: its id, male, the nickname
+// as the signature.
+static void InitProfile(WorldAccount* a) {
+    a->profile = MRL_USER_RECORD{};
+    a->profile.userId = a->id;
+    a->profile.flag = 1;
+    CopyText(a->profile.basicText1, a->nickname);
+}
+
 bool ParseWorld(const std::string& text, WorldData* world, std::string* error) {
     WorldData w;
     std::istringstream lines(text);
@@ -155,6 +164,7 @@ bool ParseWorld(const std::string& text, WorldData* world, std::string* error) {
                      : kind == "refused" ? AccountKind::Refused
                                          : AccountKind::Ok;
             ok = ok && (kind == "ok" || kind == "verify" || kind == "refused");
+            InitProfile(&a);
             if (ok) w.accounts.push_back(a);
         } else if (type == "category") {
             WorldCategory c;
@@ -269,9 +279,9 @@ void World::DisconnectLocked() {
     m_account = nullptr;
 }
 
-const WorldAccount* World::FindAccount(uint32_t kind, const void* user) const {
+WorldAccount* World::FindAccount(uint32_t kind, const void* user) {
     if (!user) return nullptr;
-    for (const auto& a : m_data.accounts) {
+    for (auto& a : m_data.accounts) {
         if (kind == 2 && a.name == static_cast<const char*>(user)) return &a;
         if (kind == 1 && a.id == *static_cast<const uint64_t*>(user)) return &a;
     }
@@ -280,7 +290,7 @@ const WorldAccount* World::FindAccount(uint32_t kind, const void* user) const {
 
 uint32_t World::LoginLocked(uint32_t kind, const void* user, const char* password) {
     if (!m_connected) return MRL_E_NETWORK;
-    const WorldAccount* a = FindAccount(kind, user);
+    WorldAccount* a = FindAccount(kind, user);
     if (!a || !password || a->password != password) return MRL_E_BAD_LOGIN;
     if (a->kind == AccountKind::Refused) return MRL_E_LOGIN_REFUSED;
     m_account = a;
@@ -327,6 +337,7 @@ uint32_t World::FillLoginLocked(MRL_LOGIN_RECORD* record) const {
     CopyText(r.name, m_account->name);
     CopyText(r.nickname, m_account->nickname);
     r.memberFlag = 1;
+    r.valueA = 1;  // an ordinary player
     *record = r;
     return 0;
 }
@@ -354,11 +365,158 @@ uint32_t World::FillLoginExLocked(MRL_LOGIN_RECORD_EX* record) const {
     memset(record, 0, sizeof(*record));
     uint32_t r = FillLoginLocked(&record->login);
     if (r == 0) r = FillSchemeLocked(&record->scheme);
+    if (r == 0) {
+        record->publicSettings = m_account->publicSettings;
+        // Bit 0: the account has no protection information (no code that
+        // identity verification could ask for).
+        record->securityMissing = m_account->verifyCode.empty() ? 1 : 0;
+    }
     return r;
 }
 
 int64_t World::BeansLocked() const {
     return m_account ? m_account->beans : 0;
+}
+
+namespace {
+
+// Byte ranges of the user record's two parts; the id stays the platform's.
+struct ByteRange {
+    size_t from, to;
+};
+const ByteRange kBasicPart[] = {{8, 12}, {20, 84}, {88, 120}};
+const ByteRange kExtendedPart[] = {{166, sizeof(MRL_USER_RECORD)}};
+
+template <size_t N>
+void CopyRanges(const ByteRange (&ranges)[N], const MRL_USER_RECORD& from, MRL_USER_RECORD* to) {
+    const auto* src = reinterpret_cast<const uint8_t*>(&from);
+    auto* dst = reinterpret_cast<uint8_t*>(to);
+    for (const ByteRange& r : ranges) memcpy(dst + r.from, src + r.from, r.to - r.from);
+}
+
+}  // namespace
+
+uint32_t World::FillUserLocked(uint32_t* partMask, MRL_USER_RECORD* record) const {
+    if (!m_loggedIn || !m_account) return MRL_E_NETWORK;
+    if (record) *record = m_account->profile;
+    if (partMask) *partMask = 3;
+    return 0;
+}
+
+uint32_t World::StoreUserLocked(uint32_t partMask, const MRL_USER_RECORD* record) {
+    if (!m_loggedIn || !m_account) return MRL_E_NETWORK;
+    if (!record) return MRL_E_BAD_ARGUMENT;
+    if (partMask & 1) CopyRanges(kBasicPart, *record, &m_account->profile);
+    if (partMask & 2) CopyRanges(kExtendedPart, *record, &m_account->profile);
+    return 0;
+}
+
+uint32_t World::FillPublicLocked(MRL_PUBLIC_RECORD* record) const {
+    if (!m_loggedIn || !m_account) return MRL_E_NETWORK;
+    if (!record) return MRL_E_BAD_ARGUMENT;
+    *record = MRL_PUBLIC_RECORD{};
+    record->userId = m_account->id;
+    record->settings = m_account->publicSettings;
+    return 0;
+}
+
+uint32_t World::StorePublicLocked(const MRL_PUBLIC_RECORD* record) {
+    if (!m_loggedIn || !m_account) return MRL_E_NETWORK;
+    if (!record) return MRL_E_BAD_ARGUMENT;
+    m_account->publicSettings = record->settings;
+    return 0;
+}
+
+uint32_t World::AddPlayersLocked(uint32_t clear, const MRL_PLAYER_LIST_ENTRY* entries,
+                                 uint32_t count) {
+    if (!m_loggedIn || !m_account) return MRL_E_NETWORK;
+    if (count > 0 && !entries) return MRL_E_BAD_ARGUMENT;
+    auto& players = m_account->players;
+    if (clear) players.clear();
+    for (uint32_t i = 0; i < count; ++i) {
+        bool found = false;
+        for (auto& p : players) {
+            if (p.first == entries[i].playerId) {
+                p.second = entries[i].listType;
+                found = true;
+            }
+        }
+        if (!found) players.emplace_back(entries[i].playerId, entries[i].listType);
+    }
+    return 0;
+}
+
+uint32_t World::DeletePlayersLocked(const uint64_t* ids, uint32_t count) {
+    if (!m_loggedIn || !m_account) return MRL_E_NETWORK;
+    if (count > 0 && !ids) return MRL_E_BAD_ARGUMENT;
+    auto& players = m_account->players;
+    for (uint32_t i = 0; i < count; ++i) {
+        for (size_t j = 0; j < players.size(); ++j) {
+            if (players[j].first == ids[i]) {
+                players.erase(players.begin() + static_cast<std::ptrdiff_t>(j));
+                break;
+            }
+        }
+    }
+    return 0;
+}
+
+uint32_t World::PlayerItemsLocked(uint32_t listType, bool detailed, ItemList& items) const {
+    if (!m_loggedIn || !m_account) return MRL_E_NETWORK;
+    for (const auto& p : m_account->players) {
+        if (p.second != listType) continue;
+        if (!detailed) {
+            MRL_PLAYER_LIST_ENTRY e{};
+            e.ownerId = m_account->id;
+            e.playerId = p.first;
+            e.listType = p.second;
+            items.push_back(RecordBytes(e));
+            continue;
+        }
+        MRL_PLAYER_RECORD r{};
+        r.playerId = p.first;
+        r.secondId = p.first;
+        r.value1 = p.second;
+        for (const auto& bot : m_data.bots) {
+            if (bot.id != p.first) continue;
+            CopyText(r.name, bot.name);
+            r.online = 1;
+        }
+        for (const auto& a : m_data.accounts) {
+            if (a.id != p.first) continue;
+            CopyText(r.name, a.name);
+            CopyText(r.text, a.nickname);
+            r.online = (m_account == &a) ? 1 : 0;
+        }
+        items.push_back(RecordBytes(r));
+    }
+    return 0;
+}
+
+uint32_t World::RegisterLocked(const MRL_REGISTER_RECORD* record, uint64_t* newId) {
+    if (!record) return MRL_E_BAD_ARGUMENT;
+    const std::string name(record->registerText1, strnlen(record->registerText1, 64));
+    const std::string password(record->registerText2, strnlen(record->registerText2, 64));
+    if (name.empty() || password.empty()) return MRL_E_BAD_ARGUMENT;
+    uint64_t id = 10000;
+    for (const auto& a : m_data.accounts) {
+        if (a.name == name) return MRL_E_USER_EXISTS;
+        if (a.id >= id) id = a.id + 1;
+    }
+    WorldAccount a;
+    a.name = name;
+    a.id = id;
+    a.password = password;
+    a.nickname = name;
+    InitProfile(&a);
+    // The registration record carries the user record 4 bytes in.
+    MRL_USER_RECORD given = record->user;
+    if (record->partMask & 1) CopyRanges(kBasicPart, given, &a.profile);
+    if (record->partMask & 2) CopyRanges(kExtendedPart, given, &a.profile);
+    a.profile.userId = id;
+    m_data.accounts.push_back(a);
+    if (newId) *newId = id;
+    return 0;
 }
 
 void World::KindItemsLocked(ItemList& items) const {

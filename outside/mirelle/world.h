@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <string>
 #include <utility>
@@ -29,6 +30,10 @@ struct WorldAccount {
     std::string nickname;
     std::string verifyCode;  // the code text that passes identity verification
     int64_t beans = 0;
+    // Kept by the platform for the account while the world runs.
+    MRL_USER_RECORD profile{};  // both parts, as MRL_SetUserInfo last set them
+    MRL_PUBLIC_SETTINGS publicSettings{0, 0, 0xFF8080, 0x40FF00};
+    std::vector<std::pair<uint64_t, uint32_t>> players;  // player id, list type
 };
 
 struct WorldCategory {
@@ -79,7 +84,7 @@ struct BotPlace {
 
 struct WorldData {
     std::vector<WorldLoginServer> loginServers;
-    std::vector<WorldAccount> accounts;
+    std::deque<WorldAccount> accounts;  // registering keeps the others in place
     std::vector<WorldCategory> categories;
     std::vector<WorldKind> kinds;
     std::vector<WorldServer> servers;
@@ -119,6 +124,22 @@ public:
     uint32_t FillSchemeLocked(MRL_SCHEME_RECORD* record) const;
     int64_t BeansLocked() const;
 
+    // The logged-in account's profile, public settings and player lists.
+    uint32_t FillUserLocked(uint32_t* partMask, MRL_USER_RECORD* record) const;
+    uint32_t StoreUserLocked(uint32_t partMask, const MRL_USER_RECORD* record);
+    uint32_t FillPublicLocked(MRL_PUBLIC_RECORD* record) const;
+    uint32_t StorePublicLocked(const MRL_PUBLIC_RECORD* record);
+    uint32_t AddPlayersLocked(uint32_t clear, const MRL_PLAYER_LIST_ENTRY* entries, uint32_t count);
+    uint32_t DeletePlayersLocked(const uint64_t* ids, uint32_t count);
+    // Items of the player-list enumerations for one list type: 64-byte
+    // entries, or 168-byte player records (bots are online).
+    uint32_t PlayerItemsLocked(uint32_t listType, bool detailed,
+                               std::vector<std::vector<uint8_t>>& items) const;
+    // A new account from a registration record: its user name and password
+    // are the record's two registration texts. MRL_E_USER_EXISTS when the
+    // name is taken.
+    uint32_t RegisterLocked(const MRL_REGISTER_RECORD* record, uint64_t* newId);
+
     void KindItemsLocked(std::vector<std::vector<uint8_t>>& items) const;
     void ServerItemsLocked(uint32_t kindId, std::vector<std::vector<uint8_t>>& items) const;
     void RoomItemsLocked(uint32_t serverId, std::vector<std::vector<uint8_t>>& items) const;
@@ -137,7 +158,7 @@ public:
     const WorldData& Data() const { return m_data; }
 
 private:
-    const WorldAccount* FindAccount(uint32_t kind, const void* user) const;
+    WorldAccount* FindAccount(uint32_t kind, const void* user);
     WorldRoom* FindRoom(uint32_t roomId);
     void FillBotRecord(const WorldBot& bot, const BotPlace& place, MRL_ROOM_PLAYER* p) const;
 
@@ -147,7 +168,7 @@ private:
     bool m_connected = false;
     bool m_loggedIn = false;
     bool m_verifyPending = false;
-    const WorldAccount* m_account = nullptr;
+    WorldAccount* m_account = nullptr;
     // Per room id: the bots present and where they are.
     std::map<uint32_t, std::map<uint64_t, BotPlace>> m_present;
     uint32_t m_random = 0x2545F491;

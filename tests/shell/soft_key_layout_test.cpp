@@ -68,8 +68,9 @@ TEST(SoftKeyLayout, NumericKeys)
     EXPECT_EQ(Describe(NumericLayoutKeys(10)), "| 0 X 1 2 3 | 4 5 6 7 8 | 9 BS RESET");
     EXPECT_EQ(Describe(NumericLayoutKeys(11)), "| X 1 2 3 4 | 5 6 7 8 9 | 0 BS RESET");
     for (const auto& k : NumericLayoutKeys(3)) {
-        if (k.ch != 0)
+        if (k.ch != 0) {
             EXPECT_EQ(k.shifted, 0);
+        }
     }
 }
 
