@@ -20,6 +20,14 @@
 
 class CRoomSessionBase;
 
+// Sizes of the start information a game client is sent.
+constexpr uint32_t kGameStartFixedBytes = sizeof(GAME_START_SELF) + sizeof(GAME_ROOM_FACTS);
+inline uint32_t GameStartInfoBytes(uint32_t sitters, uint32_t lookers) {
+    return kGameStartFixedBytes + 4 + sitters * sizeof(GAME_TABLE_PLAYER) + 4 +
+           lookers * sizeof(GAME_PLAYER);
+}
+static_assert(kGameStartFixedBytes == 568, "start information's fixed part");
+
 // The store of the session, which is also its game link: game-client
 // messages go on to the session.
 class CRoomSessionStore : public CRoomStore {
