@@ -195,9 +195,7 @@ uint32_t CLobbyCore::RunOpcode(CORE_REQUEST* request)
     case OP_ENUM_ROOMS_EX:
         return RunEnumeration(request->opcode, static_cast<ENUM_REQUEST*>(request->args));
     case OP_ENTER_ROOM:
-        // Entering a room is served by the room entry, which this build does
-        // not contain.
-        return LR_ROOM_INIT_FAILED;
+        return EnterRoomAndLoadRes(static_cast<ENTER_ROOM_REQUEST*>(request->args));
     default:
         if (request->opcode >= OP_NONE) return LR_OK;
         return DispatchArgs(request->opcode, *static_cast<CORE_ARGS*>(request->args));

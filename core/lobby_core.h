@@ -36,6 +36,8 @@
     X(OnGetGameCfgPending) X(OnSetPublicCfgPending) X(OnGetPublicCfgPending)        \
     X(OnAddToPlayerListPending) X(OnDeleteFromPlayerListPending)
 
+struct ENTER_ROOM_REQUEST;
+
 class CLobbyCore : public CWorkerTask, public CNetCallSink {
 public:
     CLobbyCore();
@@ -104,6 +106,16 @@ public:
     uint32_t AddToPlayerList2(uint32_t kind, uint32_t b, uint32_t listType,
                               PLAYER_LIST_ENTRY* out, HWND window);
     uint32_t DeleteFromPlayerList(const uint64_t* ids, uint32_t count, HWND window);
+
+    // ---- Rooms (core/lobby_room_entry.cpp) ----
+    // Enters the room through its server; on success *room is the new
+    // record (owned by the room session from then on) and *cfg the room's
+    // game settings. LR_ROOM_INIT_FAILED when the room, its server or its
+    // kind is not in the game-list maps.
+    uint32_t EnterRoom(uint32_t roomId, ENTERED_ROOM** room, CNetCallSink* eventSink,
+                       HWND window, GAME_CFG* cfg);
+    // OP_ENTER_ROOM on the worker thread.
+    uint32_t EnterRoomAndLoadRes(ENTER_ROOM_REQUEST* request);
 
     // ---- Game list ----
     uint32_t EnumGameKinds(HWND window, GAME_KIND_LIST* out);

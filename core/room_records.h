@@ -11,11 +11,10 @@
 #include <deque>
 #include <map>
 
-#include "core/game_link.h"
-#include "core/game_protocol.h"
 #include "core/net_call.h"
 #include "outside/mirelle/mirelle_records.h"
 
+struct GAME_LINK_CLIENT;  // core/game_link.h
 struct ROOM_PLAYER;
 struct ROOM_TABLE;
 
@@ -172,11 +171,3 @@ LOBBY_ASSERT_SIZE(ENTER_ROOM_REQUEST, 672);
 LOBBY_ASSERT_OFFSET(ENTER_ROOM_REQUEST, answer, 28);
 LOBBY_ASSERT_OFFSET(ENTER_ROOM_REQUEST, hostCount, 668);
 #endif
-
-// Sizes of the start information a game client is sent.
-constexpr uint32_t kGameStartFixedBytes = sizeof(GAME_START_SELF) + sizeof(GAME_ROOM_FACTS);
-inline uint32_t GameStartInfoBytes(uint32_t sitters, uint32_t lookers) {
-    return kGameStartFixedBytes + 4 + sitters * sizeof(GAME_TABLE_PLAYER) + 4 +
-           lookers * sizeof(GAME_PLAYER);
-}
-static_assert(kGameStartFixedBytes == 568, "start information's fixed part");

@@ -155,6 +155,9 @@ uint32_t CRoomSessionBase::RunRoomRequest(ROOM_REQUEST* request) {
         GAME_LINK_CLIENT* client = room->gameClient;
         if (!client)
             break;
+        // A dispatcher waiting for the UI thread's answer stops waiting, so
+        // that stopping it from the UI thread cannot deadlock.
+        InterlockedExchange(&room->linkClosing, 1);
         m_store.StopThreads(client);
         const uint64_t own = m_store.OwnUserId();
         switch (a[0]) {
@@ -166,6 +169,7 @@ uint32_t CRoomSessionBase::RunRoomRequest(ROOM_REQUEST* request) {
         }
         r = static_cast<uint32_t>(m_store.Close(client));
         room->gameClient = nullptr;
+        InterlockedExchange(&room->linkClosing, 0);
         break;
     }
     case ROP_START_GAME:
@@ -885,6 +889,21 @@ uint32_t CRoomSessionBase::OnGameMessage(ENTERED_ROOM* room, uint16_t id, const 
             r = 0;
             break;
         }
+        case GM_GET_ROOM_NAMES: {
+            GAME_ROOM_NAMES names;
+            memset(&names, 0, sizeof(names));
+            if (room->roomInfo) {
+                CopyText(names.room, room->roomInfo->name);
+                ServerAndKindNames(room->roomInfo->serverId, names.server, names.kind);
+            }
+            uint8_t* bytes = nullptr;
+            uint16_t n = 0;
+            r = EncodeGameMessage(GM_ROOM_NAMES_REPLY, &names, &bytes, &n) == 0
+                    ? static_cast<uint32_t>(m_store.SendRaw(client, GM_ROOM_NAMES_REPLY, bytes, n))
+                    : 0xFFFFFFFFu;
+            delete[] bytes;
+            break;
+        }
         default:
             r = 0;
             break;
@@ -898,6 +917,11 @@ uint32_t CRoomSessionBase::OnGameMessage(ENTERED_ROOM* room, uint16_t id, const 
             SetEvent(room->gameMessageEvent);
     }
     return r;
+}
+
+void CRoomSessionBase::ServerAndKindNames(uint32_t, char server[32], char kind[32]) {
+    server[0] = 0;
+    kind[0] = 0;
 }
 
 // ---- Wait slots ----

@@ -20,6 +20,14 @@
 
 class CRoomSessionBase;
 
+// Sizes of the start information a game client is sent.
+constexpr uint32_t kGameStartFixedBytes = sizeof(GAME_START_SELF) + sizeof(GAME_ROOM_FACTS);
+inline uint32_t GameStartInfoBytes(uint32_t sitters, uint32_t lookers) {
+    return kGameStartFixedBytes + 4 + sitters * sizeof(GAME_TABLE_PLAYER) + 4 +
+           lookers * sizeof(GAME_PLAYER);
+}
+static_assert(kGameStartFixedBytes == 568, "start information's fixed part");
+
 // The store of the session, which is also its game link: game-client
 // messages go on to the session.
 class CRoomSessionStore : public CRoomStore {
@@ -142,6 +150,10 @@ public:
     // The UI side of one game message: the start handshake's requests.
     virtual uint32_t OnGameMessage(ENTERED_ROOM* room, uint16_t id, const uint8_t* data,
                                    uint16_t length);
+
+    // The names of a room's server and game kind for the game client; the
+    // lobby session knows them. Empty here.
+    virtual void ServerAndKindNames(uint32_t serverId, char server[32], char kind[32]);
 
     // ---- Wait slots ----
     int OnSetEventMonitorPending(uint32_t parameter) override;

@@ -450,7 +450,10 @@ MRL_API MRL_SetGameCfg(uint32_t room, const MRL_GAME_CFG_RECORD* record, int32_t
                        MRL_WAIT_HOOK hook, void* hookContext) {
     CALL(MRL_SetGameCfg, room, record, WAIT_ARGS);
     uint32_t roomId = RoomIdOf(room);
-    return Serve(call, nullptr, 0, [&] { return NeedRoom(roomId); });
+    return Serve(call, nullptr, 0, [&]() -> uint32_t {
+        const uint32_t r = NeedRoom(roomId);
+        return r != 0 ? r : TheLoadedWorld().StoreGameCfgLocked(record);
+    });
 }
 
 MRL_API MRL_GetGameCfg(uint32_t room, int32_t timeLimit, MRL_WAIT_HOOK hook, void* hookContext,
@@ -522,7 +525,11 @@ MRL_API MRL_EnterRoomEx(const MRL_HOST_PORT* hosts, uint32_t hostCount, uint32_t
         if (r == 0) r = TheLoadedWorld().EnterRoomLocked(roomId);
     }
     if (r == 0) {
-        if (answer) *answer = MRL_ROOM_ENTRY_ANSWER{};
+        if (answer) {
+            // The account's room game settings come with every entry.
+            std::lock_guard<std::mutex> lock(StateLock());
+            TheLoadedWorld().FillEntryAnswerLocked(answer);
+        }
         call.CopyScriptedOut(answer, sizeof(*answer));
         *room = OpenRoomLink(roomId, eventHook, eventContext);
     }
@@ -624,7 +631,8 @@ MRL_API MRL_TestSitdownPassword(uint32_t room, uint32_t table, int32_t timeLimit
     uint32_t roomId = RoomIdOf(room);
     return Serve(call, reply, sizeof(*reply), [&]() -> uint32_t {
         if (reply) *reply = MRL_SEAT_TICKET{};
-        return NeedRoom(roomId);
+        if (roomId == 0) return MRL_E_BAD_ARGUMENT;
+        return TheLoadedWorld().TestSitdownPasswordLocked(roomId, table, reply);
     });
 }
 

@@ -4,6 +4,7 @@
 #include <ws2tcpip.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <mutex>
@@ -425,6 +426,37 @@ uint32_t World::StorePublicLocked(const MRL_PUBLIC_RECORD* record) {
     if (!m_loggedIn || !m_account) return MRL_E_NETWORK;
     if (!record) return MRL_E_BAD_ARGUMENT;
     m_account->publicSettings = record->settings;
+    return 0;
+}
+
+uint32_t World::StoreGameCfgLocked(const MRL_GAME_CFG_RECORD* record) {
+    if (!m_loggedIn || !m_account) return MRL_E_NETWORK;
+    if (!record) return MRL_E_BAD_ARGUMENT;
+    memcpy(m_account->sitdownPassword, record->sitdownPassword,
+           sizeof(m_account->sitdownPassword));
+    m_account->sitdownPassword[sizeof(m_account->sitdownPassword) - 1] = 0;
+    m_account->sameAddressLimit = record->sameAddressLimit;
+    m_account->gameOption = record->option;
+    return 0;
+}
+
+void World::FillEntryAnswerLocked(MRL_ROOM_ENTRY_ANSWER* answer) const {
+    *answer = MRL_ROOM_ENTRY_ANSWER{};
+    if (!m_account) return;
+    memcpy(answer->sitdownPassword, m_account->sitdownPassword, sizeof(answer->sitdownPassword));
+    answer->sameAddressLimit = m_account->sameAddressLimit;
+    answer->option = m_account->gameOption;
+}
+
+uint32_t World::TestSitdownPasswordLocked(uint32_t roomId, uint32_t table,
+                                          MRL_SEAT_TICKET* reply) const {
+    if (!m_loggedIn || !m_account) return MRL_E_NETWORK;
+    const auto it = std::find_if(m_data.rooms.begin(), m_data.rooms.end(),
+                                 [&](const WorldRoom& r) { return r.id == roomId; });
+    if (it == m_data.rooms.end() || table >= it->tables) return MRL_E_BAD_ARGUMENT;
+    // Fourth word: 1 when the table is locked by the account's password.
+    if (reply)
+        *reply = MRL_SEAT_TICKET{{roomId, table, 0, m_account->sitdownPassword[0] ? 1u : 0u}};
     return 0;
 }
 

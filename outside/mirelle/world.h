@@ -34,6 +34,10 @@ struct WorldAccount {
     MRL_USER_RECORD profile{};  // both parts, as MRL_SetUserInfo last set them
     MRL_PUBLIC_SETTINGS publicSettings{0, 0, 0xFF8080, 0x40FF00};
     std::vector<std::pair<uint64_t, uint32_t>> players;  // player id, list type
+    // The room game settings, as MRL_SetGameCfg last set them.
+    char sitdownPassword[64] = {};
+    uint32_t sameAddressLimit = 0;
+    uint8_t gameOption = 0;
 };
 
 struct WorldCategory {
@@ -132,6 +136,13 @@ public:
     uint32_t StoreUserLocked(uint32_t partMask, const MRL_USER_RECORD* record);
     uint32_t FillPublicLocked(MRL_PUBLIC_RECORD* record) const;
     uint32_t StorePublicLocked(const MRL_PUBLIC_RECORD* record);
+    // The room game settings: stored by MRL_SetGameCfg, answered with every
+    // room entry. A table at which the account sits is locked by its
+    // sit-down password when one is set.
+    uint32_t StoreGameCfgLocked(const MRL_GAME_CFG_RECORD* record);
+    void FillEntryAnswerLocked(MRL_ROOM_ENTRY_ANSWER* answer) const;
+    uint32_t TestSitdownPasswordLocked(uint32_t roomId, uint32_t table,
+                                       MRL_SEAT_TICKET* reply) const;
     uint32_t AddPlayersLocked(uint32_t clear, const MRL_PLAYER_LIST_ENTRY* entries, uint32_t count);
     uint32_t DeletePlayersLocked(const uint64_t* ids, uint32_t count);
     // Items of the player-list enumerations for one list type: 64-byte
