@@ -42,6 +42,11 @@ CRoomSession& Room()
 
 CRoomSession g_room;
 
+uint32_t LC_EnterRoom(uint32_t roomId, HWND notifyWindow, ENTERED_ROOM** room, GAME_CFG* cfg)
+{
+    return g_core.EnterRoom(roomId, room, &Room(), notifyWindow, cfg);
+}
+
 uint32_t LC_OpenRoomSession(ENTERED_ROOM* room, HWND waitWindow, HWND roomWindow)
 {
     Room().SetUserId(g_core.GetUserId());

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "core/core_records.h"
 #include "core/room_records.h"
 #include "core/room_store.h"
 
@@ -15,6 +16,10 @@ class CRoomSession;
 // The process's room session.
 extern CRoomSession g_room;
 
+// Enters the room through the lobby session with g_room as the receiver of
+// its events; on success *room is the new record and *cfg the room's game
+// settings.
+uint32_t LC_EnterRoom(uint32_t roomId, HWND notifyWindow, ENTERED_ROOM** room, GAME_CFG* cfg);
 // Hands the session the lobby session's user id, then opens the room: its
 // events are followed and its snapshot awaited (up to 15000 ms).
 uint32_t LC_OpenRoomSession(ENTERED_ROOM* room, HWND waitWindow, HWND roomWindow);

@@ -13,7 +13,6 @@
 #include "core/lobby_api.h"
 #include "core/lobby_core.h"
 #include "core/room_api.h"
-#include "core/room_entry.h"
 #include "core/room_session.h"
 #include "outside/mirelle/mirelle_test.h"
 #include "tests/core/game_test_support.h"
@@ -107,18 +106,8 @@ TEST(RoomEndToEnd, LoginRoomGameClientAndBackWithNothingLeft)
     GAME_ROOM_LIST rooms{};
     ASSERT_EQ(g_core.EnumGameRooms(kServer, window.Get(), &rooms), 0u);
     free(rooms.entries);
-    RecordBytes roomRecord, serverRecord, kindRecord;
-    ASSERT_TRUE(g_core.GameList().CopyRoom(kRoom, &roomRecord));
-    ASSERT_TRUE(g_core.GameList().CopyServer(kServer, &serverRecord));
-    ASSERT_TRUE(g_core.GameList().CopyKind(kKind, &kindRecord));
-    HOST_PORT hosts[kRoomHostTableSize];
-    ENTER_ROOM_REQUEST enter;
-    ASSERT_EQ(PrepareEnterRoom(reinterpret_cast<const MRL_GAME_ROOM*>(roomRecord.data()),
-                               reinterpret_cast<const MRL_GAME_SERVER*>(serverRecord.data()),
-                               reinterpret_cast<const MRL_GAME_KIND*>(kindRecord.data()),
-                               window.Get(), &g_room, &room, hosts, &enter),
-              0u);
-    ASSERT_EQ(EnterRoomAndLoadRes(g_core, &enter, gametest::ProgramFolder()), 0u);
+    GAME_CFG cfg;
+    ASSERT_EQ(LC_EnterRoom(kRoom, window.Get(), &room, &cfg), 0u);
     ASSERT_NE(room, nullptr);
 
     // Open the session: the snapshot arrives and the room is active.
