@@ -155,8 +155,8 @@ protected:
     void PushChat(const char* sender, const char* text)
     {
         MRL_CHAT_LINE line{};
-        strncpy(line.sender, sender, sizeof(line.sender));
-        strncpy(line.text, text, sizeof(line.text));
+        strncpy(line.sender, sender, sizeof(line.sender) - 1);
+        strncpy(line.text, text, sizeof(line.text) - 1);
         MRL_EV_CHAT_DATA head{kRoomId, 0, nullptr, 1};
         Push(RE_CHAT_TEXT, &head, sizeof(head), &line, sizeof(line),
              offsetof(MRL_EV_CHAT_DATA, lines));
@@ -198,6 +198,34 @@ TEST_F(RoomEvents, InactiveRoomLetsOnlyTheSnapshotThrough)
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(session.rows, std::vector<uint32_t>{RE_ROOM_SNAPSHOT});
     EXPECT_EQ(CountNotices(LEK_ROOM_MESSAGE, LRM_ROOM_TEXT), 0u);
+}
+
+// A snapshot in two parts from the stand-in: the room stays inactive (and
+// ignores other events) until the second part completes it.
+TEST_F(RoomEvents, SplitSnapshotFromTheLibraryActivatesTheRoomWhenComplete)
+{
+    MRL_ROOM_PLAYER players[3] = {};
+    players[0].id = 0;
+    players[1].id = 90001;
+    players[2].id = 90002;
+    for (MRL_ROOM_PLAYER& p : players) {
+        p.table = ~0u;
+        p.seat = ~0u;
+    }
+    MRL_EV_SNAPSHOT_DATA first{kRoomId, 3, nullptr, 2};
+    Push(RE_ROOM_SNAPSHOT, &first, sizeof(first), players, 2 * sizeof(MRL_ROOM_PLAYER),
+         offsetof(MRL_EV_SNAPSHOT_DATA, entries));
+    PushChat("a", "between");
+    MRL_EV_SNAPSHOT_DATA second{kRoomId, 3, nullptr, 1};
+    Push(RE_ROOM_SNAPSHOT, &second, sizeof(second), &players[2], sizeof(MRL_ROOM_PLAYER),
+         offsetof(MRL_EV_SNAPSHOT_DATA, entries));
+    ASSERT_TRUE(PumpUntil([&] { return session.returned == 3; }));
+    EXPECT_EQ(session.rows, (std::vector<uint32_t>{RE_ROOM_SNAPSHOT, RE_ROOM_SNAPSHOT}));
+    EXPECT_EQ(room->active, 1u);
+    EXPECT_EQ(CountNotices(LEK_ROOM_PLAYER, LRP_SNAPSHOT), 1u);
+    EXPECT_EQ(CountNotices(LEK_ROOM_MESSAGE, LRM_ROOM_TEXT), 0u);
+    ASSERT_NE(room->ownPlayer, nullptr);
+    EXPECT_EQ(room->ownPlayer->userId, kOwnId);
 }
 
 TEST_F(RoomEvents, WaitingEventIsReadWhileThePosterWaits)
