@@ -349,6 +349,7 @@ TEST_F(RoomEntry, EntersThroughTheServerAndBuildsTheRecord) {
     EXPECT_EQ(cfg.sameAddressLimit, 3u);
     EXPECT_EQ(cfg.option, 1u);
     EXPECT_EQ(room->ownTablePassword, 1u);
+
 }
 
 TEST_F(RoomEntry, AGameStillRunningComesBackWithItsTicketAndMode) {

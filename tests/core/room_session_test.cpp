@@ -374,6 +374,66 @@ TEST_F(RoomSession, InvitationsOnlyFromASeatThatIsNotPlaying) {
     }
 }
 
+// The stand-in's world end to end: the saved sit-down password comes with
+// the entry, and sitting down alone locks the table.
+TEST(RoomSessionWorld, SavedSitdownPasswordLocksTheOwnTable) {
+    MRLT_Reset();
+    MRLT_SetWorldActivity(0);
+    CTestWindow window;
+    std::vector<ROOM_TABLE_LOCK> locks;
+    window.OnMessage([&](UINT message, WPARAM w, LPARAM l, LRESULT* result) {
+        if (message != WM_LOBBY_EVENT)
+            return false;
+        if (LobbyEventKind(w) == LEK_ROOM_TABLE && LobbyEventCode(w) == LRT_LOCK)
+            locks.push_back(*reinterpret_cast<const ROOM_TABLE_LOCK*>(l));
+        *result = 1;
+        return true;
+    });
+    CRoomSessionBase session;
+    HOST_PORT locator{0x0100007F, 0x7017};
+    int32_t start = 0, count = 8, index = 0;
+    MRL_SERVER_ENTRY entries[8];
+    ASSERT_EQ(session.GetServerAddr(&locator, 1, &start, 0, nullptr, 15000, 0, entries, &count), 0u);
+    HOST_PORT server{entries[0].address, entries[0].port};
+    ASSERT_EQ(session.ConnectToServerEx(&server, 1, &index, nullptr, 15000, 0), 0u);
+    ASSERT_EQ(session.Login(2, "demo", "demo123", 15000, 0), 0u);
+    uint8_t challenge[8] = {};
+    ASSERT_EQ(session.LoginWithHostInfo(2, "demo", "demo123", 15000, 0, challenge), 0u);
+    session.Store().SetOwnUserId(kOwn);
+
+    HOST_PORT roomHost{0x0100007F, 7101};
+    ENTERED_ROOM room{};
+    MRL_ROOM_ENTRY_ANSWER answer;
+    ASSERT_EQ(session.EnterRoomEx(&roomHost, 1, kRoomId, -1, 0, &session, &room, &room.link,
+                                  &answer),
+              0u);
+    EXPECT_EQ(answer.sitdownPassword[0], 0);
+    MRL_GAME_CFG_RECORD cfg{};
+    strcpy(cfg.sitdownPassword, "secret");
+    ASSERT_EQ(session.SetGameCfg(room.link, &cfg, 15000, 0), 0u);
+    session.ExitRoom(room.link, 0, 0);
+    ASSERT_EQ(session.EnterRoomEx(&roomHost, 1, kRoomId, -1, 0, &session, &room, &room.link,
+                                  &answer),
+              0u);
+    EXPECT_STREQ(answer.sitdownPassword, "secret");
+
+    room.roomId = kRoomId;
+    room.roomWindow = window.Get();
+    room.ownTablePassword = answer.sitdownPassword[0] ? 1 : 0;
+    ASSERT_EQ(session.Store().Init(&room), 1);
+    room.ownPlayer = session.Store().AddPlacedPlayer(&room, View(kOwn), nullptr);
+    ASSERT_EQ(session.RequestSitDown(&room, 5, 1, nullptr), 0u);
+    EXPECT_EQ(room.ticket.words[0], kRoomId);  // the stand-in's ticket
+    EXPECT_EQ(room.ticket.words[1], 5u);
+    ASSERT_EQ(locks.size(), 1u);
+    EXPECT_EQ(locks[0].table, 5u);
+    EXPECT_EQ(locks[0].locked, 1u);
+    EXPECT_EQ(session.Store().FindTable(&room, 5)->locked, 1u);
+    CRoomStore::Free(&room);
+    session.ExitRoom(room.link, 0, 0);
+    MRLT_Reset();
+}
+
 // ---- Starting the game client ----
 
 // What a thread timer runs on the UI thread while a start waits.
