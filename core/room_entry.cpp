@@ -27,8 +27,9 @@ uint32_t PrepareEnterRoom(const MRL_GAME_ROOM* room, const MRL_GAME_SERVER* serv
                           CNetCallSink* eventSink, ENTERED_ROOM** roomSlot,
                           HOST_PORT hosts[kRoomHostTableSize], ENTER_ROOM_REQUEST* request) {
     memset(request, 0, sizeof(*request));
+    // A server the maps know only from the online counts has no address.
     if (!room || !server || !kind || room->serverId != server->serverId ||
-        server->kindId != kind->kindId)
+        server->kindId != kind->kindId || server->address == 0)
         return LR_ROOM_INIT_FAILED;
     request->notifyWindow = notifyWindow;
     request->roomId = room->roomId;

@@ -19,8 +19,8 @@ uint32_t BuildRoomHostTable(const MRL_GAME_SERVER& server, HOST_PORT hosts[kRoom
 
 // Fills the entry's argument block from the room's, its server's and its
 // kind's records as the game-list maps hold them. LR_ROOM_INIT_FAILED when
-// one is missing or they do not belong together (the room's server, the
-// server's kind).
+// one is missing, they do not belong together (the room's server, the
+// server's kind) or the server has no address.
 uint32_t PrepareEnterRoom(const MRL_GAME_ROOM* room, const MRL_GAME_SERVER* server,
                           const MRL_GAME_KIND* kind, HWND notifyWindow,
                           CNetCallSink* eventSink, ENTERED_ROOM** roomSlot,

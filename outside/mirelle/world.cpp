@@ -450,13 +450,13 @@ void World::FillEntryAnswerLocked(MRL_ROOM_ENTRY_ANSWER* answer) const {
 
 uint32_t World::TestSitdownPasswordLocked(uint32_t roomId, uint32_t table,
                                           MRL_SEAT_TICKET* reply) const {
-    if (!m_loggedIn || !m_account) return MRL_E_NETWORK;
     const auto it = std::find_if(m_data.rooms.begin(), m_data.rooms.end(),
                                  [&](const WorldRoom& r) { return r.id == roomId; });
     if (it == m_data.rooms.end() || table >= it->tables) return MRL_E_BAD_ARGUMENT;
     // Fourth word: 1 when the table is locked by the account's password.
     if (reply)
-        *reply = MRL_SEAT_TICKET{{roomId, table, 0, m_account->sitdownPassword[0] ? 1u : 0u}};
+        *reply = MRL_SEAT_TICKET{
+            {roomId, table, 0, m_account && m_account->sitdownPassword[0] ? 1u : 0u}};
     return 0;
 }
 

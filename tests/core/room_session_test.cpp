@@ -374,6 +374,133 @@ TEST_F(RoomSession, InvitationsOnlyFromASeatThatIsNotPlaying) {
     }
 }
 
+TEST_F(RoomSession, GameClientRecordsDescribeTheOwnTable) {
+    // Own table 4: two sitters (seat order), lookers-on at both seats, and a
+    // player at another table who is left out.
+    Snapshot({View(kOwn, PS_READY, 4, 0), View(31, PS_LOOKING, 4, 1), View(32, PS_SEATED, 4, 1),
+              View(33, PS_LOOKING, 4, 0), View(34, PS_LOOKING, 4, 1), View(35, PS_SEATED, 7, 0)});
+    ROOM_TABLE* own = session.Store().FindTable(room, 4);
+    ASSERT_NE(own, nullptr);
+    own->playing = 1;
+    uint8_t* blob = nullptr;
+    uint32_t bytes = 0;
+    ASSERT_EQ(session.BuildStartInfo(room, &blob, &bytes), 0u);
+    ASSERT_EQ(bytes, GameStartInfoBytes(2, 3));
+    EXPECT_EQ(bytes, 568u + 4 + 2 * 236 + 4 + 3 * 228);
+    GAME_START_SELF self;
+    memcpy(&self, blob, sizeof(self));
+    EXPECT_STREQ(self.roomName, "新手房");
+    EXPECT_STREQ(self.longText, "底分100欢乐豆");
+    EXPECT_EQ(self.table, 4u);
+    EXPECT_EQ(self.gameRunning, 1u);
+    GAME_ROOM_FACTS facts;
+    memcpy(&facts, blob + sizeof(self), sizeof(facts));
+    EXPECT_EQ(facts.ownUserId, kOwn);
+    EXPECT_EQ(facts.lookingOn, 0u);
+    const uint8_t* at = blob + 568;
+    uint32_t n;
+    memcpy(&n, at, 4);
+    ASSERT_EQ(n, 2u);
+    GAME_TABLE_PLAYER sitter;
+    memcpy(&sitter, at + 4, sizeof(sitter));
+    EXPECT_EQ(sitter.player.userId, kOwn);
+    EXPECT_EQ(sitter.player.seat, 0u);
+    EXPECT_EQ(sitter.ready, 1u);
+    memcpy(&sitter, at + 4 + sizeof(sitter), sizeof(sitter));
+    EXPECT_EQ(sitter.player.userId, 32u);
+    EXPECT_EQ(sitter.ready, 0u);
+    at += 4 + 2 * sizeof(GAME_TABLE_PLAYER);
+    memcpy(&n, at, 4);
+    ASSERT_EQ(n, 3u);
+    // Seat by seat in the seats' order, then in the order they began.
+    std::vector<uint64_t> lookers;
+    for (uint32_t i = 0; i < n; ++i) {
+        GAME_PLAYER p;
+        memcpy(&p, at + 4 + i * sizeof(p), sizeof(p));
+        lookers.push_back(p.userId);
+    }
+    EXPECT_EQ(lookers, (std::vector<uint64_t>{33, 31, 34}));
+    free(blob);
+
+    // A title longer than the field is cut before a character it would split.
+    ROOM_PLAYER* p = session.Store().FindPlayer(room, kOwn, nullptr, false);
+    ASSERT_NE(p, nullptr);
+    memset(p->levelTitle, 0, sizeof(p->levelTitle));
+    strcpy(p->levelTitle, "a");
+    for (int i = 0; i < 20; ++i)
+        strcat(p->levelTitle, "级");
+    GAME_PLAYER gp;
+    session.BuildGamePlayer(room, *p, &gp);
+    EXPECT_EQ(strlen(gp.levelTitle), 31u);
+    EXPECT_EQ(std::string(gp.levelTitle, 3), std::string("a") + "级");
+
+    // An own player at no table gives empty lists.
+    session.Store().OwnLeaveTable(room, 4, 0);
+    ASSERT_EQ(session.BuildStartInfo(room, &blob, &bytes), 0u);
+    EXPECT_EQ(bytes, GameStartInfoBytes(0, 0));
+    free(blob);
+}
+
+// The stand-in's world end to end: the saved sit-down password comes with
+// the entry, and sitting down alone locks the table.
+TEST(RoomSessionWorld, SavedSitdownPasswordLocksTheOwnTable) {
+    MRLT_Reset();
+    MRLT_SetWorldActivity(0);
+    CTestWindow window;
+    std::vector<ROOM_TABLE_LOCK> locks;
+    window.OnMessage([&](UINT message, WPARAM w, LPARAM l, LRESULT* result) {
+        if (message != WM_LOBBY_EVENT)
+            return false;
+        if (LobbyEventKind(w) == LEK_ROOM_TABLE && LobbyEventCode(w) == LRT_LOCK)
+            locks.push_back(*reinterpret_cast<const ROOM_TABLE_LOCK*>(l));
+        *result = 1;
+        return true;
+    });
+    CRoomSessionBase session;
+    HOST_PORT locator{0x0100007F, 0x7017};
+    int32_t start = 0, count = 8, index = 0;
+    MRL_SERVER_ENTRY entries[8];
+    ASSERT_EQ(session.GetServerAddr(&locator, 1, &start, 0, nullptr, 15000, 0, entries, &count), 0u);
+    HOST_PORT server{entries[0].address, entries[0].port};
+    ASSERT_EQ(session.ConnectToServerEx(&server, 1, &index, nullptr, 15000, 0), 0u);
+    ASSERT_EQ(session.Login(2, "demo", "demo123", 15000, 0), 0u);
+    uint8_t challenge[8] = {};
+    ASSERT_EQ(session.LoginWithHostInfo(2, "demo", "demo123", 15000, 0, challenge), 0u);
+    session.Store().SetOwnUserId(kOwn);
+
+    HOST_PORT roomHost{0x0100007F, 7101};
+    ENTERED_ROOM room{};
+    MRL_ROOM_ENTRY_ANSWER answer;
+    ASSERT_EQ(session.EnterRoomEx(&roomHost, 1, kRoomId, -1, 0, &session, &room, &room.link,
+                                  &answer),
+              0u);
+    EXPECT_EQ(answer.sitdownPassword[0], 0);
+    MRL_GAME_CFG_RECORD cfg{};
+    strcpy(cfg.sitdownPassword, "secret");
+    ASSERT_EQ(session.SetGameCfg(room.link, &cfg, 15000, 0), 0u);
+    session.ExitRoom(room.link, 0, 0);
+    ASSERT_EQ(session.EnterRoomEx(&roomHost, 1, kRoomId, -1, 0, &session, &room, &room.link,
+                                  &answer),
+              0u);
+    EXPECT_STREQ(answer.sitdownPassword, "secret");
+
+    room.roomId = kRoomId;
+    room.roomWindow = window.Get();
+    room.ownTablePassword = answer.sitdownPassword[0] ? 1 : 0;
+    ASSERT_EQ(session.Store().Init(&room), 1);
+    room.ownPlayer = session.Store().AddPlacedPlayer(&room, View(kOwn), nullptr);
+    ASSERT_EQ(session.RequestSitDown(&room, 5, 1, nullptr), 0u);
+    EXPECT_EQ(room.ticket.words[0], kRoomId);  // the stand-in's ticket
+    EXPECT_EQ(room.ticket.words[1], 5u);
+    ASSERT_EQ(locks.size(), 1u);
+    EXPECT_EQ(locks[0].table, 5u);
+    EXPECT_EQ(locks[0].locked, 1u);
+    EXPECT_EQ(session.Store().FindTable(&room, 5)->locked, 1u);
+    CRoomStore::Free(&room);
+    session.ExitRoom(room.link, 0, 0);
+    MRLT_Reset();
+}
+
 // ---- Starting the game client ----
 
 // What a thread timer runs on the UI thread while a start waits.

@@ -329,4 +329,22 @@ TEST_F(RoomStoreTest, NotificationsGoToTheWindowOwnOperationsToNobody) {
     EXPECT_EQ(places[0].playerId, 31u);
 }
 
+TEST_F(RoomStoreTest, RenumberedSeatsFollowTheirPlayersAtThatTableOnly) {
+    Snapshot({View(41, PS_SEATED, 3, 0), View(42, PS_SEATED, 3, 1), View(43, PS_SEATED, 4, 0)});
+    const MRL_SEAT_CHANGE changes[] = {{1, 41}, {0, 42}, {5, 43}, {2, 99}};
+    MRL_EV_SEATS_DATA data{77, 3, changes, 4};
+    CTestWindow window;
+    const void* sent = nullptr;
+    window.OnMessage([&](UINT message, WPARAM w, LPARAM l, LRESULT*) {
+        if (message == WM_LOBBY_EVENT && LobbyEventKind(w) == LEK_ROOM_TABLE &&
+            LobbyEventCode(w) == LRT_SEATS_CHANGED)
+            sent = reinterpret_cast<const void*>(l);
+        return message == WM_LOBBY_EVENT;
+    });
+    store.RenumberSeats(&room, &data, window.Get());
+    EXPECT_EQ(Dump(), "41:1@3/1 42:1@3/0 43:1@4/0 | t3{1:41[]0:42[]} t4{0:43[]}");
+    EXPECT_EQ(sent, &data);  // the event's own data
+    ExpectConsistent();
+}
+
 }  // namespace
