@@ -335,6 +335,10 @@ uint32_t CLobbyCore::DispatchArgs(uint32_t opcode, CORE_ARGS& x)
             uint32_t interval = 0;
             LoginInfoExFromLibrary(reinterpret_cast<const uint8_t*>(record), &m_loginRecord, &interval);
             m_refreshInterval = interval;
+            {
+                std::lock_guard<std::mutex> hold(m_playersLock);
+                m_publicCfg = m_loginRecord.publicCfg;
+            }
             auto* out = static_cast<LOGIN_INFO_EX*>(x.out);
             memcpy(out, &m_loginRecord, sizeof *out);
             m_userId = out->login.userId;
@@ -360,7 +364,11 @@ uint32_t CLobbyCore::DispatchArgs(uint32_t opcode, CORE_ARGS& x)
         MRL_PUBLIC_RECORD record;
         PublicCfgToLibrary(*cfg, m_userId.load(), reinterpret_cast<uint8_t*>(&record));
         const uint32_t r = CNetCallSink::SetPublicCfg(&record, kTimeLimit, w);
-        if (r == 0) m_loginRecord.publicCfg = *cfg;
+        if (r == 0) {
+            m_loginRecord.publicCfg = *cfg;
+            std::lock_guard<std::mutex> hold(m_playersLock);
+            m_publicCfg = *cfg;
+        }
         return r;
     }
     case OP_GET_PUBLIC_CFG: {
@@ -933,7 +941,10 @@ uint32_t CLobbyCore::SetPublicCfg(PUBLIC_CFG* cfg, HWND window)
     if (!cfg) return MissingRecord();
     CORE_ARGS a = Args(window);
     a.in = cfg;
-    return RunArgs(OP_SET_PUBLIC_CFG, a);
+    const uint32_t result = RunArgs(OP_SET_PUBLIC_CFG, a);
+    if (result == 0 && m_publicCfgObserver)
+        m_publicCfgObserver(*cfg);
+    return result;
 }
 
 uint32_t CLobbyCore::GetPublicCfg(HWND window, PUBLIC_CFG* out)
@@ -987,6 +998,30 @@ std::map<uint64_t, uint32_t> CLobbyCore::PlayerListCopy() const
 {
     std::lock_guard<std::mutex> hold(m_playersLock);
     return m_players;
+}
+
+void CLobbyCore::NotePlayerListChange(const uint64_t* ids, uint32_t count, bool added)
+{
+    if (!ids)
+        return;
+    std::lock_guard<std::mutex> hold(m_playersLock);
+    for (uint32_t i = 0; i < count; ++i) {
+        if (!added) {
+            m_players.erase(ids[i]);
+            continue;
+        }
+        try {
+            m_players[ids[i]] = 0;
+        } catch (const std::bad_alloc&) {
+            return;  // the map keeps what it had; the platform's list is the truth
+        }
+    }
+}
+
+PUBLIC_CFG CLobbyCore::PublicCfgCopy() const
+{
+    std::lock_guard<std::mutex> hold(m_playersLock);
+    return m_publicCfg;
 }
 
 // ---- Wait slots ----

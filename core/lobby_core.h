@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -142,6 +143,17 @@ public:
     bool HasRefreshThread() const { return m_refreshThread != nullptr; }
     const CGameListMaps& GameList() const { return m_maps; }
     std::map<uint64_t, uint32_t> PlayerListCopy() const;
+    // Player-list changes made outside the core's own requests (a game
+    // client's friend requests, relayed by the room session).
+    void NotePlayerListChange(const uint64_t* ids, uint32_t count, bool added);
+    // The public settings as the platform last gave or took them.
+    PUBLIC_CFG PublicCfgCopy() const;
+    // Told on the UI thread of every successful change of the public
+    // settings, so that the room session can hand them on.
+    void SetPublicCfgObserver(std::function<void(const PUBLIC_CFG&)> observer)
+    {
+        m_publicCfgObserver = std::move(observer);
+    }
     // How long the identity verification step waits for its window.
     void SetLoginVerifyTimeout(uint32_t ms) { m_verifyTimeoutMs = ms; }
 
@@ -192,6 +204,8 @@ private:
     LOGIN_INFO_EX m_loginRecord;            // written by the login-information request's worker
     std::map<uint64_t, uint32_t> m_players; // player id -> list type; guarded by m_playersLock
     mutable std::mutex m_playersLock;
+    PUBLIC_CFG m_publicCfg{};               // guarded by m_playersLock
+    std::function<void(const PUBLIC_CFG&)> m_publicCfgObserver;  // UI thread only
     std::atomic<uint32_t> m_resetNeeded{0};
     HANDLE m_refreshThread = nullptr;       // UI thread only
     std::shared_ptr<RefreshRun> m_refreshRun;  // UI thread only

@@ -16,6 +16,7 @@ CRoomSession& Room()
     static const bool wired = [] {
         ROOM_LOBBY_FACTS facts;
         facts.inPlayerList = [](uint64_t id) { return g_core.PlayerListCopy().count(id) != 0; };
+        facts.publicOptions = [] { return g_core.PublicCfgCopy(); };
         g_room.SetLobbyFacts(facts);
         ROOM_LOBBY_LISTS lists;
         lists.playerList = [] {
@@ -23,6 +24,9 @@ CRoomSession& Room()
             for (const auto& entry : g_core.PlayerListCopy())
                 ids.push_back(entry.first);
             return ids;
+        };
+        lists.playerListChanged = [](const uint64_t* ids, uint32_t count, bool added) {
+            g_core.NotePlayerListChange(ids, count, added);
         };
         lists.roomNames = [](const ENTERED_ROOM* room, std::string* server, std::string* kind) {
             if (!room->roomInfo)
@@ -32,6 +36,7 @@ CRoomSession& Room()
             *kind = g_core.GetKindName(kindId);
         };
         g_room.SetLobbyLists(lists);
+        g_core.SetPublicCfgObserver([](const PUBLIC_CFG& cfg) { g_room.BroadcastPublicOptions(cfg); });
         return true;
     }();
     (void)wired;

@@ -829,7 +829,13 @@ TEST_F(CoreFixture, ProfileSettingsAndPlayerListsRoundTrip)
     EXPECT_EQ(10001u, back.userId);
 
     PUBLIC_CFG cfg{2, 1, 0x123456, 0x654321};
+    std::vector<PUBLIC_CFG> observed;
+    core->SetPublicCfgObserver([&](const PUBLIC_CFG& c) { observed.push_back(c); });
     ASSERT_EQ(0u, core->SetPublicCfg(&cfg, window.Get()));
+    ASSERT_EQ(1u, observed.size());  // told once, on this thread, after the platform took them
+    EXPECT_EQ(0, memcmp(&cfg, &observed[0], sizeof cfg));
+    const PUBLIC_CFG kept = core->PublicCfgCopy();
+    EXPECT_EQ(0, memcmp(&cfg, &kept, sizeof cfg));
     PUBLIC_CFG got{};
     ASSERT_EQ(0u, core->GetPublicCfg(window.Get(), &got));
     EXPECT_EQ(0, memcmp(&cfg, &got, sizeof cfg));
@@ -860,6 +866,14 @@ TEST_F(CoreFixture, ProfileSettingsAndPlayerListsRoundTrip)
     ASSERT_EQ(0u, core->EnumPlayerList(2, window.Get(), &ids));
     EXPECT_EQ(0u, ids.count);
     EXPECT_EQ(nullptr, ids.ids);
+
+    // A game client's friend requests reach the map through the room session.
+    static const uint64_t fromGame[2] = {90007, 90002};
+    core->NotePlayerListChange(fromGame, 2, true);
+    EXPECT_EQ(0u, core->PlayerListCopy().at(90007));
+    core->NotePlayerListChange(fromGame + 1, 1, false);
+    EXPECT_EQ(0u, core->PlayerListCopy().count(90002));
+    EXPECT_EQ(1u, core->PlayerListCopy().count(90007));
 
     int64_t resource = 0;
     ASSERT_EQ(0u, core->GetGameResource(1, &resource, window.Get()));

@@ -163,6 +163,8 @@ TEST(RoomEndToEnd, LoginRoomGameClientAndBackWithNothingLeft)
     ASSERT_EQ(CountCalls("MRL_AddToPlayerList", &call), 1u);
     EXPECT_EQ(call.args[2], 1u);  // one entry
     EXPECT_EQ(call.timeLimit, 15000);
+    // The friend the game added is in the lobby session's player list too.
+    EXPECT_EQ(g_core.PlayerListCopy().count(90003), 1u);
     EXPECT_EQ(CountCalls("MRL_LeaveTable"), 1u);
     EXPECT_EQ(g_room.Store().GetState(room, g_room.UserId()), 0u);
 
