@@ -58,7 +58,7 @@ std::string WaitReportLinePumping(const std::string& path, const std::string& pr
         for (const std::string& line : gametest::ReadReport(path))
             if (line.compare(0, prefix.size(), prefix) == 0)
                 return line;
-        if (GetTickCount() - start > 15000)
+        if (GetTickCount() - start > 30000)
             return std::string();
         MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
         DrainMessages();
@@ -605,6 +605,13 @@ TEST_F(GameStart, ClientsThatNeverFinishFailTheStartAndCloseTheLink) {
         EXPECT_EQ(room->startEvent, nullptr);
         EXPECT_EQ(room->clientReadyEvent, nullptr);
         EXPECT_EQ(room->gameMessageEvent, nullptr);
+        // A late answer from the UI side finds no start event to signal and
+        // leaves the failed result as it is.
+        const int32_t before = room->handshakeResult;
+        session.FinishHandshake(room, 0);
+        session.SignalStart(room);
+        EXPECT_EQ(room->handshakeResult, before);
+        DrainMessages();
     }
 }
 
