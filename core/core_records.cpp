@@ -110,8 +110,8 @@ void LoginInfoExFromLibrary(const uint8_t* record, LOGIN_INFO_EX* out, uint32_t*
     LoginInfoFromLibrary(record, &out->login);
     out->publicCfg.inviteMode = record[1756];
     out->publicCfg.callMode = record[1757];
-    out->publicCfg.ownColour = ReadU32(record, 1758);
-    out->publicCfg.friendColour = ReadU32(record, 1762);
+    out->publicCfg.ownTextColour = ReadU32(record, 1758);
+    out->publicCfg.friendsColour = ReadU32(record, 1762);
     out->securityMissing = ReadU32(record, 2286);
     memcpy(out->tail, record + 2290, sizeof out->tail);
 }
@@ -222,16 +222,16 @@ void PublicCfgToLibrary(const PUBLIC_CFG& in, uint64_t ownUserId, uint8_t* recor
     WriteU64(record, 0, ownUserId);
     record[8] = in.inviteMode;
     record[9] = in.callMode;
-    WriteU32(record, 10, in.ownColour);
-    WriteU32(record, 14, in.friendColour);
+    WriteU32(record, 10, in.ownTextColour);
+    WriteU32(record, 14, in.friendsColour);
 }
 
 void PublicCfgFromLibrary(const uint8_t* record, PUBLIC_CFG* out)
 {
     out->inviteMode = record[8];
     out->callMode = record[9];
-    out->ownColour = ReadU32(record, 10);
-    out->friendColour = ReadU32(record, 14);
+    out->ownTextColour = ReadU32(record, 10);
+    out->friendsColour = ReadU32(record, 14);
 }
 
 void GameCfgToLibrary(const GAME_CFG& in, uint32_t a, uint64_t ownUserId, uint8_t* record)

@@ -5,6 +5,7 @@
 // written. No window code here.
 #pragma once
 
+#include "core/game_protocol.h"
 #include "compat/compat.h"
 
 #include <cstddef>
@@ -195,16 +196,10 @@ LOBBY_ASSERT_OFFSET(LOGIN_INFO, headIcon, 156);
 LOBBY_ASSERT_OFFSET(LOGIN_INFO, rightsLow, 160);
 LOBBY_ASSERT_OFFSET(LOGIN_INFO, rightsHigh, 164);
 
-// The user's public room options.
-struct PUBLIC_CFG {
-    uint8_t inviteMode;  // 0 everybody, 1 friends only, 2 nobody
-    uint8_t callMode;
-    uint32_t ownColour;
-    uint32_t friendColour;
-};
-LOBBY_ASSERT_SIZE(PUBLIC_CFG, 10);
-LOBBY_ASSERT_OFFSET(PUBLIC_CFG, ownColour, 2);
-LOBBY_ASSERT_OFFSET(PUBLIC_CFG, friendColour, 6);
+// The user's public room options: PUBLIC_CFG of core/game_protocol.h, the
+// record the game clients are sent too.
+LOBBY_ASSERT_OFFSET(PUBLIC_CFG, ownTextColour, 2);
+LOBBY_ASSERT_OFFSET(PUBLIC_CFG, friendsColour, 6);
 
 // The session's login record.
 struct LOGIN_INFO_EX {

@@ -73,6 +73,10 @@ MRLT_API MRLT_GetViolations(void);
 // Starts or stops the world's own activity (bots, drifting online counts).
 MRLT_API MRLT_SetWorldActivity(uint32_t on);
 
+// Runs `steps` bot actions in every entered room at once (whether the world
+// is active or not); their events are queued as the bots' own are.
+MRLT_API MRLT_StepWorld(uint32_t steps);
+
 // The call log: number of entries, and a copy of one (returns 0 when the
 // index is out of range, else 1).
 MRLT_API MRLT_GetLogCount(void);

@@ -77,6 +77,12 @@ MRLT_API MRLT_SetWorldActivity(uint32_t on) {
     return 0;
 }
 
+MRLT_API MRLT_StepWorld(uint32_t steps) {
+    std::lock_guard<std::mutex> lock(StateLock());
+    TheWorld().StepLocked(EnteredRoomsLocked(), steps);
+    return 0;
+}
+
 MRLT_API MRLT_GetLogCount(void) {
     return LogCount();
 }

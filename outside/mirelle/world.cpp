@@ -234,6 +234,7 @@ void World::ReloadLocked() {
     m_data = std::move(data);
     m_loaded = true;
     m_present.clear();
+    m_playing.clear();
     ResetSessionLocked();
 }
 
@@ -658,7 +659,8 @@ void World::FillBotRecord(const WorldBot& bot, const BotPlace& place, MRL_ROOM_P
     p->score = static_cast<int32_t>(bot.id % 300);
     p->table = place.table < 0 ? ~0u : static_cast<uint32_t>(place.table);
     p->seat = place.seat < 0 ? ~0u : static_cast<uint32_t>(place.seat);
-    p->status = (place.table >= 0 ? 0x1 : 0) | (place.ready ? 0x2 : 0);
+    p->lookingOn = place.lookingOn ? 1 : 0;
+    p->status = place.lookingOn ? 0 : (place.table >= 0 ? 0x1 : 0) | (place.ready ? 0x2 : 0);
 }
 
 void World::QueueSnapshotLocked(uint32_t handle, uint32_t roomId) {
@@ -696,7 +698,7 @@ uint32_t World::SitLocked(uint32_t roomId, uint32_t table, uint32_t seat,
     WorldRoom* room = FindRoom(roomId);
     if (!room || table >= room->tables || seat >= room->seats) return MRL_E_BAD_ARGUMENT;
     for (const auto& p : m_present[roomId]) {
-        if (p.second.table == static_cast<int32_t>(table) &&
+        if (!p.second.lookingOn && p.second.table == static_cast<int32_t>(table) &&
             p.second.seat == static_cast<int32_t>(seat)) {
             return MRL_E_BAD_ARGUMENT;
         }
@@ -710,76 +712,297 @@ void World::TickLocked(const std::vector<std::pair<uint32_t, uint32_t>>& rooms) 
     for (const auto& entry : rooms) {
         // About one bot action per room every one and a half seconds.
         if (Random() % 15 != 0) continue;
-        const uint32_t handle = entry.first;
-        const uint32_t roomId = entry.second;
-        WorldRoom* room = FindRoom(roomId);
-        if (!room) continue;
-        auto& present = m_present[roomId];
-        const WorldBot& bot = m_data.bots[Random() % m_data.bots.size()];
-        auto it = present.find(bot.id);
-        if (it == present.end()) {
-            BotPlace place;
-            present[bot.id] = place;
-            MRL_ROOM_PLAYER p;
-            FillBotRecord(bot, place, &p);
-            MRL_EV_ENTER_DATA d{roomId, nullptr};
-            const uint8_t* b = reinterpret_cast<const uint8_t*>(&p);
-            QueueRoomEvent(handle, MRL_EV_PLAYER_ENTER, RecordBytes(d),
-                           Bytes(b, b + MRL_ROOM_PLAYER_ENTER_BYTES),
-                           offsetof(MRL_EV_ENTER_DATA, player), true);
-            continue;
-        }
-        BotPlace& place = it->second;
-        switch (Random() % 5) {
-        case 0: {  // sit down at a free seat
-            if (place.table >= 0 || room->tables == 0) break;
-            uint32_t table = Random() % room->tables;
-            for (uint32_t seat = 0; seat < room->seats; ++seat) {
-                bool taken = false;
-                for (const auto& other : present) {
-                    taken = taken || (other.second.table == static_cast<int32_t>(table) &&
-                                      other.second.seat == static_cast<int32_t>(seat));
-                }
-                if (taken) continue;
-                place.table = static_cast<int32_t>(table);
-                place.seat = static_cast<int32_t>(seat);
-                MRL_EV_SEAT_DATA d{roomId, table, seat, bot.id};
-                QueueRoomEvent(handle, MRL_EV_PLAYER_SIT, RecordBytes(d), {}, ~0u, true);
-                break;
+        StepRoomLocked(entry.first, entry.second);
+    }
+}
+
+void World::StepLocked(const std::vector<std::pair<uint32_t, uint32_t>>& rooms, uint32_t steps) {
+    if (m_data.bots.empty()) return;
+    for (uint32_t i = 0; i < steps; ++i) {
+        for (const auto& entry : rooms) StepRoomLocked(entry.first, entry.second);
+    }
+}
+
+void World::StepRoomLocked(uint32_t handle, uint32_t roomId) {
+    WorldRoom* room = FindRoom(roomId);
+    if (!room) return;
+    if (Random() % 4 == 0) {
+        TableActLocked(handle, room);
+    } else {
+        BotActLocked(handle, room);
+    }
+}
+
+namespace {
+
+template <class T>
+void QueuePlain(uint32_t handle, uint32_t event, const T& data) {
+    QueueRoomEvent(handle, event, RecordBytes(data), {}, ~0u, true);
+}
+
+bool SitsAt(const BotPlace& p, uint32_t table) {
+    return !p.lookingOn && p.table == static_cast<int32_t>(table);
+}
+
+}  // namespace
+
+void World::BotActLocked(uint32_t handle, WorldRoom* room) {
+    const uint32_t roomId = room->id;
+    auto& present = m_present[roomId];
+    auto& playing = m_playing[roomId];
+    const WorldBot& bot = m_data.bots[Random() % m_data.bots.size()];
+    auto it = present.find(bot.id);
+    if (it == present.end()) {
+        BotPlace place;
+        present[bot.id] = place;
+        MRL_ROOM_PLAYER p;
+        FillBotRecord(bot, place, &p);
+        MRL_EV_ENTER_DATA d{roomId, nullptr};
+        const uint8_t* b = reinterpret_cast<const uint8_t*>(&p);
+        QueueRoomEvent(handle, MRL_EV_PLAYER_ENTER, RecordBytes(d),
+                       Bytes(b, b + MRL_ROOM_PLAYER_ENTER_BYTES),
+                       offsetof(MRL_EV_ENTER_DATA, player), true);
+        return;
+    }
+    BotPlace& place = it->second;
+    const bool atPlayingTable = place.table >= 0 && playing[static_cast<uint32_t>(place.table)];
+    switch (Random() % 12) {
+    case 0: {  // sit down at a free seat, sometimes locking the table
+        if (place.table >= 0 || room->tables == 0) break;
+        // Half the time at a table where somebody already sits.
+        uint32_t table = Random() % room->tables;
+        if (Random() % 2 == 0) {
+            for (const auto& other : present) {
+                if (other.second.table >= 0 && !other.second.lookingOn)
+                    table = static_cast<uint32_t>(other.second.table);
             }
+        }
+        if (playing[table]) break;
+        for (uint32_t seat = 0; seat < room->seats; ++seat) {
+            bool taken = false;
+            for (const auto& other : present) {
+                taken = taken || (SitsAt(other.second, table) &&
+                                  other.second.seat == static_cast<int32_t>(seat));
+            }
+            if (taken) continue;
+            place.table = static_cast<int32_t>(table);
+            place.seat = static_cast<int32_t>(seat);
+            MRL_EV_SEAT_DATA d{roomId, table, seat, bot.id};
+            QueuePlain(handle, Random() % 4 == 0 ? MRL_EV_PLAYER_SIT_LOCKED : MRL_EV_PLAYER_SIT, d);
             break;
         }
-        case 1:  // get ready
-            if (place.table >= 0 && !place.ready) {
-                place.ready = true;
-                MRL_EV_PLAYER_DATA d{roomId, bot.id};
-                QueueRoomEvent(handle, MRL_EV_PLAYER_READY, RecordBytes(d), {}, ~0u, true);
-            }
-            break;
-        case 2: {  // chat
-            MRL_CHAT_LINE line{};
-            CopyText(line.sender, bot.name);
-            CopyText(line.text, kChatLines[Random() % (sizeof(kChatLines) / sizeof(*kChatLines))]);
-            MRL_EV_CHAT_DATA d{roomId, 0, nullptr, 1};
-            QueueRoomEvent(handle, MRL_EV_CHAT_TEXT, RecordBytes(d), RecordBytes(line),
-                           offsetof(MRL_EV_CHAT_DATA, lines), true);
+        break;
+    }
+    case 1:  // get ready
+        if (place.table >= 0 && !place.lookingOn && !place.ready && !atPlayingTable) {
+            place.ready = true;
+            place.marked = false;
+            QueuePlain(handle, MRL_EV_PLAYER_READY, MRL_EV_PLAYER_DATA{roomId, bot.id});
+        }
+        break;
+    case 2: {  // chat
+        MRL_CHAT_LINE line{};
+        CopyText(line.sender, bot.name);
+        CopyText(line.text, kChatLines[Random() % (sizeof(kChatLines) / sizeof(*kChatLines))]);
+        MRL_EV_CHAT_DATA d{roomId, 0, nullptr, 1};
+        QueueRoomEvent(handle, MRL_EV_CHAT_TEXT, RecordBytes(d), RecordBytes(line),
+                       offsetof(MRL_EV_CHAT_DATA, lines), true);
+        break;
+    }
+    case 3:  // leave the table (or stand up), or stop looking on
+        if (place.table >= 0 && place.lookingOn) {
+            place = BotPlace{};
+            QueuePlain(handle, MRL_EV_PLAYER_LOOKON_END, MRL_EV_PLAYER_DATA{roomId, bot.id});
+        } else if (place.table >= 0 && !atPlayingTable) {
+            place = BotPlace{};
+            QueuePlain(handle, Random() % 3 == 0 ? MRL_EV_PLAYER_STAND : MRL_EV_LEAVE_TABLE,
+                       MRL_EV_PLAYER_DATA{roomId, bot.id});
+        }
+        break;
+    case 4: {  // look on at a seated bot
+        if (place.table >= 0) break;
+        for (const auto& other : present) {
+            if (other.first == bot.id || other.second.table < 0 || other.second.lookingOn) continue;
+            place.table = other.second.table;
+            place.seat = other.second.seat;
+            place.lookingOn = true;
+            QueuePlain(handle, MRL_EV_PLAYER_LOOKON,
+                       MRL_EV_SEAT_DATA{roomId, static_cast<uint32_t>(place.table),
+                                        static_cast<uint32_t>(place.seat), bot.id});
             break;
         }
-        case 3:  // leave the table
-            if (place.table >= 0) {
-                place = BotPlace{};
-                MRL_EV_PLAYER_DATA d{roomId, bot.id};
-                QueueRoomEvent(handle, MRL_EV_LEAVE_TABLE, RecordBytes(d), {}, ~0u, true);
-            }
-            break;
-        default:  // leave the room (only from outside a table)
-            if (place.table < 0) {
-                present.erase(it);
-                MRL_EV_PLAYER_DATA d{roomId, bot.id};
-                QueueRoomEvent(handle, MRL_EV_PLAYER_LEAVE, RecordBytes(d), {}, ~0u, true);
-            }
-            break;
+        break;
+    }
+    case 5:  // marked, and the mark ended or taken away
+        if (place.table < 0 || place.lookingOn) break;
+        if (!place.marked) {
+            place.marked = true;
+            QueuePlain(handle, MRL_EV_PLAYER_MARKED, MRL_EV_PLAYER_DATA{roomId, bot.id});
+        } else {
+            place.marked = false;
+            QueuePlain(handle, Random() % 2 ? MRL_EV_MARK_ENDED : MRL_EV_UNMARKED,
+                       MRL_EV_PLAYER_DATA{roomId, bot.id});
         }
+        break;
+    case 6: {  // calls or invites the user
+        MRL_EV_SEAT_DATA invitation{roomId, place.table < 0 ? 0u : static_cast<uint32_t>(place.table),
+                                    place.seat < 0 ? 0u : static_cast<uint32_t>(place.seat), bot.id};
+        const bool invite = place.table >= 0 && !place.lookingOn;
+        MRL_EV_CALL_DATA d{bot.id, 0, invite ? 2u : 1u, nullptr};
+        QueueRoomEvent(handle, MRL_EV_PLAYER_CALL, RecordBytes(d), RecordBytes(invitation),
+                       offsetof(MRL_EV_CALL_DATA, invitation), true);
+        break;
+    }
+    case 7: {  // a room text to the user
+        const char* text = kChatLines[Random() % (sizeof(kChatLines) / sizeof(*kChatLines))];
+        const uint16_t length = static_cast<uint16_t>(strlen(text));
+        Bytes message(18 + length);
+        const uint64_t target = m_account ? m_account->id : 0;
+        memcpy(message.data(), &bot.id, 8);
+        memcpy(message.data() + 8, &target, 8);
+        memcpy(message.data() + 16, &length, 2);
+        memcpy(message.data() + 18, text, length);
+        MRL_EV_MESSAGE_DATA d{};
+        d.roomId = roomId;
+        d.table = ~0u;
+        d.kind = 0;
+        d.length = static_cast<uint16_t>(message.size());
+        QueueRoomEvent(handle, MRL_EV_PLAYER_MESSAGE, RecordBytes(d), message,
+                       offsetof(MRL_EV_MESSAGE_DATA, message), true);
+        break;
+    }
+    case 8:  // removed from the room by the platform
+        if (place.table < 0) {
+            present.erase(it);
+            QueuePlain(handle, MRL_EV_PLAYER_REMOVED, MRL_EV_REMOVED_DATA{roomId, 1, 0, bot.id});
+        }
+        break;
+    case 9: {  // new values from the platform
+        MRL_PLAYER_VALUE_CHANGE v{};
+        v.playerId = bot.id;
+        v.counter1 = Random() % 50;
+        v.counter2 = Random() % 50;
+        v.score = static_cast<int32_t>(bot.id % 300);
+        v.beans = 10000 + static_cast<int64_t>(Random() % 5000);
+        MRL_EV_VALUES_DATA d{roomId, nullptr, 1};
+        QueueRoomEvent(handle, MRL_EV_VALUES_SET, RecordBytes(d), RecordBytes(v),
+                       offsetof(MRL_EV_VALUES_DATA, entries), true);
+        break;
+    }
+    default:  // leave the room (only from outside a table)
+        if (place.table < 0) {
+            present.erase(it);
+            QueuePlain(handle, MRL_EV_PLAYER_LEAVE, MRL_EV_PLAYER_DATA{roomId, bot.id});
+        }
+        break;
+    }
+}
+
+// A table's life: a game starts when two or more bots sit there ready, game
+// data and notices go to its seats while it runs, and its end brings the
+// scores and beans; a table without a game sometimes renumbers its seats.
+void World::TableActLocked(uint32_t handle, WorldRoom* room) {
+    const uint32_t roomId = room->id;
+    auto& present = m_present[roomId];
+    auto& playing = m_playing[roomId];
+    std::vector<uint32_t> occupied;
+    for (const auto& p : present) {
+        if (p.second.table >= 0 && !p.second.lookingOn)
+            occupied.push_back(static_cast<uint32_t>(p.second.table));
+    }
+    if (occupied.empty()) return;
+    const uint32_t table = occupied[Random() % occupied.size()];
+    std::vector<uint64_t> sitters;
+    size_t ready = 0;
+    for (const auto& p : present) {
+        if (!SitsAt(p.second, table)) continue;
+        sitters.push_back(p.first);
+        ready += p.second.ready;
+    }
+    if (sitters.empty()) return;
+    if (!playing[table]) {
+        if (sitters.size() >= 2 && ready == sitters.size()) {
+            playing[table] = true;
+            for (auto& p : present) {
+                if (SitsAt(p.second, table)) p.second.marked = false;
+            }
+            QueuePlain(handle, MRL_EV_TABLE_GAME_STARTED, MRL_EV_TABLE_DATA{roomId, table});
+        } else if (sitters.size() >= 2 && Random() % 3 == 0) {
+            std::vector<MRL_SEAT_CHANGE> changes;
+            for (auto& p : present) {
+                if (!SitsAt(p.second, table)) continue;
+                p.second.seat = static_cast<int32_t>(changes.size());
+                changes.push_back(MRL_SEAT_CHANGE{static_cast<uint32_t>(p.second.seat), p.first});
+            }
+            const uint8_t* b = reinterpret_cast<const uint8_t*>(changes.data());
+            MRL_EV_SEATS_DATA d{roomId, table, nullptr, static_cast<uint32_t>(changes.size())};
+            QueueRoomEvent(handle, MRL_EV_TABLE_SEATS, RecordBytes(d),
+                           Bytes(b, b + changes.size() * sizeof(MRL_SEAT_CHANGE)),
+                           offsetof(MRL_EV_SEATS_DATA, entries), true);
+        }
+        return;
+    }
+    switch (Random() % 4) {
+    case 0: {  // game data for the table
+        const char data[] = "demo-move";
+        MRL_EV_TRANSFER_DATA d{};
+        d.roomId = roomId;
+        d.table = table;
+        d.length = sizeof(data);
+        QueueRoomEvent(handle, MRL_EV_GAME_DATA, RecordBytes(d),
+                       Bytes(data, data + sizeof(data)), offsetof(MRL_EV_TRANSFER_DATA, data), true);
+        break;
+    }
+    case 1: {  // a game notice
+        MRL_EV_NOTICE_DATA d{};
+        d.roomId = roomId;
+        d.table = table;
+        d.words[0] = 1;
+        d.words[1] = Random() % 100;
+        QueuePlain(handle, MRL_EV_GAME_NOTICE, d);
+        break;
+    }
+    default: {  // the game ends: scores added, beans taken from the losers and given to the winner
+        playing[table] = false;
+        const uint32_t stake = 100;
+        const uint8_t result[4] = {1, 0, 0, 0};
+        MRL_EV_TABLE_ENDED_DATA ended{roomId, table, static_cast<uint32_t>(sitters.size()), nullptr,
+                                      sizeof(result)};
+        QueueRoomEvent(handle, MRL_EV_TABLE_GAME_ENDED, RecordBytes(ended),
+                       Bytes(result, result + sizeof(result)),
+                       offsetof(MRL_EV_TABLE_ENDED_DATA, data), true);
+        std::vector<MRL_PLAYER_VALUE_CHANGE> deltas;
+        std::vector<MRL_BEANS_TAKEN> taken;
+        for (size_t i = 0; i < sitters.size(); ++i) {
+            MRL_PLAYER_VALUE_CHANGE v{};
+            v.playerId = sitters[i];
+            v.counter1 = 1;
+            v.counter2 = i == 0 ? 1 : 0;
+            v.score = i == 0 ? 2 : -1;
+            deltas.push_back(v);
+            if (i != 0) taken.push_back(MRL_BEANS_TAKEN{0, sitters[i], stake});
+        }
+        for (auto& p : present) {
+            if (SitsAt(p.second, table)) p.second.ready = false;
+        }
+        const uint8_t* vb = reinterpret_cast<const uint8_t*>(deltas.data());
+        QueueRoomEvent(handle, MRL_EV_VALUES_ADD,
+                       RecordBytes(MRL_EV_VALUES_DATA{roomId, nullptr,
+                                                      static_cast<uint32_t>(deltas.size())}),
+                       Bytes(vb, vb + deltas.size() * sizeof(MRL_PLAYER_VALUE_CHANGE)),
+                       offsetof(MRL_EV_VALUES_DATA, entries), true);
+        const uint8_t* tb = reinterpret_cast<const uint8_t*>(taken.data());
+        QueueRoomEvent(handle, MRL_EV_BEANS_TAKEN,
+                       RecordBytes(MRL_EV_BEANS_DATA{roomId, nullptr,
+                                                     static_cast<uint32_t>(taken.size())}),
+                       Bytes(tb, tb + taken.size() * sizeof(MRL_BEANS_TAKEN)),
+                       offsetof(MRL_EV_BEANS_DATA, entries), true);
+        MRL_BEANS_GIVEN given{0, sitters[0], stake * (sitters.size() - 1), 0};
+        QueueRoomEvent(handle, MRL_EV_BEANS_GIVEN,
+                       RecordBytes(MRL_EV_BEANS_DATA{roomId, nullptr, 1}), RecordBytes(given),
+                       offsetof(MRL_EV_BEANS_DATA, entries), true);
+        break;
+    }
     }
 }
 

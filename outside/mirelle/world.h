@@ -79,11 +79,14 @@ struct WorldBot {
     std::string name;
 };
 
-// Where a bot is in a room: table and seat (-1: not seated), ready flag.
+// Where a bot is in a room: table and seat (-1: nowhere), whether it sits
+// there or looks on, ready and marked flags.
 struct BotPlace {
     int32_t table = -1;
     int32_t seat = -1;
     bool ready = false;
+    bool lookingOn = false;
+    bool marked = false;
 };
 
 struct WorldData {
@@ -165,6 +168,8 @@ public:
 
     // One step of the bots in the rooms the user is in (handle, room id).
     void TickLocked(const std::vector<std::pair<uint32_t, uint32_t>>& rooms);
+    // `steps` bot actions in each of those rooms at once, active or not.
+    void StepLocked(const std::vector<std::pair<uint32_t, uint32_t>>& rooms, uint32_t steps);
 
     const WorldData& Data() const { return m_data; }
 
@@ -172,6 +177,10 @@ private:
     WorldAccount* FindAccount(uint32_t kind, const void* user);
     WorldRoom* FindRoom(uint32_t roomId);
     void FillBotRecord(const WorldBot& bot, const BotPlace& place, MRL_ROOM_PLAYER* p) const;
+    void StepRoomLocked(uint32_t handle, uint32_t roomId);
+    // The bot actions of one tick in one room.
+    void BotActLocked(uint32_t handle, WorldRoom* room);
+    void TableActLocked(uint32_t handle, WorldRoom* room);
 
     WorldData m_data;
     bool m_loaded = false;
@@ -182,6 +191,8 @@ private:
     WorldAccount* m_account = nullptr;
     // Per room id: the bots present and where they are.
     std::map<uint32_t, std::map<uint64_t, BotPlace>> m_present;
+    // Per room id: the tables whose game runs.
+    std::map<uint32_t, std::map<uint32_t, bool>> m_playing;
     uint32_t m_random = 0x2545F491;
     uint32_t Random();
 };

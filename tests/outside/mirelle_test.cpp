@@ -8,6 +8,8 @@
 #include <atomic>
 #include <cstring>
 #include <functional>
+#include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -528,9 +530,86 @@ TEST_F(Mirelle, BotsActInTheRoomsTheUserIsIn) {
               0u);
     ASSERT_TRUE(WaitUntil([&] { return watch.botEvents > 0; }, 15000));
     const uint32_t e = watch.firstEvent;
-    EXPECT_TRUE(e == 2 || e == 3 || e == 4 || e == 7 || e == 11 || e == 25) << e;
+    EXPECT_TRUE(e >= 2 && e <= 29 && e != 8 && e != 19 && e != 28) << e;
     EXPECT_NE(watch.text[0], 0);
     MRL_ExitRoom(room, 1000, WaitHook, &s.wait);
+}
+
+// Every event the bots produce, with the pointers its data carries.
+struct EventCensus {
+    std::mutex lock;
+    std::set<uint32_t> events;
+    int badPointers = 0;
+};
+
+int __stdcall CensusHook(uint32_t event, const void* data, void* context) {
+    auto* c = static_cast<EventCensus*>(context);
+    // Offsets of the pointer each event carries (0: none).
+    size_t at = 0;
+    switch (event) {
+    case MRL_EV_PLAYER_ENTER: at = offsetof(MRL_EV_ENTER_DATA, player); break;
+    case MRL_EV_TABLE_GAME_ENDED: at = offsetof(MRL_EV_TABLE_ENDED_DATA, data); break;
+    case MRL_EV_GAME_DATA: at = offsetof(MRL_EV_TRANSFER_DATA, data); break;
+    case MRL_EV_TABLE_SEATS: at = offsetof(MRL_EV_SEATS_DATA, entries); break;
+    case MRL_EV_VALUES_SET:
+    case MRL_EV_VALUES_ADD: at = offsetof(MRL_EV_VALUES_DATA, entries); break;
+    case MRL_EV_PLAYER_CALL: at = offsetof(MRL_EV_CALL_DATA, invitation); break;
+    case MRL_EV_BEANS_TAKEN:
+    case MRL_EV_BEANS_GIVEN: at = offsetof(MRL_EV_BEANS_DATA, entries); break;
+    case MRL_EV_CHAT_TEXT: at = offsetof(MRL_EV_CHAT_DATA, lines); break;
+    case MRL_EV_PLAYER_MESSAGE: at = offsetof(MRL_EV_MESSAGE_DATA, message); break;
+    default: break;
+    }
+    std::lock_guard<std::mutex> guard(c->lock);
+    c->events.insert(event);
+    if (at != 0) {
+        const void* p = nullptr;
+        memcpy(&p, static_cast<const uint8_t*>(data) + at, sizeof(p));
+        c->badPointers += p == nullptr;
+    }
+    if (event == MRL_EV_PLAYER_MESSAGE) {
+        const auto* m = static_cast<const MRL_EV_MESSAGE_DATA*>(data);
+        uint16_t textLength;
+        memcpy(&textLength, static_cast<const uint8_t*>(m->message) + 16, 2);
+        c->badPointers += textLength + 18 != m->length;
+    }
+    return 0;
+}
+
+TEST_F(Mirelle, BotsProduceEveryKindOfRoomEvent) {
+    Session s;
+    ASSERT_EQ(s.Connect(), 0u);
+    ASSERT_EQ(MRL_Login(2, "demo", "demo123", 15000, WaitHook, &s.wait), 0u);
+    uint8_t challenge[8];
+    ASSERT_EQ(MRL_LoginWithHostInfo(s.token, 2, "demo", "demo123", 15000, WaitHook, &s.wait,
+                                    challenge),
+              0u);
+    EventCensus census;
+    MRL_HOST_PORT host{0x0100007F, NetPort(7101)};
+    uint32_t room = 0;
+    MRL_ROOM_ENTRY_ANSWER answer;
+    ASSERT_EQ(MRL_EnterRoomEx(&host, 1, 10111, -1, WaitHook, &s.wait, CensusHook, &census, &room,
+                              &answer),
+              0u);
+    const std::set<uint32_t> expected = {2,  3,  4,  5,  6,  7,  9,  10, 11, 12, 13, 14, 15,
+                                         16, 17, 18, 20, 21, 22, 23, 24, 25, 26, 27, 29};
+    bool complete = false;
+    for (int round = 0; round < 40 && !complete; ++round) {
+        MRLT_StepWorld(500);
+        WaitUntil([&] {
+            std::lock_guard<std::mutex> guard(census.lock);
+            return std::includes(census.events.begin(), census.events.end(), expected.begin(),
+                                 expected.end());
+        }, 200);
+        std::lock_guard<std::mutex> guard(census.lock);
+        complete = std::includes(census.events.begin(), census.events.end(), expected.begin(),
+                                 expected.end());
+    }
+    MRL_ExitRoom(room, 1000, WaitHook, &s.wait);
+    std::lock_guard<std::mutex> guard(census.lock);
+    for (uint32_t e : expected) EXPECT_EQ(census.events.count(e), 1u) << "event " << e;
+    EXPECT_EQ(census.events.count(MRL_EV_ROOM_LOST), 0u);
+    EXPECT_EQ(census.badPointers, 0);
 }
 
 TEST_F(Mirelle, OnlineCountsDriftWithinTheRoomsCapacity) {
