@@ -584,7 +584,11 @@ TEST_F(GameStart, ClientsThatNeverFinishFailTheStartAndCloseTheLink) {
         {"exits before connecting", "-exitearly", nullptr, 15000},
         {"closes its channel during the handshake", "-closemidstart", nullptr, 15000},
         {"never connects: leaving the room ends the start", "-noconnect -linger 3000",
-         [&] { session.CancelGameStart(room); }, 10000},
+         [&] {
+             EXPECT_TRUE(session.StartPending(room));  // the launch counts as the start
+             session.CancelGameStart(room);
+         },
+         10000},
         {"connects and never asks: leaving the room ends the start", "-road none -linger 3000",
          [&] { session.CancelGameStart(room); }, 10000},
     };
