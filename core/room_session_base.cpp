@@ -437,6 +437,11 @@ int CRoomSessionBase::StartKeepGoing(void* arg) {
 bool CRoomSessionBase::StartGame(ENTERED_ROOM* room) {
     bool ok = false;
     HANDLE startEvent = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    // The event stands in the record for the whole start, launch included,
+    // so that whoever ends the room sees a start running and waits for it.
+    EnterCriticalSection(&m_startLock);
+    room->startEvent = startEvent;
+    LeaveCriticalSection(&m_startLock);
     if (startEvent && WaitForSingleObject(m_stopStarts, 0) != WAIT_OBJECT_0 && !room->closing) {
         const uint32_t keyed = room->roomInfo && (room->roomInfo->flags & 0x2) ? 1 : 0;
         StartWatch watch{room, m_stopStarts};
@@ -444,7 +449,6 @@ bool CRoomSessionBase::StartGame(ENTERED_ROOM* room) {
         if (m_store.StartGame(room->programPath, SW_SHOW, &client, keyed, StartKeepGoing,
                               &watch) == GCR_OK) {
             EnterCriticalSection(&m_startLock);
-            room->startEvent = startEvent;
             room->gameClient = client;
             room->handshakeResult = -1;
             LeaveCriticalSection(&m_startLock);

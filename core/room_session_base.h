@@ -109,7 +109,9 @@ public:
     // success; on failure the link is closed again.
     bool StartGame(ENTERED_ROOM* room);
     // Ends a start of the room that is under way (the user leaves the room):
-    // marks the room closing and wakes the start's waits.
+    // marks the room closing and wakes the start's waits. A start is under
+    // way (StartPending) from its first step until the client-ready event is
+    // set, the program's launch included.
     void CancelGameStart(ENTERED_ROOM* room);
     // Ends every start under way and refuses new ones (the lobby shuts down).
     void StopGameStarts();

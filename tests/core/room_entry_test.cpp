@@ -285,7 +285,6 @@ protected:
         for (uint32_t i = 0; i < servers101.count; ++i)
             free(servers101.entries[i].rooms.entries);
         free(servers101.entries);
-        ASSERT_TRUE(CopyInto("Tollan.dll", "games\\card\\common\\Tollan.dll"));
     }
     void TearDown() override {
         if (room) {
@@ -317,7 +316,8 @@ TEST_F(RoomEntry, EntersThroughTheServerAndBuildsTheRecord) {
     EXPECT_EQ(std::string(room->programPath), Folder() + "games\\card\\doudizhu\\doudizhu.exe");
     ASSERT_NE(room->roomInfo, nullptr);
     EXPECT_EQ(room->roomInfo->roomId, 10111u);
-    // The library of the group's common folder (none in the game's own).
+    // The library of the group's common folder (none in the game's own),
+    // installed there by the build.
     ASSERT_NE(room->tollan, nullptr);
     EXPECT_NE(room->levelInfo, nullptr);
     ASSERT_NE(room->link, nullptr);

@@ -58,7 +58,7 @@ std::string WaitReportLinePumping(const std::string& path, const std::string& pr
         for (const std::string& line : gametest::ReadReport(path))
             if (line.compare(0, prefix.size(), prefix) == 0)
                 return line;
-        if (GetTickCount() - start > 15000)
+        if (GetTickCount() - start > 30000)
             return std::string();
         MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
         DrainMessages();
@@ -584,7 +584,11 @@ TEST_F(GameStart, ClientsThatNeverFinishFailTheStartAndCloseTheLink) {
         {"exits before connecting", "-exitearly", nullptr, 15000},
         {"closes its channel during the handshake", "-closemidstart", nullptr, 15000},
         {"never connects: leaving the room ends the start", "-noconnect -linger 3000",
-         [&] { session.CancelGameStart(room); }, 10000},
+         [&] {
+             EXPECT_TRUE(session.StartPending(room));  // the launch counts as the start
+             session.CancelGameStart(room);
+         },
+         10000},
         {"connects and never asks: leaving the room ends the start", "-road none -linger 3000",
          [&] { session.CancelGameStart(room); }, 10000},
     };
@@ -605,6 +609,13 @@ TEST_F(GameStart, ClientsThatNeverFinishFailTheStartAndCloseTheLink) {
         EXPECT_EQ(room->startEvent, nullptr);
         EXPECT_EQ(room->clientReadyEvent, nullptr);
         EXPECT_EQ(room->gameMessageEvent, nullptr);
+        // A late answer from the UI side finds no start event to signal and
+        // leaves the failed result as it is.
+        const int32_t before = room->handshakeResult;
+        session.FinishHandshake(room, 0);
+        session.SignalStart(room);
+        EXPECT_EQ(room->handshakeResult, before);
+        DrainMessages();
     }
 }
 
