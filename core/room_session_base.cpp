@@ -886,10 +886,12 @@ uint32_t CRoomSessionBase::OnGameMessage(ENTERED_ROOM* room, uint16_t id, const 
             GAME_FRIENDS_REPLY reply{1, &list};
             uint8_t* bytes = nullptr;
             uint16_t n = 0;
-            if (EncodeGameMessage(GM_FRIENDS_REPLY, &reply, &bytes, &n) == 0)
-                m_store.SendRaw(client, GM_FRIENDS_REPLY, bytes, n);
+            const int sent = EncodeGameMessage(GM_FRIENDS_REPLY, &reply, &bytes, &n) == 0
+                                 ? m_store.SendRaw(client, GM_FRIENDS_REPLY, bytes, n)
+                                 : -1;
             delete[] bytes;
-            FinishHandshake(room, 0);
+            // A reply that did not go out does not complete the start.
+            FinishHandshake(room, sent == 0 ? 0 : -1);
             r = 0;
             break;
         }
