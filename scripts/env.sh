@@ -2,7 +2,7 @@
 # The Wine prefix lives outside the clone, one per checkout.
 LOBBY_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 _lobby_id=$(printf '%s' "$LOBBY_ROOT" | md5sum | cut -c1-10)
-export WINEPREFIX=${LOBBY_WINEPREFIX:-${XDG_CACHE_HOME:-$HOME/.cache}/tevland/wine-$_lobby_id}
+export WINEPREFIX=${LOBBY_WINEPREFIX:-${XDG_CACHE_HOME:-${HOME:-/tmp}/.cache}/tevland/wine-$_lobby_id}
 export WINEARCH=win32
 export WINEDEBUG=${WINEDEBUG:--all}
 export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
