@@ -313,6 +313,17 @@ struct Session {
         return MRL_ConnectToServerEx(&host, 1, &session, nullptr, 15000, WaitHook, &wait,
                                      &token);
     }
+
+    // Connects and logs the demo account in, both login steps.
+    uint32_t LogInDemo() {
+        uint32_t r = Connect();
+        if (r != 0) return r;
+        r = MRL_Login(2, "demo", "demo123", 15000, WaitHook, &wait);
+        if (r != 0) return r;
+        uint8_t challenge[8];
+        return MRL_LoginWithHostInfo(token, 2, "demo", "demo123", 15000, WaitHook, &wait,
+                                     challenge);
+    }
 };
 
 TEST_F(Mirelle, EmbeddedPlatformLogsInItsAccounts) {
@@ -395,12 +406,7 @@ int __stdcall CollectItem(uint32_t, const void* item, void* context) {
 
 TEST_F(Mirelle, EmbeddedGameListHangsTogether) {
     Session s;
-    ASSERT_EQ(s.Connect(), 0u);
-    ASSERT_EQ(MRL_Login(2, "demo", "demo123", 15000, WaitHook, &s.wait), 0u);
-    uint8_t challenge[8];
-    ASSERT_EQ(MRL_LoginWithHostInfo(s.token, 2, "demo", "demo123", 15000, WaitHook, &s.wait,
-                                    challenge),
-              0u);
+    ASSERT_EQ(s.LogInDemo(), 0u);
     GameList kinds;
     std::pair<GameList*, size_t> kctx{&kinds, sizeof(MRL_GAME_KIND)};
     ASSERT_EQ(MRL_EnumGameKind(2, 0, 15000, WaitHook, &s.wait, CollectItem, &kctx), 0u);
@@ -466,12 +472,7 @@ int __stdcall SnapshotHook(uint32_t event, const void* data, void* context) {
 
 TEST_F(Mirelle, EventMonitorBringsTheRoomsSnapshot) {
     Session s;
-    ASSERT_EQ(s.Connect(), 0u);
-    ASSERT_EQ(MRL_Login(2, "demo", "demo123", 15000, WaitHook, &s.wait), 0u);
-    uint8_t challenge[8];
-    ASSERT_EQ(MRL_LoginWithHostInfo(s.token, 2, "demo", "demo123", 15000, WaitHook, &s.wait,
-                                    challenge),
-              0u);
+    ASSERT_EQ(s.LogInDemo(), 0u);
 
     Snapshot snap;
     MRL_HOST_PORT host{0x0100007F, NetPort(7101)};
@@ -515,12 +516,7 @@ int __stdcall BotHook(uint32_t event, const void* data, void* context) {
 TEST_F(Mirelle, BotsActInTheRoomsTheUserIsIn) {
     MRLT_SetWorldActivity(1);
     Session s;
-    ASSERT_EQ(s.Connect(), 0u);
-    ASSERT_EQ(MRL_Login(2, "demo", "demo123", 15000, WaitHook, &s.wait), 0u);
-    uint8_t challenge[8];
-    ASSERT_EQ(MRL_LoginWithHostInfo(s.token, 2, "demo", "demo123", 15000, WaitHook, &s.wait,
-                                    challenge),
-              0u);
+    ASSERT_EQ(s.LogInDemo(), 0u);
     BotWatch watch;
     MRL_HOST_PORT host{0x0100007F, NetPort(7101)};
     uint32_t room = 0;
@@ -578,12 +574,7 @@ int __stdcall CensusHook(uint32_t event, const void* data, void* context) {
 
 TEST_F(Mirelle, BotsProduceEveryKindOfRoomEvent) {
     Session s;
-    ASSERT_EQ(s.Connect(), 0u);
-    ASSERT_EQ(MRL_Login(2, "demo", "demo123", 15000, WaitHook, &s.wait), 0u);
-    uint8_t challenge[8];
-    ASSERT_EQ(MRL_LoginWithHostInfo(s.token, 2, "demo", "demo123", 15000, WaitHook, &s.wait,
-                                    challenge),
-              0u);
+    ASSERT_EQ(s.LogInDemo(), 0u);
     EventCensus census;
     MRL_HOST_PORT host{0x0100007F, NetPort(7101)};
     uint32_t room = 0;
@@ -615,12 +606,7 @@ TEST_F(Mirelle, BotsProduceEveryKindOfRoomEvent) {
 TEST_F(Mirelle, OnlineCountsDriftWithinTheRoomsCapacity) {
     MRLT_SetWorldActivity(1);
     Session s;
-    ASSERT_EQ(s.Connect(), 0u);
-    ASSERT_EQ(MRL_Login(2, "demo", "demo123", 15000, WaitHook, &s.wait), 0u);
-    uint8_t challenge[8];
-    ASSERT_EQ(MRL_LoginWithHostInfo(s.token, 2, "demo", "demo123", 15000, WaitHook, &s.wait,
-                                    challenge),
-              0u);
+    ASSERT_EQ(s.LogInDemo(), 0u);
     GameList first, later;
     std::pair<GameList*, size_t> c1{&first, sizeof(MRL_ROOM_COUNT)};
     ASSERT_EQ(MRL_EnumRoomPlayers(1, 0, 15000, WaitHook, &s.wait, CollectItem, &c1), 0u);
