@@ -1,6 +1,6 @@
 // Throughput of two-key triple DES (16-byte key, encrypt) over a 1 MiB
 // buffer, in MB/s (10^6 bytes per second).
-#include "core/des.h"
+#include "proto/des.h"
 
 #include <chrono>
 #include <cstdio>

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/game_channel.h"
+#include "core/game/game_channel.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include <cstring>
 #include <vector>
 
-#include "core/lobby_events.h"
-#include "core/room_session.h"
-#include "outside/mirelle/mirelle_records.h"
-#include "outside/mirelle/mirelle_test.h"
+#include "core/platform/lobby_events.h"
+#include "core/room/room_session.h"
+#include "outside/mirelle/include/mirelle_records.h"
+#include "outside/mirelle/include/mirelle_test.h"
 
 namespace {
 

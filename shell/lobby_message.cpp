@@ -1,6 +1,6 @@
 #include "shell/lobby_message.h"
 
-#include "core/result_codes.h"
+#include "core/base/result_codes.h"
 
 const char* const kLobbyCaption = "Tev游戏";
 

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/game_codec.h"
-#include "core/game_frame.h"
+#include "proto/game_codec.h"
+#include "proto/game_frame.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "core/game_keys.h"
-#include "core/game_protocol.h"
+#include "proto/game_keys.h"
+#include "proto/game_protocol.h"
 
 // Switches that shape a run (most of them make the client misbehave on
 // purpose, for the lobby's tests).

@@ -10,8 +10,8 @@
 #include <type_traits>
 #include <vector>
 
-#include "outside/mirelle/mirelle.h"
-#include "outside/mirelle/mirelle_test.h"
+#include "outside/mirelle/include/mirelle.h"
+#include "outside/mirelle/include/mirelle_test.h"
 
 namespace mirelle {
 

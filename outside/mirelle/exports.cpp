@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "outside/mirelle/engine.h"
-#include "outside/mirelle/mirelle.h"
+#include "outside/mirelle/include/mirelle.h"
 #include "outside/mirelle/world.h"
 
 using namespace mirelle;

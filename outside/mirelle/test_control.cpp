@@ -2,7 +2,7 @@
 #include <windows.h>
 
 #include "outside/mirelle/engine.h"
-#include "outside/mirelle/mirelle_test.h"
+#include "outside/mirelle/include/mirelle_test.h"
 #include "outside/mirelle/world.h"
 
 namespace mirelle {

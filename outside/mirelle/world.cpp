@@ -11,7 +11,7 @@
 #include <sstream>
 
 #include "outside/mirelle/engine.h"
-#include "outside/mirelle/mirelle.h"
+#include "outside/mirelle/include/mirelle.h"
 
 namespace mirelle {
 namespace {

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "outside/mirelle/mirelle_records.h"
+#include "outside/mirelle/include/mirelle_records.h"
 
 namespace mirelle {
 

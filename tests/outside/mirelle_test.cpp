@@ -14,8 +14,8 @@
 #include <thread>
 #include <vector>
 
-#include "outside/mirelle/mirelle.h"
-#include "outside/mirelle/mirelle_test.h"
+#include "outside/mirelle/include/mirelle.h"
+#include "outside/mirelle/include/mirelle_test.h"
 #include "tests/support/fresh_folder.h"
 
 namespace {

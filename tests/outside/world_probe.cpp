@@ -4,7 +4,7 @@
 // holds a world file.
 #include <cstdint>
 
-#include "outside/mirelle/mirelle.h"
+#include "outside/mirelle/include/mirelle.h"
 
 namespace {
 

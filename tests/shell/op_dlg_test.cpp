@@ -1,6 +1,6 @@
 #include "shell/op_dlg.h"
 
-#include "core/result_codes.h"
+#include "core/base/result_codes.h"
 #include "res/shell_res.h"
 #include "shell/lobby_message.h"
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "shell/skin_engine.h"
-#include "shell/skin_images.h"
+#include "shell/controls/skin_images.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,143 @@
+#include "core/base/instance_guard.h"
+
+#include "core/base/owned_handle.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+const char kBlockPrefix[] = "__SA_FM_";
+const char kLockPrefix[] = "__SA_OBJ_";
+constexpr size_t kMaxObjectName = 255;
+
+// The cross-process lock, held from construction to destruction. The event
+// is created (or opened, when another instance is inside an access) for this
+// one access and closed afterwards.
+class CGuardLock {
+public:
+    explicit CGuardLock(const char* name)
+        : m_event(CreateEventA(nullptr, FALSE, TRUE, name))
+    {
+        m_held = m_event.Valid() && WaitForSingleObject(m_event.Get(), INFINITE) == WAIT_OBJECT_0;
+    }
+    ~CGuardLock()
+    {
+        if (m_held)
+            SetEvent(m_event.Get());
+    }
+    CGuardLock(const CGuardLock&) = delete;
+    CGuardLock& operator=(const CGuardLock&) = delete;
+
+    bool Held() const { return m_held; }
+
+private:
+    COwnedHandle m_event;
+    bool m_held = false;
+};
+
+// A mapped view of the whole block, unmapped when it goes.
+class CBlockView {
+public:
+    explicit CBlockView(HANDLE mapping)
+        : m_bytes(static_cast<uint8_t*>(MapViewOfFile(mapping, FILE_MAP_READ | FILE_MAP_WRITE, 0,
+                                                      0, CSingleInstanceGuard::kBlockSize)))
+    {
+    }
+    ~CBlockView()
+    {
+        if (m_bytes)
+            UnmapViewOfFile(m_bytes);
+    }
+    CBlockView(const CBlockView&) = delete;
+    CBlockView& operator=(const CBlockView&) = delete;
+
+    uint8_t* Bytes() const { return m_bytes; }
+
+private:
+    uint8_t* m_bytes;
+};
+
+}  // namespace
+
+uint32_t CSingleInstanceGuard::Create(const char* name)
+{
+    Close();
+    if (!name)
+        return SIG_NO_BLOCK;
+    const size_t length = std::strlen(name);
+    if (length + std::strlen(kBlockPrefix) >= kMaxObjectName ||
+        length + std::strlen(kLockPrefix) >= kMaxObjectName)
+        return SIG_NO_BLOCK;
+
+    char blockName[kMaxObjectName + 1];
+    std::snprintf(blockName, sizeof blockName, "%s%s", kBlockPrefix, name);
+
+    bool existed = true;
+    HANDLE mapping = OpenFileMappingA(FILE_MAP_READ | FILE_MAP_WRITE, FALSE, blockName);
+    if (!mapping) {
+        mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, kBlockSize,
+                                     blockName);
+        if (!mapping)
+            return SIG_SYSTEM_FAILURE;
+        // Two instances starting at once: the system tells the later one.
+        existed = GetLastError() == ERROR_ALREADY_EXISTS;
+    }
+
+    m_mapping = mapping;
+    std::snprintf(m_lockName, sizeof m_lockName, "%s%s", kLockPrefix, name);
+    return existed ? SIG_ALREADY_EXISTS : SIG_OK;
+}
+
+uint32_t CSingleInstanceGuard::StoreWindow(HWND window)
+{
+    if (!m_mapping)
+        return SIG_NO_BLOCK;
+    CGuardLock lock(m_lockName);
+    if (!lock.Held())
+        return SIG_SYSTEM_FAILURE;
+    CBlockView view(m_mapping);
+    if (!view.Bytes())
+        return SIG_SYSTEM_FAILURE;
+    const uint32_t value = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(window));
+    std::memcpy(view.Bytes(), &value, sizeof value);
+    return SIG_OK;
+}
+
+uint32_t CSingleInstanceGuard::ActivateOther()
+{
+    if (!m_mapping)
+        return SIG_NO_BLOCK;
+    uint32_t result = SIG_OK;
+    uint32_t value = 0;
+    {
+        CGuardLock lock(m_lockName);
+        if (!lock.Held())
+            return SIG_SYSTEM_FAILURE;
+        CBlockView view(m_mapping);
+        if (view.Bytes())
+            std::memcpy(&value, view.Bytes(), sizeof value);
+        else
+            result = SIG_SYSTEM_FAILURE;
+    }
+
+    // The window is brought forward outside the lock: showing a window of
+    // another process waits for that process, which may itself be waiting
+    // for the lock.
+    HWND window = reinterpret_cast<HWND>(static_cast<uintptr_t>(value));
+    if (window && IsWindow(window)) {
+        ShowWindow(window, IsIconic(window) ? SW_RESTORE : SW_SHOW);
+        SetForegroundWindow(window);
+    }
+    return result;
+}
+
+uint32_t CSingleInstanceGuard::Close()
+{
+    if (!m_mapping)
+        return SIG_NO_BLOCK;
+    CloseHandle(m_mapping);
+    m_mapping = nullptr;
+    m_lockName[0] = '\0';
+    return SIG_OK;
+}

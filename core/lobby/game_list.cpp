@@ -1,0 +1,383 @@
+#include "core/lobby/game_list.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "core/base/result_codes.h"
+
+namespace {
+
+constexpr uint32_t kNone = 0xFFFFFFFFu;  // an id that does not apply
+
+// Kind record fields.
+constexpr size_t kKindIdAt = 0, kKindCategoryAt = 4, kKindNameAt = 16;
+// Server record fields.
+constexpr size_t kServerIdAt = 0, kServerKindAt = 4, kServerNameAt = 8, kServerGroupAt = 302;
+// Room record fields.
+constexpr size_t kRoomIdAt = 0, kRoomServerAt = 4;
+
+bool CopyBytes(const uint8_t* from, size_t size, RecordBytes* to)
+{
+    try {
+        to->assign(from, from + size);
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+std::string NameOf(const RecordBytes& record, size_t at)
+{
+    char name[33];
+    CopyBoundedText(name, sizeof name, record.data() + at, 32);
+    return name;
+}
+
+}  // namespace
+
+bool CGameListMaps::AddKind(const uint8_t* record)
+{
+    try {
+        KindNode node;
+        node.record.assign(record, record + kLibGameKindSize);
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_kinds[ReadU32(record, kKindIdAt)] = std::move(node);
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+size_t CGameListMaps::KindCount() const
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_kinds.size();
+}
+
+uint32_t CGameListMaps::BuildKindEntries(const char* folder, GAME_KIND_LIST* out) const
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    if (m_kinds.empty()) {
+        out->count = 0;
+        out->entries = nullptr;
+        return LR_OK;
+    }
+    auto* entries = static_cast<GAME_KIND_ENTRY*>(calloc(m_kinds.size(), sizeof(GAME_KIND_ENTRY)));
+    if (!entries) return LR_NO_MEMORY;
+    size_t i = 0;
+    for (const auto& kind : m_kinds) KindEntryFromLibrary(kind.second.record.data(), folder, &entries[i++]);
+    out->count = static_cast<uint32_t>(m_kinds.size());
+    out->entries = entries;
+    return LR_OK;
+}
+
+std::string CGameListMaps::KindName(uint32_t kindId) const
+{
+    try {
+        std::lock_guard<std::mutex> hold(m_lock);
+        auto it = m_kinds.find(kindId);
+        return it == m_kinds.end() ? std::string() : NameOf(it->second.record, kKindNameAt);
+    } catch (const std::bad_alloc&) {
+        return std::string();
+    }
+}
+
+bool CGameListMaps::CopyKind(uint32_t kindId, RecordBytes* record) const
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    auto it = m_kinds.find(kindId);
+    return it != m_kinds.end() && CopyBytes(it->second.record.data(), kLibGameKindSize, record);
+}
+
+void CGameListMaps::ResetCounts()
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    for (auto& server : m_servers) server.second.online = 0;
+    for (auto& kind : m_kinds) {
+        kind.second.online = 0;
+        for (auto& group : kind.second.groups) group.second = 0;
+    }
+    for (auto& category : m_categories) category.second = 0;
+}
+
+CGameListMaps::CountOutcome CGameListMaps::AddRoomCount(const uint8_t* item, ONLINE_COUNT* roomRecord)
+{
+    const uint32_t roomId = ReadU32(item, 0);
+    const uint32_t kindId = ReadU32(item, 4);
+    const uint32_t serverId = ReadU32(item, 8);
+    const uint32_t online = ReadU32(item, 12);
+    const uint32_t groupId = ReadU32(item, 16);
+    try {
+        std::lock_guard<std::mutex> hold(m_lock);
+        auto kind = m_kinds.find(kindId);
+        if (kind == m_kinds.end()) return COUNT_IGNORED;
+
+        auto room = m_rooms.find(roomId);
+        if (room == m_rooms.end()) {
+            CountedRecord fresh;
+            fresh.record.assign(kLibGameRoomSize, 0);
+            WriteU32(fresh.record.data(), kRoomIdAt, roomId);
+            WriteU32(fresh.record.data(), kRoomServerAt, serverId);
+            room = m_rooms.emplace(roomId, std::move(fresh)).first;
+        }
+        room->second.online = online;
+
+        auto server = m_servers.find(serverId);
+        if (server == m_servers.end()) {
+            CountedRecord fresh;
+            fresh.record.assign(kLibGameServerSize, 0);
+            WriteU32(fresh.record.data(), kServerIdAt, serverId);
+            WriteU32(fresh.record.data(), kServerKindAt, kindId);
+            WriteU32(fresh.record.data(), kServerGroupAt, groupId);
+            fresh.online = online;
+            m_servers.emplace(serverId, std::move(fresh));
+        } else {
+            server->second.online += online;
+        }
+
+        kind->second.groups[groupId] += online;
+        kind->second.online += online;
+        const uint32_t category = ReadU32(kind->second.record.data(), kKindCategoryAt);
+        m_categories[category] += online;
+
+        *roomRecord = ONLINE_COUNT{OCT_ROOM, roomId, serverId, groupId, kindId, category, online};
+        return COUNT_STORED;
+    } catch (const std::bad_alloc&) {
+        return COUNT_NO_MEMORY;
+    }
+}
+
+uint32_t CGameListMaps::CategoryOf(uint32_t kindId) const
+{
+    auto kind = m_kinds.find(kindId);
+    return kind == m_kinds.end() ? kNone : ReadU32(kind->second.record.data(), kKindCategoryAt);
+}
+
+bool CGameListMaps::BuildSummary(std::vector<ONLINE_COUNT>* records) const
+{
+    try {
+        std::lock_guard<std::mutex> hold(m_lock);
+        records->clear();
+        for (const auto& server : m_servers) {
+            const uint32_t kindId = ReadU32(server.second.record.data(), kServerKindAt);
+            records->push_back(ONLINE_COUNT{OCT_SERVER, 0, server.first, 0, kindId,
+                                            CategoryOf(kindId), server.second.online});
+        }
+        if (m_servers.empty()) return true;
+
+        for (const auto& kind : m_kinds) {
+            const uint32_t category = ReadU32(kind.second.record.data(), kKindCategoryAt);
+            for (const auto& group : kind.second.groups) {
+                uint32_t firstServer = kNone;
+                for (const auto& server : m_servers) {
+                    const uint8_t* r = server.second.record.data();
+                    if (ReadU32(r, kServerKindAt) == kind.first && ReadU32(r, kServerGroupAt) == group.first) {
+                        firstServer = server.first;
+                        break;
+                    }
+                }
+                records->push_back(ONLINE_COUNT{OCT_SERVER_GROUP, 0, firstServer, group.first,
+                                                kind.first, category, group.second});
+            }
+        }
+
+        uint32_t total = 0;
+        for (const auto& kind : m_kinds) {
+            const uint32_t category = ReadU32(kind.second.record.data(), kKindCategoryAt);
+            records->push_back(ONLINE_COUNT{OCT_KIND, 0, kNone, 0, kind.first, category, kind.second.online});
+            total += kind.second.online;
+        }
+        if (m_kinds.empty()) return true;
+
+        for (const auto& category : m_categories) {
+            records->push_back(ONLINE_COUNT{OCT_CATEGORY, 0, kNone, 0, kNone, category.first, category.second});
+        }
+        if (m_categories.empty()) return true;
+
+        records->push_back(ONLINE_COUNT{OCT_TOTAL, 0, kNone, 0, kNone, kNone, total});
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+uint32_t CGameListMaps::RefreshServer(const uint8_t* record)
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    auto it = m_servers.find(ReadU32(record, kServerIdAt));
+    if (it == m_servers.end()) return 0;
+    // Same size as before, so the copy needs no allocation.
+    memcpy(it->second.record.data(), record, kLibGameServerSize);
+    return it->second.online;
+}
+
+uint32_t CGameListMaps::RefreshRoom(const uint8_t* record)
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    auto it = m_rooms.find(ReadU32(record, kRoomIdAt));
+    if (it == m_rooms.end()) return 0;
+    memcpy(it->second.record.data(), record, kLibGameRoomSize);
+    return it->second.online;
+}
+
+bool CGameListMaps::GroupCount(uint32_t kindId, uint32_t groupId, uint32_t* count)
+{
+    try {
+        std::lock_guard<std::mutex> hold(m_lock);
+        auto kind = m_kinds.find(kindId);
+        if (kind == m_kinds.end()) return false;
+        *count = kind->second.groups[groupId];
+        return true;
+    } catch (const std::bad_alloc&) {
+        *count = 0;
+        return true;
+    }
+}
+
+std::string CGameListMaps::ServerName(uint32_t serverId, uint32_t* kindId) const
+{
+    try {
+        std::lock_guard<std::mutex> hold(m_lock);
+        auto it = m_servers.find(serverId);
+        if (it == m_servers.end()) return std::string();
+        if (kindId) *kindId = ReadU32(it->second.record.data(), kServerKindAt);
+        return NameOf(it->second.record, kServerNameAt);
+    } catch (const std::bad_alloc&) {
+        return std::string();
+    }
+}
+
+bool CGameListMaps::CopyRoom(uint32_t roomId, RecordBytes* record) const
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    auto it = m_rooms.find(roomId);
+    return it != m_rooms.end() && CopyBytes(it->second.record.data(), kLibGameRoomSize, record);
+}
+
+bool CGameListMaps::CopyServer(uint32_t serverId, RecordBytes* record) const
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    auto it = m_servers.find(serverId);
+    return it != m_servers.end() && CopyBytes(it->second.record.data(), kLibGameServerSize, record);
+}
+
+uint32_t CGameListMaps::BuildRoomEntries(const std::vector<RecordBytes>& rooms, GAME_ROOM_LIST* out)
+{
+    if (rooms.empty()) {
+        out->count = 0;
+        out->entries = nullptr;
+        return LR_OK;
+    }
+    auto* entries = static_cast<GAME_ROOM_ENTRY*>(calloc(rooms.size(), sizeof(GAME_ROOM_ENTRY)));
+    if (!entries) return LR_NO_MEMORY;
+    for (size_t i = 0; i < rooms.size(); ++i) {
+        RoomEntryFromLibrary(rooms[i].data(), RefreshRoom(rooms[i].data()), &entries[i]);
+    }
+    out->count = static_cast<uint32_t>(rooms.size());
+    out->entries = entries;
+    return LR_OK;
+}
+
+uint32_t CGameListMaps::BuildServerGroups(uint32_t kindId, const std::vector<RecordBytes>& servers,
+                                          SERVER_GROUP_LIST* out)
+{
+    if (servers.empty()) {
+        out->count = 0;
+        out->entries = nullptr;
+        return LR_OK;
+    }
+    std::vector<uint32_t> groups;
+    try {
+        for (const RecordBytes& s : servers) {
+            const uint32_t group = ReadU32(s.data(), kServerGroupAt);
+            bool seen = false;
+            for (uint32_t g : groups) seen = seen || g == group;
+            if (!seen) groups.push_back(group);
+        }
+    } catch (const std::bad_alloc&) {
+        return LR_NO_MEMORY;
+    }
+    auto* entries = static_cast<SERVER_GROUP_ENTRY*>(calloc(groups.size(), sizeof(SERVER_GROUP_ENTRY)));
+    if (!entries) return LR_NO_MEMORY;
+    out->count = static_cast<uint32_t>(groups.size());
+    out->entries = entries;
+    size_t filled = 0;
+    for (const RecordBytes& s : servers) {
+        RefreshServer(s.data());
+        const uint32_t group = ReadU32(s.data(), kServerGroupAt);
+        size_t index = 0;
+        while (groups[index] != group) ++index;
+        if (index != filled) continue;  // not the group's first server
+        ++filled;
+        uint32_t online = 0;
+        if (!GroupCount(kindId, group, &online)) continue;  // unknown kind: zeroed entry
+        SERVER_GROUP_ENTRY& e = entries[index];
+        e.kindId = ReadU32(s.data(), kServerKindAt);
+        e.groupId = group;
+        CopyBoundedText(e.name, sizeof e.name, s.data() + kServerNameAt, 32);
+        e.online = online;
+    }
+    return LR_OK;
+}
+
+void CGameListMaps::ClearKinds()
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_kinds.clear();
+    m_categories.clear();
+}
+
+void CGameListMaps::ClearServers()
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_servers.clear();
+}
+
+void CGameListMaps::ClearRooms()
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_rooms.clear();
+}
+
+void CGameListMaps::ClearAll()
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_kinds.clear();
+    m_servers.clear();
+    m_rooms.clear();
+    m_categories.clear();
+}
+
+uint32_t CGameListMaps::RoomOnline(uint32_t roomId) const
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    auto it = m_rooms.find(roomId);
+    return it == m_rooms.end() ? 0 : it->second.online;
+}
+
+uint32_t CGameListMaps::ServerOnline(uint32_t serverId) const
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    auto it = m_servers.find(serverId);
+    return it == m_servers.end() ? 0 : it->second.online;
+}
+
+uint32_t CGameListMaps::KindOnline(uint32_t kindId) const
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    auto it = m_kinds.find(kindId);
+    return it == m_kinds.end() ? 0 : it->second.online;
+}
+
+size_t CGameListMaps::ServerCount() const
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_servers.size();
+}
+
+size_t CGameListMaps::RoomCount() const
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_rooms.size();
+}
