@@ -1,13 +1,10 @@
-// Quirks of the mingw-w64 headers and runtime, in one place.
+// Quirks of the mingw-w64 headers and runtime, in one place: the Windows
+// part. Window-free headers include compat/layout.h instead.
 #pragma once
 
 #include <windows.h>
 
-// Records that cross a process or module boundary are checked with these.
-#define LOBBY_ASSERT_SIZE(type, size) \
-    static_assert(sizeof(type) == (size), #type " must be " #size " bytes")
-#define LOBBY_ASSERT_OFFSET(type, field, off) \
-    static_assert(offsetof(type, field) == (off), #type "." #field " must be at " #off)
+#include "compat/layout.h"
 
 // mingw-w64 declares these GUIDs but defines them nowhere; modules that need
 // them spell them out with LOBBY_DEFINE_GUID.

@@ -1,6 +1,6 @@
 #include "core/base/instance_guard.h"
 
-#include "core/base/owned_handle.h"
+#include "compat/handles.h"
 
 #include <cstdio>
 #include <cstring>

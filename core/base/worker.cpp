@@ -2,7 +2,7 @@
 
 #include "core/base/worker.h"
 
-#include "core/base/owned_handle.h"
+#include "compat/handles.h"
 #include "core/base/result_codes.h"
 
 #include <process.h>
