@@ -3,7 +3,7 @@
 #include "crashrec/trapwell.h"
 
 #include "crashrec/crash_text.h"
-#include "outside/detour/inline_hook.h"
+#include "outside/detour/include/inline_hook.h"
 
 #include <dbghelp.h>
 #include <tlhelp32.h>

@@ -3,7 +3,7 @@
 // application object for the program's life).
 #pragma once
 
-#include "outside/glazel/glazel.h"
+#include "outside/glazel/include/glazel.h"
 
 #include <windows.h>
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "fx/string.h"
-#include "outside/glazel/glazel.h"
+#include "outside/glazel/include/glazel.h"
 
 #include <windows.h>
 

@@ -10,7 +10,7 @@
 // then told to lay itself out again. Applying a theme hands every skinned
 // window its attributes and the relayout again, in the order they were
 // first skinned.
-#include "outside/glazel/glazel.h"
+#include "outside/glazel/include/glazel.h"
 #include "outside/glazel/theme.h"
 
 #include <commctrl.h>

@@ -1,4 +1,4 @@
-#include "outside/detour/inline_hook.h"
+#include "outside/detour/include/inline_hook.h"
 
 #include <gtest/gtest.h>
 
