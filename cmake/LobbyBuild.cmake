@@ -14,10 +14,17 @@ set(LOBBY_CHARSET_FLAGS -finput-charset=UTF-8 -fexec-charset=GBK)
 # windres turns their strings into code page 936.
 set(CMAKE_RC_FLAGS "${CMAKE_RC_FLAGS} -c 65001")
 
-# Warnings and charset for our own targets (not for googletest).
+# Warnings and charset for our own targets (not for googletest). The build
+# is kept free of warnings, so a new one fails it (CI builds this way too);
+# -DLOBBY_WERROR=OFF lets a local experiment through.
+option(LOBBY_WERROR "Treat compiler warnings as errors" ON)
+set(LOBBY_WARNING_FLAGS -Wall -Wextra -Wshadow)
+if(LOBBY_WERROR)
+    list(APPEND LOBBY_WARNING_FLAGS -Werror)
+endif()
 add_library(lobby_options INTERFACE)
 target_compile_options(lobby_options INTERFACE
-    $<$<COMPILE_LANGUAGE:C,CXX>:-Wall -Wextra -Wshadow ${LOBBY_CHARSET_FLAGS}>)
+    $<$<COMPILE_LANGUAGE:C,CXX>:${LOBBY_WARNING_FLAGS} ${LOBBY_CHARSET_FLAGS}>)
 target_include_directories(lobby_options INTERFACE ${CMAKE_SOURCE_DIR})
 
 # The C++ runtime is shared: libstdc++-6.dll, libgcc_s_dw2-1.dll and
