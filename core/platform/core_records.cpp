@@ -1,5 +1,7 @@
 #include "core/platform/core_records.h"
 
+#include "core/base/bounded_text.h"
+
 #include <cstring>
 
 namespace {
@@ -65,17 +67,6 @@ void CopyField(uint8_t* dst, const uint8_t* src, size_t size, bool text)
 }
 
 }  // namespace
-
-void CopyBoundedText(char* dst, size_t dstSize, const void* src, size_t srcSize)
-{
-    if (dstSize == 0) return;
-    const char* from = static_cast<const char*>(src);
-    size_t n = 0;
-    const size_t limit = srcSize < dstSize - 1 ? srcSize : dstSize - 1;
-    while (n < limit && from[n] != '\0') ++n;
-    memcpy(dst, from, n);
-    memset(dst + n, 0, dstSize - n);
-}
 
 void SchemeFromLibrary(const uint8_t* scheme, LOBBY_SCHEME* out, uint32_t* interval)
 {

@@ -445,10 +445,6 @@ LOBBY_ASSERT_SIZE(PLAYER_LIST, 8);
 
 // ---- Conversions ----
 
-// Copies a text of at most srcSize bytes into dst (dstSize bytes), always
-// NUL-terminated, the rest of dst zeroed.
-void CopyBoundedText(char* dst, size_t dstSize, const void* src, size_t srcSize);
-
 // The 1580-byte scheme record, or the scheme part of the extended login
 // record (which starts at its offset 168): texts and value; *interval gets
 // the online refresh interval (ms).
