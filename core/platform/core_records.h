@@ -1,8 +1,9 @@
 // The lobby session's own records (requests, argument blocks, login and
 // account records, game-list arrays) and their conversions from and to the
 // platform library's records. The library's records are handled as byte
-// buffers of the library's sizes; only the offsets named below are read or
-// written. No window code here.
+// buffers of the library's sizes; their fields are read and written where
+// the library's packed structs (outside/mirelle/include/mirelle_records.h)
+// place them. No window code here.
 #pragma once
 
 #include "proto/game_protocol.h"
