@@ -1,7 +1,5 @@
 #include "crashrec/crash_text.h"
 
-#include <windows.h>
-
 #include <cstdio>
 #include <cstring>
 
@@ -12,10 +10,29 @@ namespace {
 const char kUnknownFile[] = "UNKNOW_FILE_UNKNOW_VERSION";
 const char kUnknownVersion[] = "UNKNOW_VERSION";
 
-// Bytes of the character at s (1 or 2).
+bool IsLeadByte(char c)
+{
+    const unsigned char b = static_cast<unsigned char>(c);
+    return b >= 0x81 && b <= 0xFE;
+}
+
+bool IsTrailByte(char c)
+{
+    const unsigned char b = static_cast<unsigned char>(c);
+    return b >= 0x40 && b <= 0xFE && b != 0x7F;
+}
+
+// Bytes of the character at s: 2 for a lead byte with its trail byte, else 1.
 size_t CharBytes(const char* s)
 {
-    return (IsDBCSLeadByte(static_cast<BYTE>(s[0])) && s[1] != '\0') ? 2 : 1;
+    return (IsLeadByte(s[0]) && IsTrailByte(s[1])) ? 2 : 1;
+}
+
+// A lead byte without its trail byte: read back it would take the byte after
+// it, a closing quote or an escaping backslash, as its second byte.
+bool IsLoneLeadByte(const char* s)
+{
+    return IsLeadByte(s[0]) && !IsTrailByte(s[1]);
 }
 
 // Last occurrence of the single-byte character c, or null.
@@ -70,6 +87,10 @@ size_t QuotedPrefix(const char* value, size_t maxQuoted)
     size_t backslashes = 0;
     size_t pos = 0;
     while (value[pos]) {
+        if (IsLoneLeadByte(value + pos)) {
+            ++pos;
+            continue;
+        }
         const size_t bytes = CharBytes(value + pos);
         size_t nextDone = done;
         size_t nextBackslashes = 0;
@@ -89,6 +110,23 @@ size_t QuotedPrefix(const char* value, size_t maxQuoted)
 }
 
 }  // namespace
+
+size_t WholeCharLength(const char* text, size_t limit)
+{
+    size_t n = 0;
+    while (n < limit && text[n] != '\0') {
+        if (!IsLeadByte(text[n])) {
+            ++n;
+            continue;
+        }
+        // A lead byte as the last byte that fits is either half a character
+        // or a lone lead byte: neither may end the text.
+        if (n + 1 >= limit || text[n + 1] == '\0')
+            break;
+        n += IsTrailByte(text[n + 1]) ? 2 : 1;
+    }
+    return n;
+}
 
 void MakeDumpBaseName(const char* programPath, const char* productVersion, char* out, size_t outSize)
 {
@@ -147,6 +185,8 @@ size_t QuoteArgument(const char* value, size_t maxQuoted, char* out)
     size_t backslashes = 0;
     out[length++] = '"';
     for (size_t pos = 0; pos < taken; pos += CharBytes(value + pos)) {
+        if (IsLoneLeadByte(value + pos))
+            continue;
         if (value[pos] == '\\') {
             ++backslashes;
             continue;

@@ -1,8 +1,9 @@
 // Texts of the crash recorder: dump file names and the reporter's command
 // line. Everything works in fixed buffers the caller owns, because the
 // command line is built on a crashing thread where the heap cannot be
-// trusted. Strings are ANSI (code page 936): a double-byte character is never
-// cut in half, and its second byte is never taken for a "\" or a ".".
+// trusted. Strings are ANSI (code page 936): a double-byte character (a lead
+// byte 0x81-0xFE, then a trail byte 0x40-0xFE other than 0x7F) is never cut
+// in half, and its second byte is never taken for a "\" or a ".".
 #pragma once
 
 #include <cstddef>
@@ -11,6 +12,11 @@ namespace trapwell {
 
 // Length of the reporter's command line, without its terminating zero.
 const size_t kCommandLineMax = 1023;
+
+// Number of bytes of text kept when at most `limit` bytes fit: up to its
+// terminator, cut before a character that does not fit, and without a lead
+// byte that would end the kept bytes. Reads at most `limit` bytes.
+size_t WholeCharLength(const char* text, size_t limit);
 
 // Base name of the dump files: the program path without its extension, "_",
 // then the product version with blanks dropped and "," turned into "_"
@@ -30,8 +36,10 @@ bool MakeAppName(const char* programPath, char* out, size_t outSize);
 // Quotes one value for a Windows command line (the rules of
 // CommandLineToArgvW and the C runtime), taking the longest prefix of value,
 // cut at a character boundary, whose quoted form has at most maxQuoted
-// characters. Writes the quoted text and a zero to out (room for maxQuoted+1)
-// and answers its length; answers 0 (writing nothing) when maxQuoted < 2.
+// characters. A lead byte without its trail byte is left out: the reporter
+// would read it with the following quote or backslash as one character.
+// Writes the quoted text and a zero to out (room for maxQuoted+1) and
+// answers its length; answers 0 (writing nothing) when maxQuoted < 2.
 size_t QuoteArgument(const char* value, size_t maxQuoted, char* out);
 
 struct ReporterArgs {

@@ -57,14 +57,11 @@ private:
 };
 
 // Copies at most the field's size - 1 bytes, so a field without its zero
-// still gives a terminated copy.
+// still gives a terminated copy; the copy ends on a whole character.
 template <size_t N, size_t M>
 void CopyField(char (&to)[N], const char (&from)[M])
 {
-    const size_t limit = (N < M ? N : M) - 1;
-    size_t length = 0;
-    while (length < limit && from[length])
-        ++length;
+    const size_t length = trapwell::WholeCharLength(from, (N < M ? N : M) - 1);
     std::memcpy(to, from, length);
     to[length] = '\0';
 }
@@ -74,8 +71,7 @@ void CopyText(char (&to)[N], const char* from)
 {
     size_t length = 0;
     if (from) {
-        while (length < N - 1 && from[length])
-            ++length;
+        length = trapwell::WholeCharLength(from, N - 1);
         std::memcpy(to, from, length);
     }
     to[length] = '\0';

@@ -229,7 +229,21 @@ void BuildSchedule(const uint8_t key[8], uint32_t (*ks)[2])
     }
 }
 
+// Zeroes memory through volatile stores, which the compiler may not drop
+// even when the memory is never read again.
+void Wipe(void* p, size_t size)
+{
+    volatile uint8_t* bytes = static_cast<volatile uint8_t*>(p);
+    for (size_t i = 0; i < size; ++i)
+        bytes[i] = 0;
+}
+
 }  // namespace
+
+CDesCipher::~CDesCipher()
+{
+    Wipe(this, sizeof *this);
+}
 
 void CDesCipher::SetKey(const uint8_t* key, int32_t keyLength)
 {
@@ -240,6 +254,7 @@ void CDesCipher::SetKey(const uint8_t* key, int32_t keyLength)
     m_triple = keyLength >= 9;
     if (m_triple)
         BuildSchedule(buffer + 8, m_k2);
+    Wipe(buffer, sizeof buffer);
 }
 
 void CDesCipher::CryptBlock(uint8_t block[8], bool decrypt) const

@@ -19,6 +19,10 @@ bool DesCrypt(uint8_t* out, const uint8_t* in, int32_t length, const uint8_t* ke
 // The same operation with its state in the object; one object per use.
 class CDesCipher {
 public:
+    // Wipes the round keys, so that no key schedule is left behind in
+    // released memory.
+    ~CDesCipher();
+
     bool Crypt(uint8_t* out, const uint8_t* in, int32_t length, const uint8_t* key,
                int32_t keyLength, bool decrypt);
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "core/base/bounded_text.h"
 #include "core/base/result_codes.h"
 
 namespace {

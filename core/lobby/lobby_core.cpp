@@ -9,6 +9,7 @@
 #include <new>
 
 #include "core/platform/lobby_events.h"
+#include "core/base/bounded_text.h"
 #include "core/base/result_codes.h"
 
 CLobbyCore g_core;

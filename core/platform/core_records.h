@@ -1,8 +1,9 @@
 // The lobby session's own records (requests, argument blocks, login and
 // account records, game-list arrays) and their conversions from and to the
 // platform library's records. The library's records are handled as byte
-// buffers of the library's sizes; only the offsets named below are read or
-// written. No window code here.
+// buffers of the library's sizes; their fields are read and written where
+// the library's packed structs (outside/mirelle/include/mirelle_records.h)
+// place them. No window code here.
 #pragma once
 
 #include "proto/game_protocol.h"
@@ -444,10 +445,6 @@ LOBBY_ASSERT_SIZE(PLAYER_ID_LIST, 8);
 LOBBY_ASSERT_SIZE(PLAYER_LIST, 8);
 
 // ---- Conversions ----
-
-// Copies a text of at most srcSize bytes into dst (dstSize bytes), always
-// NUL-terminated, the rest of dst zeroed.
-void CopyBoundedText(char* dst, size_t dstSize, const void* src, size_t srcSize);
 
 // The 1580-byte scheme record, or the scheme part of the extended login
 // record (which starts at its offset 168): texts and value; *interval gets

@@ -92,6 +92,9 @@ struct ENTERED_ROOM {
     uint32_t ownTablePassword;        // 1 when the room's sit-down password is set
     uint32_t posted;
 };
+// The lobby core's game-settings request gets the record as an untyped
+// pointer and reads the link as its first word.
+LOBBY_ASSERT_OFFSET(ENTERED_ROOM, link, 0);
 
 // Room request types.
 enum : uint32_t {

@@ -1,8 +1,11 @@
 #include "crashrec/crash_text.h"
 
 #include <gtest/gtest.h>
+#include <windows.h>
+#include <shellapi.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -82,6 +85,28 @@ TEST(AppName, Table)
         EXPECT_EQ(c.ok, trapwell::MakeAppName(c.path, out, sizeof out)) << c.path;
         EXPECT_STREQ(c.name, out) << c.path;
     }
+}
+
+// What the recorder keeps of a configuration text cut to its field.
+TEST(WholeCharLength, CutsBeforeAWholeCharacter)
+{
+    struct Case {
+        const char* text;
+        size_t limit;
+        size_t kept;
+    };
+    const Case cases[] = {
+        {"abc", 10, 3},
+        {"abcdef", 4, 4},
+        {"ab\xB1\xED", 3, 2},      // the character does not fit
+        {"ab\xB1\xED", 4, 4},      // it just fits
+        {"a\xB1\xB1\xB1\xB1", 3, 3},  // lead-range bytes paired from the start
+        {"name\xB1", 10, 4},       // a lone lead byte at the end
+        {"a\xB1\"b", 10, 4},       // a lone lead byte inside stays
+        {"abc", 0, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.kept, trapwell::WholeCharLength(c.text, c.limit)) << c.text << " / " << c.limit;
 }
 
 std::string Quote(const char* value, size_t maxQuoted = 1000)
@@ -188,6 +213,61 @@ TEST(ReporterCommandLine, CutNeverSplitsACharacter)
     EXPECT_EQ(0u, kept.size() % 2);
     EXPECT_EQ(version.substr(0, kept.size()), kept);
     EXPECT_GE(line.size(), kCommandLineMax - 1);
+}
+
+// The reporter's arguments as it reads them: the line in code page 936
+// turned into UTF-16 and split by CommandLineToArgvW, with the reporter's
+// own name in front as argv[0].
+std::vector<std::wstring> SplitAsTheReporter(const std::string& line)
+{
+    const std::string full = "reporter.exe " + line;
+    std::wstring wide(full.size() + 1, L'\0');
+    const int n = MultiByteToWideChar(936, 0, full.c_str(), -1, &wide[0], static_cast<int>(wide.size()));
+    EXPECT_GT(n, 0);
+    int count = 0;
+    wchar_t** argv = CommandLineToArgvW(wide.c_str(), &count);
+    std::vector<std::wstring> args;
+    for (int i = 0; argv && i < count; ++i)
+        args.push_back(argv[i]);
+    LocalFree(argv);
+    return args;
+}
+
+std::wstring Wide(const char* text)
+{
+    wchar_t out[64] = {};
+    MultiByteToWideChar(936, 0, text, -1, out, 64);
+    return out;
+}
+
+// A lone lead byte at the end of a value, or before a quote, once took the
+// closing quote or the quote's escape as its second byte, and the switches
+// after it moved ("name\xB1" gave 13 arguments, -password gone).
+TEST(ReporterCommandLine, LoneLeadByteKeepsTheArguments)
+{
+    struct Case {
+        const char* userName;
+        const char* readBack;
+    };
+    const Case cases[] = {
+        {"name\xB1", "name"},
+        {"\xB1", ""},
+        {"a\xB1\"b", "a\"b"},
+        {"a\xB1\\", "a\xB1\\"},  // a whole character with the trail byte 0x5C
+        {"\xD5\x5C\xB1", "\xD5\x5C"},
+        {"name\xB1\xED", "name\xB1\xED"},
+    };
+    for (const Case& c : cases) {
+        const trapwell::ReporterArgs args = {"Lobby", "C:\\P\\Lobby.exe", "C:\\P\\d.dmp", "1", 7, c.userName};
+        const std::vector<std::wstring> argv = SplitAsTheReporter(CommandLine(args));
+        ASSERT_EQ(15u, argv.size()) << c.userName;
+        EXPECT_EQ(L"-username", argv[11]) << c.userName;
+        EXPECT_EQ(Wide(c.readBack), argv[12]) << c.userName;
+        EXPECT_EQ(L"-password", argv[13]) << c.userName;
+        EXPECT_EQ(L"", argv[14]) << c.userName;
+    }
+    EXPECT_EQ("\"\"", Quote("\xB1"));
+    EXPECT_EQ("\"name\"", Quote("name\xB1"));
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <new>
 #include <random>
 #include <string>
 #include <thread>
@@ -340,6 +342,27 @@ TEST(DesCrypt, RejectsMissingBuffersAndEmptyLengths)
 }
 
 // Many threads ciphering at once get what one thread gets.
+// The cipher lives in a buffer of our own, so its bytes can be looked at
+// after it is destroyed: the key schedule is there while it lives and gone
+// once it has been destroyed.
+TEST(DesCipher, DestructionWipesTheRoundKeys)
+{
+    std::mt19937 rng(21);
+    const Bytes key = RandomBytes(rng, 16);
+    const Bytes data = RandomBytes(rng, 16);
+    alignas(CDesCipher) unsigned char storage[sizeof(CDesCipher)] = {};
+    auto* cipher = new (storage) CDesCipher;
+    Bytes out(16);
+    ASSERT_TRUE(cipher->Crypt(out.data(), data.data(), 16, key.data(), 16, false));
+    EXPECT_EQ(ToHex(Cipher(Entry::DesCrypt, data, key.data(), 16, false)), ToHex(out));
+    // Two schedules of 16 rounds, 48 key bits a round: most bytes are set.
+    const size_t setBefore = sizeof storage - std::count(storage, storage + sizeof storage, 0);
+    EXPECT_GT(setBefore, sizeof storage / 2);
+
+    cipher->~CDesCipher();
+    EXPECT_EQ(Bytes(sizeof storage, 0), Bytes(storage, storage + sizeof storage));
+}
+
 TEST(DesCrypt, ConcurrentCallsShareNoState)
 {
     struct Job { Bytes key, data, expected; int32_t keyLength; bool decrypt; };

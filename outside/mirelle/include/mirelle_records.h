@@ -93,14 +93,16 @@ MRL_CHECK_AT(MRL_SCHEME_RECORD, shopPage, 1316);
 MRL_CHECK_AT(MRL_SCHEME_RECORD, refreshIntervalMs, 1572);
 MRL_CHECK_AT(MRL_SCHEME_RECORD, value, 1576);
 
-// Public settings: call and invitation modes and two values.
+// Public settings: invitation and call modes and two values.
 struct MRL_PUBLIC_SETTINGS {
-    uint8_t callMode;
     uint8_t inviteMode;
+    uint8_t callMode;
     uint32_t value1;
     uint32_t value2;
 };
 MRL_CHECK_SIZE(MRL_PUBLIC_SETTINGS, 10);
+MRL_CHECK_AT(MRL_PUBLIC_SETTINGS, inviteMode, 0);
+MRL_CHECK_AT(MRL_PUBLIC_SETTINGS, callMode, 1);
 
 // The extended login record: login record, scheme, public settings,
 // security flags and an opaque tail.

@@ -87,6 +87,25 @@ TEST(CoreRecords, LoginTextsFillingTheirFieldStayTerminated)
     EXPECT_EQ(Filler('s', 63), std::string(info.signature));
 }
 
+// A name that fills its field and ends in a double-byte character loses the
+// whole character, not only its trail byte.
+TEST(CoreRecords, TextCutBeforeADoubleByteCharacter)
+{
+    Bytes lib(kLibLoginRecordSize, 0);
+    Put(lib, 16, (Filler('n', 62) + "\xB1\xED").c_str());
+    Put(lib, 80, (Filler('s', 61) + "\xB1\xED" + "s").c_str());
+    LOGIN_INFO info;
+    LoginInfoFromLibrary(lib.data(), &info);
+    EXPECT_EQ(Filler('n', 62), std::string(info.name));
+    EXPECT_EQ(Filler('s', 61) + "\xB1\xED", std::string(info.signature));
+
+    Bytes room(kLibGameRoomSize, 0);
+    Put(room, 32, (Filler('r', 30) + "\xB1\xED").c_str());
+    GAME_ROOM_ENTRY e;
+    RoomEntryFromLibrary(room.data(), 0, &e);
+    EXPECT_EQ(Filler('r', 30), std::string(e.name));
+}
+
 // The scheme texts: where each lobby text comes from, in the scheme record
 // and in the extended login record.
 struct SchemeCase {
