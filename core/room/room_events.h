@@ -139,12 +139,6 @@ public:
     size_t RetiredCount();
     static int32_t FreedRecords();
 
-    // The GAME_PLAYER of a stored player with the given seat field.
-    void MakeGamePlayer(const ROOM_PLAYER& player, uint32_t seat, GAME_PLAYER* out) const;
-    // The GAME_TABLE_PLAYER of a stored player, seat from the store.
-    void MakeTablePlayer(ENTERED_ROOM* room, const ROOM_PLAYER& player,
-                         GAME_TABLE_PLAYER* out) const;
-
 protected:
     // The row of the event table (event 6 runs event 11's). UI thread.
     virtual uint32_t RunEventRow(uint32_t event, const void* data, ENTERED_ROOM* room);

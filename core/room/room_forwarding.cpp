@@ -6,9 +6,6 @@
 
 #include "proto/game_codec.h"
 #include "core/base/worker.h"
-#include "core/room/room_event_data.h"
-
-using namespace room_event_data;
 
 namespace {
 
@@ -23,35 +20,6 @@ bool CRoomEventHandler::Forwarding(ENTERED_ROOM* room, uint32_t table)
     if (!room->gameClient || table == kNoPlace || table != Store().OwnTableNo(room))
         return false;
     return WaitClientReady(room) == 0;
-}
-
-void CRoomEventHandler::MakeGamePlayer(const ROOM_PLAYER& p, uint32_t seat, GAME_PLAYER* out) const
-{
-    memset(out, 0, sizeof(*out));
-    out->userId = p.userId;
-    out->secondId = p.secondId;
-    CopyBoundedText(out->name, p.name, sizeof(out->name));
-    CopyBoundedText(out->secondName, p.secondName, sizeof(out->secondName));
-    out->flag1 = p.flag1;
-    out->flag2 = p.flag2;
-    out->value1 = p.value1;
-    out->score = p.score;
-    out->beans = p.beans;
-    out->value2 = p.value2;
-    out->level = p.level;
-    CopyBoundedText(out->levelTitle, p.levelTitle, sizeof(out->levelTitle));
-    memcpy(out->counters, p.counters, sizeof(out->counters));
-    out->seat = seat;
-}
-
-void CRoomEventHandler::MakeTablePlayer(ENTERED_ROOM* room, const ROOM_PLAYER& p,
-                                        GAME_TABLE_PLAYER* out) const
-{
-    memset(out, 0, sizeof(*out));
-    MakeGamePlayer(p, const_cast<CRoomEventHandler*>(this)->Store().SeatNoOf(room, p.userId),
-                   &out->player);
-    out->ready = LowByte(p.state) == PS_READY ? 1 : 0;
-    out->mark = p.state & PS_MARK_BIT;
 }
 
 uint8_t* CRoomEventHandler::Encode(uint16_t id, const void* record, uint16_t* length)
@@ -70,7 +38,7 @@ void CRoomEventHandler::ForwardPlayerCall(uint64_t sender, ENTERED_ROOM* room)
     if (!p)
         return;
     GAME_TABLE_PLAYER record;
-    MakeTablePlayer(room, *p, &record);
+    BuildTablePlayer(room, *p, &record);
     uint16_t length = 0;
     uint8_t* bytes = Encode(GM_PLAYER_CALLS, &record, &length);
     if (!bytes)
@@ -88,7 +56,7 @@ void CRoomEventHandler::ForwardPlayerInvite(uint64_t sender, ENTERED_ROOM* room)
     if (!p)
         return;
     GAME_TABLE_PLAYER record;
-    MakeTablePlayer(room, *p, &record);
+    BuildTablePlayer(room, *p, &record);
     uint16_t length = 0;
     uint8_t* bytes = Encode(GM_PLAYER_INVITES, &record, &length);
     if (!bytes)

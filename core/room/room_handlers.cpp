@@ -243,7 +243,10 @@ uint32_t CRoomEventHandler::OnPlayerSit(const void* data, ENTERED_ROOM* room, bo
         const ROOM_PLAYER* player = Store().FindPlayer(room, id, nullptr, false);
         if (player) {
             GAME_PLAYER gp;
-            MakeGamePlayer(*player, seat, &gp);
+            BuildGamePlayer(room, *player, &gp);
+            // The event's seat: a locked sit-down the store refused still
+            // tells the client where the platform placed the player.
+            gp.seat = seat;
             Store().SendPlayerUpdate(room->gameClient, gp);
         }
     }
@@ -281,7 +284,7 @@ uint32_t CRoomEventHandler::OnPlayerLookon(const void* data, ENTERED_ROOM* room)
         const ROOM_PLAYER* player = Store().FindPlayer(room, id, nullptr, false);
         if (player) {
             GAME_PLAYER gp;
-            MakeGamePlayer(*player, seat, &gp);
+            BuildGamePlayer(room, *player, &gp);
             Store().SendLookerAdded(room->gameClient, gp);
         }
     }

@@ -599,6 +599,14 @@ void CRoomSessionBase::BuildGamePlayer(ENTERED_ROOM* room, const ROOM_PLAYER& p,
     (void)room;
 }
 
+void CRoomSessionBase::BuildTablePlayer(ENTERED_ROOM* room, const ROOM_PLAYER& p,
+                                        GAME_TABLE_PLAYER* out) {
+    memset(out, 0, sizeof(*out));
+    BuildGamePlayer(room, p, &out->player);
+    out->ready = (p.state & 0xFF) == PS_READY ? 1 : 0;
+    out->mark = p.state & PS_MARK_BIT;
+}
+
 uint32_t CRoomSessionBase::BuildTablePlayers(ENTERED_ROOM* room, COUNTED_BLOB* out) {
     out->Free();
     const ROOM_TABLE* t = m_store.FindTable(room, m_store.OwnTableNo(room));
@@ -621,10 +629,7 @@ uint32_t CRoomSessionBase::BuildTablePlayers(ENTERED_ROOM* room, COUNTED_BLOB* o
             if (!s->sitter)
                 continue;
             GAME_TABLE_PLAYER entry;
-            memset(&entry, 0, sizeof(entry));
-            BuildGamePlayer(room, *s->sitter, &entry.player);
-            entry.ready = (s->sitter->state & 0xFF) == PS_READY ? 1 : 0;
-            entry.mark = s->sitter->state & PS_MARK_BIT;
+            BuildTablePlayer(room, *s->sitter, &entry);
             memcpy(at, &entry, sizeof(entry));
             at += sizeof(entry);
         }

@@ -125,7 +125,13 @@ public:
     // ---- Records for the game client (UI thread) ----
     void BuildStartSelf(ENTERED_ROOM* room, GAME_START_SELF* out);
     void BuildRoomFacts(ENTERED_ROOM* room, GAME_ROOM_FACTS* out);
+    // The game client's record of a stored player, seat from the store
+    // (kNoPlace without a place). A level title longer than 31 bytes is cut
+    // there, or one byte earlier when the cut would split a double-byte
+    // (code page 936) character.
     void BuildGamePlayer(ENTERED_ROOM* room, const ROOM_PLAYER& player, GAME_PLAYER* out);
+    // The same with the player's ready and mark words.
+    void BuildTablePlayer(ENTERED_ROOM* room, const ROOM_PLAYER& player, GAME_TABLE_PLAYER* out);
     // LR_OK or LR_NO_MEMORY. An own player without a table gives {0}.
     uint32_t BuildTablePlayers(ENTERED_ROOM* room, COUNTED_BLOB* out);
     uint32_t BuildLookersOn(ENTERED_ROOM* room, COUNTED_BLOB* out);
