@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "compat/handles.h"
 #include "core/base/result_codes.h"
 
 uint32_t BuildRoomHostTable(const MRL_GAME_SERVER& server, HOST_PORT hosts[kRoomHostTableSize]) {
@@ -45,23 +46,28 @@ uint32_t PrepareEnterRoom(const MRL_GAME_ROOM* room, const MRL_GAME_SERVER* serv
 void LoadLevelLibrary(const GAME_PATHS& paths, HMODULE* module, LEVEL_INFO_PROC* levelInfo) {
     *module = nullptr;
     *levelInfo = nullptr;
-    HMODULE loaded = nullptr;
+    COwnedModule loaded;
     for (const std::string& place : paths.levelLibrary) {
         // A full path: the system's search order plays no part.
-        loaded = LoadLibraryExA(place.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+        loaded.Reset(LoadLibraryExA(place.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
         if (loaded)
             break;
     }
     if (!loaded)
         return;
     auto proc = reinterpret_cast<LEVEL_INFO_PROC>(
-        reinterpret_cast<void*>(GetProcAddress(loaded, "GetLevelInfo")));
-    if (!proc) {
-        FreeLibrary(loaded);
+        reinterpret_cast<void*>(GetProcAddress(loaded.Get(), "GetLevelInfo")));
+    if (!proc)
         return;
-    }
-    *module = loaded;
     *levelInfo = proc;
+    *module = loaded.Release();
+}
+
+void FreeLevelLibrary(ENTERED_ROOM* room) {
+    room->levelInfo = nullptr;
+    if (room->tollan)
+        FreeLibrary(room->tollan);
+    room->tollan = nullptr;
 }
 
 uint32_t MapEntryMode(uint32_t mode) {
@@ -76,8 +82,7 @@ uint32_t MapEntryMode(uint32_t mode) {
 void FreeEnteredRoom(ENTERED_ROOM* room) {
     if (!room)
         return;
-    if (room->tollan)
-        FreeLibrary(room->tollan);
+    FreeLevelLibrary(room);
     free(room->roomInfo);
     delete room->queuedActions;
     delete room;

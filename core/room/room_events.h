@@ -9,6 +9,10 @@
 // are copied and posted without waiting; every other event makes the library
 // thread wait until the UI thread has handled it, so the library's data can
 // be read in place. Only a waiting poster is ever woken by the UI side.
+//
+// room_handoff.cpp holds the hand-off and the records' lifetime,
+// room_handlers.cpp the UI-thread handlers, room_forwarding.cpp what goes on
+// to the game clients.
 #pragma once
 
 #include <atomic>
@@ -19,6 +23,7 @@
 #include <vector>
 
 #include "compat/compat.h"
+#include "compat/handles.h"
 #include "core/game/game_link.h"
 #include "proto/game_protocol.h"
 #include "core/platform/net_call.h"
@@ -201,7 +206,7 @@ private:
 
     // Guards the posting of room calls against the release of their room,
     // and the lifetime table of the records.
-    CRITICAL_SECTION m_handOffLock;
+    CLock m_handOffLock;
     std::map<const ENTERED_ROOM*, LIFE> m_life;  // guarded by m_handOffLock
     std::vector<ENTERED_ROOM*> m_retired;        // guarded by m_handOffLock
     std::atomic<int32_t> m_hooksInFlight{0};     // library-thread calls under way

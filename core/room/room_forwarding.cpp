@@ -138,14 +138,7 @@ bool CRoomEventHandler::CloseGameLinkIfAny(ENTERED_ROOM* room, uint32_t reason, 
     else
         RequestCloseGameLink(room, reason);
     room->gameClient = nullptr;
-    if (room->gameMessageEvent) {
-        CloseHandle(room->gameMessageEvent);
-        room->gameMessageEvent = nullptr;
-    }
-    if (room->clientReadyEvent) {
-        CloseHandle(room->clientReadyEvent);
-        room->clientReadyEvent = nullptr;
-    }
+    CloseClientEvents(room);
     room->gameMessageResult = 0;
     room->linkClosing = 0;
     return true;

@@ -8,6 +8,7 @@
 
 #include "core/platform/lobby_events.h"
 #include "core/base/worker.h"
+#include "core/room/room_entry.h"
 #include "core/room/room_event_data.h"
 
 using namespace room_event_data;
@@ -17,34 +18,18 @@ namespace {
 std::atomic<int32_t> g_handOffBlocks{0};
 std::atomic<int32_t> g_freedRecords{0};
 
-// Locks a critical section for one scope.
-class CLockScope {
-public:
-    explicit CLockScope(CRITICAL_SECTION* lock) : m_lock(lock) { EnterCriticalSection(m_lock); }
-    ~CLockScope() { LeaveCriticalSection(m_lock); }
-    CLockScope(const CLockScope&) = delete;
-    CLockScope& operator=(const CLockScope&) = delete;
-
-private:
-    CRITICAL_SECTION* m_lock;
-};
-
 }  // namespace
 
-CRoomEventHandler::CRoomEventHandler()
-{
-    InitializeCriticalSection(&m_handOffLock);
-}
+CRoomEventHandler::CRoomEventHandler() = default;
 
 CRoomEventHandler::~CRoomEventHandler()
 {
     {
-        CLockScope lock(&m_handOffLock);
+        CLockHold lock(m_handOffLock);
         for (ENTERED_ROOM* room : m_retired)
             FreeRecord(room);
         m_retired.clear();
     }
-    DeleteCriticalSection(&m_handOffLock);
 }
 
 int32_t CRoomEventHandler::LiveHandOffBlocks()
@@ -133,7 +118,7 @@ int CRoomEventHandler::OnRoomEvent(uint32_t event, const void* data, ENTERED_ROO
     ROOM_CALL call = MakeEventCall(event, data, room);
     HANDLE handOff = nullptr;
     {
-        CLockScope lock(&m_handOffLock);
+        CLockHold lock(m_handOffLock);
         LIFE& life = m_life[room];
         if (room->closing || life.released)
             return 0;
@@ -154,7 +139,7 @@ int CRoomEventHandler::OnRoomEvent(uint32_t event, const void* data, ENTERED_ROO
 
 bool CRoomEventHandler::PostRoomCall(ENTERED_ROOM* room, ROOM_CALL* call)
 {
-    CLockScope lock(&m_handOffLock);
+    CLockHold lock(m_handOffLock);
     LIFE& life = m_life[room];
     // Without a window the call would land in the thread's queue, where
     // nobody runs or frees it.
@@ -173,7 +158,7 @@ void CRoomEventHandler::RoomCallDone(ENTERED_ROOM* room)
         return;
     bool sweep = false;
     {
-        CLockScope lock(&m_handOffLock);
+        CLockHold lock(m_handOffLock);
         auto it = m_life.find(room);
         if (it == m_life.end())
             return;
@@ -186,7 +171,7 @@ void CRoomEventHandler::RoomCallDone(ENTERED_ROOM* room)
 
 bool CRoomEventHandler::IsReleased(const ENTERED_ROOM* room)
 {
-    CLockScope lock(&m_handOffLock);
+    CLockHold lock(m_handOffLock);
     auto it = m_life.find(room);
     return it != m_life.end() && it->second.released;
 }
@@ -196,7 +181,7 @@ bool CRoomEventHandler::IsReleased(const ENTERED_ROOM* room)
 CRoomEventHandler::CRoomUse::CRoomUse(CRoomEventHandler* handler, ENTERED_ROOM* room)
     : m_handler(handler), m_room(room)
 {
-    CLockScope lock(&m_handler->m_handOffLock);
+    CLockHold lock(m_handler->m_handOffLock);
     ++m_handler->m_life[m_room].uiUsers;
 }
 
@@ -204,7 +189,7 @@ CRoomEventHandler::CRoomUse::~CRoomUse()
 {
     bool sweep = false;
     {
-        CLockScope lock(&m_handler->m_handOffLock);
+        CLockHold lock(m_handler->m_handOffLock);
         LIFE& life = m_handler->m_life[m_room];
         sweep = --life.uiUsers == 0 && life.released;
     }
@@ -230,7 +215,7 @@ void CRoomEventHandler::ReleaseRoom(ENTERED_ROOM* room)
     CloseGameLinkIfAny(room, CLOSE_LINK_NOTICE_1, true);
     {
         // From here on nothing more is posted for the room.
-        CLockScope lock(&m_handOffLock);
+        CLockHold lock(m_handOffLock);
         m_life[room].released = true;
     }
     OpenRooms().erase(room);
@@ -239,11 +224,7 @@ void CRoomEventHandler::ReleaseRoom(ENTERED_ROOM* room)
     // is let go; the event itself stays until the record is freed.
     if (room->handOffEvent)
         SetEvent(room->handOffEvent);
-    if (room->tollan) {
-        FreeLibrary(room->tollan);
-        room->tollan = nullptr;
-        room->levelInfo = nullptr;
-    }
+    FreeLevelLibrary(room);
     CRoomStore::Free(room);
     if (room->queuedActions) {
         for (ROOM_ACTION& action : *room->queuedActions) {
@@ -253,7 +234,7 @@ void CRoomEventHandler::ReleaseRoom(ENTERED_ROOM* room)
         room->queuedActions->clear();
     }
     {
-        CLockScope lock(&m_handOffLock);
+        CLockHold lock(m_handOffLock);
         m_retired.push_back(room);
     }
     FreeRetired();
@@ -263,7 +244,7 @@ void CRoomEventHandler::DrainQueuedCalls(ENTERED_ROOM* room)
 {
     if (!room->roomWindow || !IsWindow(room->roomWindow)) {
         // The window is gone and its queued messages with it.
-        CLockScope lock(&m_handOffLock);
+        CLockHold lock(m_handOffLock);
         m_life[room].pendingCalls = 0;
         return;
     }
@@ -285,7 +266,7 @@ void CRoomEventHandler::DrainQueuedCalls(ENTERED_ROOM* room)
             continue;
         }
         DropRoomCall(call, room);
-        CLockScope lock(&m_handOffLock);
+        CLockHold lock(m_handOffLock);
         --m_life[room].pendingCalls;
     }
     for (const MSG& m : foreign)
@@ -321,7 +302,7 @@ void CRoomEventHandler::DropRoomCall(ROOM_CALL* call, ENTERED_ROOM* room)
 
 size_t CRoomEventHandler::RetiredCount()
 {
-    CLockScope lock(&m_handOffLock);
+    CLockHold lock(m_handOffLock);
     return m_retired.size();
 }
 
@@ -329,7 +310,7 @@ void CRoomEventHandler::FreeRetired()
 {
     std::vector<ENTERED_ROOM*> done;
     {
-        CLockScope lock(&m_handOffLock);
+        CLockHold lock(m_handOffLock);
         if (m_hooksInFlight.load() != 0)
             return;
         for (auto it = m_retired.begin(); it != m_retired.end();) {
@@ -352,12 +333,11 @@ void CRoomEventHandler::FreeRetired()
 
 void CRoomEventHandler::FreeRecord(ENTERED_ROOM* room)
 {
+    // The hand-off event lives as long as the record: a poster may wait on
+    // it until the record's last call is done.
     if (room->handOffEvent)
         CloseHandle(room->handOffEvent);
-    if (room->snapshotEvent)
-        CloseHandle(room->snapshotEvent);
-    free(room->roomInfo);
-    delete room->queuedActions;
-    delete room;
+    CloseClientEvents(room);
+    FreeEnteredRoom(room);
     ++g_freedRecords;
 }

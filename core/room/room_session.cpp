@@ -36,7 +36,9 @@ uint32_t CRoomSession::Open(ENTERED_ROOM* room, HWND waitWindow, HWND roomWindow
 {
     CRoomUse use(this, room);
     room->roomWindow = roomWindow;
-    room->snapshotEvent = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    // The snapshot event is this entry's: the record shows it while it waits.
+    COwnedHandle snapshotEvent(CreateEventA(nullptr, FALSE, FALSE, nullptr));
+    room->snapshotEvent = snapshotEvent.Get();
     if (!room->handOffEvent)
         room->handOffEvent = CreateEventA(nullptr, FALSE, FALSE, nullptr);
     uint32_t result = 0;
@@ -49,7 +51,7 @@ uint32_t CRoomSession::Open(ENTERED_ROOM* room, HWND waitWindow, HWND roomWindow
     else
         result = RequestEventMonitor(room->link, waitWindow);
     if (result == 0) {
-        HANDLE snapshot = room->snapshotEvent;
+        HANDLE snapshot = snapshotEvent.Get();
         const int32_t waited =
             WaitPumpingMessages(1, &snapshot, FALSE, kSnapshotWaitMs, QS_ALLINPUT, &OnOpenWait,
                                 static_cast<uint32_t>(reinterpret_cast<uintptr_t>(waitWindow)));
@@ -64,10 +66,7 @@ uint32_t CRoomSession::Open(ENTERED_ROOM* room, HWND waitWindow, HWND roomWindow
     }
     if (result == 0 && !IsReleased(room))
         OpenRooms()[room] = 1;
-    if (room->snapshotEvent) {
-        CloseHandle(room->snapshotEvent);
-        room->snapshotEvent = nullptr;
-    }
+    room->snapshotEvent = nullptr;
     // A snapshot that comes later finds no maps and touches nothing.
     if (result != 0)
         CRoomStore::Free(room);

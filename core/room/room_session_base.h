@@ -7,6 +7,7 @@
 #pragma once
 
 #include "compat/compat.h"
+#include "compat/handles.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -143,6 +144,10 @@ public:
     // game-message hand-off event, then RequestStartGame; on failure both
     // events are closed again. LR_OK or LR_GAME_START_FAILED.
     uint32_t LaunchGameClient(ENTERED_ROOM* room);
+    // Closes the room's client-ready and game-message events and clears
+    // their fields: the one place either is closed (when a start fails, when
+    // the link ends and when the record is freed).
+    static void CloseClientEvents(ENTERED_ROOM* room);
     // Closes the room's game link from the UI thread (no farewell): the
     // dispatcher is told to stop waiting first.
     void CloseGameLinkDirect(ENTERED_ROOM* room);
@@ -187,6 +192,6 @@ private:
     // Guards every room's start event and handshake result between the
     // start's worker (which creates and closes the event) and the UI thread
     // (which signals it).
-    CRITICAL_SECTION m_startLock;
-    HANDLE m_stopStarts;  // manual reset: set once at shutdown
+    CLock m_startLock;
+    COwnedHandle m_stopStarts;  // manual reset: set once at shutdown
 };
