@@ -6,6 +6,7 @@
 
 #include "compat/handles.h"
 #include "core/base/result_codes.h"
+#include "core/room/room_alloc.h"
 
 uint32_t BuildRoomHostTable(const MRL_GAME_SERVER& server, HOST_PORT hosts[kRoomHostTableSize]) {
     memset(hosts, 0, sizeof(HOST_PORT) * kRoomHostTableSize);
@@ -91,8 +92,12 @@ void FreeEnteredRoom(ENTERED_ROOM* room) {
 uint32_t EnterRoomAndLoadRes(CNetCallSink& caller, ENTER_ROOM_REQUEST* request,
                              const std::string& programFolder) {
     GAME_PATHS paths;
-    if (programFolder.empty() ||
-        ResolveGamePaths(programFolder, request->programPath, &paths) != GAME_PATH_OK)
+    if (programFolder.empty())
+        return LR_GAME_NOT_CONFIGURED;
+    uint32_t resolved = GAME_PATH_EMPTY;
+    if (!Checked([&] { resolved = ResolveGamePaths(programFolder, request->programPath, &paths); }))
+        return LR_NO_MEMORY;
+    if (resolved != GAME_PATH_OK)
         return LR_GAME_NOT_CONFIGURED;
 
     auto* room = new (std::nothrow) ENTERED_ROOM();

@@ -67,7 +67,8 @@ public:
 
     // ---- Library thread ----
     // The room-event slot: hands the event to the UI thread. 0, or -1 when a
-    // copy for a posting without waiting cannot be allocated.
+    // copy for a posting without waiting, or the record's entry in the
+    // lifetime table, cannot be allocated. Never throws.
     int OnRoomEvent(uint32_t event, const void* data, ENTERED_ROOM* room) override;
 
     // True for the three events posted without waiting: the room-lost event
@@ -108,7 +109,7 @@ public:
 
     private:
         CRoomEventHandler* m_handler;
-        ENTERED_ROOM* m_room;
+        ENTERED_ROOM* m_room;  // null when the use could not be counted
     };
 
     // The room's game client may be sent to (0), else nonzero: waits up to
@@ -123,7 +124,8 @@ public:
     bool CloseGameLinkIfAny(ENTERED_ROOM* room, uint32_t reason, bool direct);
 
     // Values events 17 and 22-24: the store, LRP_VALUES, and for a delta the
-    // own table's players to the game client.
+    // own table's players to the game client. Nothing changes when the rows
+    // cannot be allocated.
     void ApplyPlayerValues(ENTERED_ROOM* room, const MRL_PLAYER_VALUE_CHANGE* entries,
                            uint32_t count, bool absolute);
     void ForwardPlayerCall(uint64_t sender, ENTERED_ROOM* room);
@@ -197,6 +199,9 @@ private:
         bool released = false;
     };
 
+    // The record's entry in the lifetime table, made when missing; null when
+    // it cannot be made. Under m_handOffLock.
+    LIFE* LifeOf(const ENTERED_ROOM* room);
     void FreeRetired();
     static void FreeRecord(ENTERED_ROOM* room);
     void DrainQueuedCalls(ENTERED_ROOM* room);

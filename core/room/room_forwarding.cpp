@@ -6,6 +6,7 @@
 
 #include "proto/game_codec.h"
 #include "core/base/worker.h"
+#include "core/room/room_alloc.h"
 
 namespace {
 
@@ -75,8 +76,14 @@ void CRoomEventHandler::Broadcast(uint16_t id, const void* record, ENTERED_ROOM*
         return;
     // The set may change while a wait pumps messages: walk a copy.
     std::vector<ENTERED_ROOM*> rooms;
-    for (const auto& entry : OpenRooms())
-        rooms.push_back(entry.first);
+    const bool copied = Checked([&] {
+        for (const auto& entry : OpenRooms())
+            rooms.push_back(entry.first);
+    });
+    if (!copied) {
+        delete[] bytes;
+        return;
+    }
     for (ENTERED_ROOM* room : rooms) {
         bool skip = false;
         for (uint32_t i = 0; i < excludedCount && !skip; ++i)

@@ -4,10 +4,12 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "core/platform/lobby_events.h"
 #include "core/base/result_codes.h"
+#include "core/room/room_alloc.h"
 #include "core/room/room_event_data.h"
 
 using namespace room_event_data;
@@ -404,11 +406,14 @@ uint32_t CRoomEventHandler::OnTableGame(const void* data, ENTERED_ROOM* room, bo
         length = 0;
     if (length > kGameMaxPayload - 4)
         return 0;
-    std::vector<uint8_t> blob(4 + length);
-    memcpy(blob.data(), &value, 4);
+    const uint16_t total = static_cast<uint16_t>(4 + length);
+    std::unique_ptr<uint8_t[]> blob(new (std::nothrow) uint8_t[total]);
+    if (!blob)
+        return LR_NO_MEMORY;
+    memcpy(blob.get(), &value, 4);
     if (length)
-        memcpy(blob.data() + 4, bytes, length);
-    Store().SendTableGameEnded(room->gameClient, blob.data(), static_cast<uint16_t>(blob.size()));
+        memcpy(blob.get() + 4, bytes, length);
+    Store().SendTableGameEnded(room->gameClient, blob.get(), total);
     return 0;
 }
 
@@ -459,10 +464,12 @@ uint32_t CRoomEventHandler::OnSeatsChanged(const void* data, ENTERED_ROOM* room)
     const uint32_t count = Read<uint32_t>(data, offsetof(MRL_EV_SEATS_DATA, count));
     if (!entries || count > (kGameMaxPayload - 4) / sizeof(GAME_SEAT_ENTRY))
         return 0;
-    std::vector<uint8_t> block(4 + count * sizeof(GAME_SEAT_ENTRY));
-    memcpy(block.data(), &count, 4);
-    memcpy(block.data() + 4, entries, count * sizeof(GAME_SEAT_ENTRY));
-    Store().SendSeatsChanged(room->gameClient, block.data());
+    std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[4 + count * sizeof(GAME_SEAT_ENTRY)]);
+    if (!block)
+        return LR_NO_MEMORY;
+    memcpy(block.get(), &count, 4);
+    memcpy(block.get() + 4, entries, count * sizeof(GAME_SEAT_ENTRY));
+    Store().SendSeatsChanged(room->gameClient, block.get());
     return 0;
 }
 
@@ -472,7 +479,9 @@ uint32_t CRoomEventHandler::OnBeans(const void* data, ENTERED_ROOM* room, bool g
     const uint32_t count = Read<uint32_t>(data, offsetof(MRL_EV_BEANS_DATA, count));
     if (!entries || count == 0)
         return 0;
-    std::vector<MRL_PLAYER_VALUE_CHANGE> changes(count);
+    std::unique_ptr<MRL_PLAYER_VALUE_CHANGE[]> changes(new (std::nothrow) MRL_PLAYER_VALUE_CHANGE[count]);
+    if (!changes)
+        return LR_NO_MEMORY;
     for (uint32_t i = 0; i < count; ++i) {
         MRL_PLAYER_VALUE_CHANGE& c = changes[i];
         memset(&c, 0, sizeof(c));
@@ -487,35 +496,41 @@ uint32_t CRoomEventHandler::OnBeans(const void* data, ENTERED_ROOM* room, bool g
             c.beans = -static_cast<int64_t>(Read<uint64_t>(e, offsetof(MRL_BEANS_TAKEN, amount)));
         }
     }
-    ApplyPlayerValues(room, changes.data(), count, false);
+    ApplyPlayerValues(room, changes.get(), count, false);
     return 0;
 }
 
 void CRoomEventHandler::ApplyPlayerValues(ENTERED_ROOM* room, const MRL_PLAYER_VALUE_CHANGE* entries,
                                           uint32_t count, bool absolute)
 {
-    if (!entries || !room->players)
+    if (!entries || !room->players || count == 0)
         return;
-    std::vector<const uint8_t*> known;
+    std::unique_ptr<const uint8_t*[]> known(new (std::nothrow) const uint8_t*[count]);
+    if (!known)
+        return;
+    size_t knownCount = 0;
     for (uint32_t i = 0; i < count; ++i) {
         const auto* e = reinterpret_cast<const uint8_t*>(entries) + i * sizeof(MRL_PLAYER_VALUE_CHANGE);
         if (Store().FindPlayer(room, Read<uint64_t>(e, 0), nullptr, false))
-            known.push_back(e);
+            known[knownCount++] = e;
     }
-    if (known.empty())
+    if (knownCount == 0)
         return;
+    std::unique_ptr<PLAYER_VALUE_ROW[]> rows(new (std::nothrow) PLAYER_VALUE_ROW[knownCount]());
+    std::unique_ptr<GAME_VALUES_ENTRY[]> toGame(new (std::nothrow) GAME_VALUES_ENTRY[knownCount]);
+    if (!rows || !toGame)
+        return;
+    size_t toGameCount = 0;
     const uint32_t ownTable = Store().OwnTableNo(room);
     bool forward = false;
     if (room->gameClient && ownTable != kNoPlace) {
         size_t atOwnTable = 0;
-        for (const uint8_t* e : known)
-            atOwnTable += Store().TableNoOf(room, Read<uint64_t>(e, 0)) == ownTable;
+        for (size_t i = 0; i < knownCount; ++i)
+            atOwnTable += Store().TableNoOf(room, Read<uint64_t>(known[i], 0)) == ownTable;
         if (atOwnTable > 0)
             forward = WaitClientReady(room) == 0;
     }
-    std::vector<PLAYER_VALUE_ROW> rows(known.size());
-    std::vector<GAME_VALUES_ENTRY> toGame;
-    for (size_t i = 0; i < known.size(); ++i) {
+    for (size_t i = 0; i < knownCount; ++i) {
         const uint8_t* e = known[i];
         const uint64_t id = Read<uint64_t>(e, 0);
         ROOM_PLAYER* p = Store().FindPlayer(room, id, nullptr, false);
@@ -569,18 +584,20 @@ void CRoomEventHandler::ApplyPlayerValues(ENTERED_ROOM* room, const MRL_PLAYER_V
             g.score = score;
             g.beans = beans;
             g.value2 = value2;
-            toGame.push_back(g);
+            toGame[toGameCount++] = g;
         }
     }
-    ROOM_PLAYER_VALUES values{room->roomId, rows.data(), static_cast<uint32_t>(rows.size())};
+    ROOM_PLAYER_VALUES values{room->roomId, rows.get(), static_cast<uint32_t>(knownCount)};
     Notify(room, LEK_ROOM_PLAYER, LRP_VALUES, &values);
-    if (!absolute && forward && !toGame.empty() &&
-        toGame.size() <= (kGameMaxPayload - 4) / sizeof(GAME_VALUES_ENTRY)) {
-        const uint32_t n = static_cast<uint32_t>(toGame.size());
-        std::vector<uint8_t> block(4 + n * sizeof(GAME_VALUES_ENTRY));
-        memcpy(block.data(), &n, 4);
-        memcpy(block.data() + 4, toGame.data(), n * sizeof(GAME_VALUES_ENTRY));
-        Store().SendPlayerValues(room->gameClient, block.data());
+    if (!absolute && forward && toGameCount > 0 &&
+        toGameCount <= (kGameMaxPayload - 4) / sizeof(GAME_VALUES_ENTRY)) {
+        const uint32_t n = static_cast<uint32_t>(toGameCount);
+        std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[4 + n * sizeof(GAME_VALUES_ENTRY)]);
+        if (!block)
+            return;
+        memcpy(block.get(), &n, 4);
+        memcpy(block.get() + 4, toGame.get(), n * sizeof(GAME_VALUES_ENTRY));
+        Store().SendPlayerValues(room->gameClient, block.get());
     }
 }
 
@@ -591,10 +608,15 @@ uint32_t CRoomEventHandler::OnPlayerCall(const void* data, ENTERED_ROOM* room)
     const uint32_t type = Read<uint32_t>(data, offsetof(MRL_EV_CALL_DATA, type));
     if (type != 1 && type != 2)
         return 0;
-    const PUBLIC_CFG options = m_facts.publicOptions ? m_facts.publicOptions() : m_publicOptions;
-    const uint8_t mode = type == 1 ? options.callMode : options.inviteMode;
-    const bool accepted =
-        mode == 0 || (mode == 1 && m_facts.inPlayerList && m_facts.inPlayerList(sender));
+    bool accepted = false;
+    // The lobby's functions copy its records.
+    const bool asked = Checked([&] {
+        const PUBLIC_CFG options = m_facts.publicOptions ? m_facts.publicOptions() : m_publicOptions;
+        const uint8_t mode = type == 1 ? options.callMode : options.inviteMode;
+        accepted = mode == 0 || (mode == 1 && m_facts.inPlayerList && m_facts.inPlayerList(sender));
+    });
+    if (!asked)
+        return LR_NO_MEMORY;
     if (!accepted)
         return 0;
     if (type == 1) {
@@ -704,9 +726,11 @@ uint32_t CRoomEventHandler::OnPlayerRemoved(const void* data, ENTERED_ROOM* room
 
 void CRoomEventHandler::QueueAction(ENTERED_ROOM* room, uint32_t kind, void* data)
 {
-    if (room->queuedActions)
-        room->queuedActions->push_back(ROOM_ACTION{kind, data});
-    else if (data != ROOM_ACTION_LOST)
+    // An action that cannot be queued is dropped with its copy.
+    if (room->queuedActions &&
+        Checked([&] { room->queuedActions->push_back(ROOM_ACTION{kind, data}); }))
+        return;
+    if (data != ROOM_ACTION_LOST)
         free(data);
 }
 

@@ -8,6 +8,7 @@
 
 #include "core/platform/lobby_events.h"
 #include "core/base/worker.h"
+#include "core/room/room_alloc.h"
 #include "core/room/room_entry.h"
 #include "core/room/room_event_data.h"
 
@@ -17,6 +18,18 @@ namespace {
 
 std::atomic<int32_t> g_handOffBlocks{0};
 std::atomic<int32_t> g_freedRecords{0};
+
+// Keeps a message of another room (or not a room call) to post again after
+// the drain. When it cannot be kept it is posted again at once and the drain
+// stops: the room's calls still queued then run later as calls of a released
+// room, which keeps the record until they are done.
+bool KeepForeign(std::vector<MSG>* foreign, const MSG& msg)
+{
+    if (Checked([&] { foreign->push_back(msg); }))
+        return true;
+    PostMessageA(msg.hwnd, msg.message, msg.wParam, msg.lParam);
+    return false;
+}
 
 }  // namespace
 
@@ -119,16 +132,18 @@ int CRoomEventHandler::OnRoomEvent(uint32_t event, const void* data, ENTERED_ROO
     HANDLE handOff = nullptr;
     {
         CLockHold lock(m_handOffLock);
-        LIFE& life = m_life[room];
-        if (room->closing || life.released)
+        LIFE* life = LifeOf(room);
+        if (!life)
+            return -1;
+        if (room->closing || life->released)
             return 0;
         handOff = room->handOffEvent;
         if (!handOff || !room->roomWindow)
             return 0;
         ResetEvent(handOff);
-        ++life.pendingCalls;
+        ++life->pendingCalls;
         if (!PostLobbyEvent(room->roomWindow, LEK_ROOM_CALL, 0, reinterpret_cast<LPARAM>(&call))) {
-            --life.pendingCalls;
+            --life->pendingCalls;
             return 0;
         }
     }
@@ -140,16 +155,27 @@ int CRoomEventHandler::OnRoomEvent(uint32_t event, const void* data, ENTERED_ROO
 bool CRoomEventHandler::PostRoomCall(ENTERED_ROOM* room, ROOM_CALL* call)
 {
     CLockHold lock(m_handOffLock);
-    LIFE& life = m_life[room];
+    LIFE* life = LifeOf(room);
     // Without a window the call would land in the thread's queue, where
     // nobody runs or frees it.
-    if (life.released || !room->roomWindow)
+    if (!life || life->released || !room->roomWindow)
         return false;
-    ++life.pendingCalls;
+    ++life->pendingCalls;
     if (PostLobbyEvent(room->roomWindow, LEK_ROOM_CALL, 0, reinterpret_cast<LPARAM>(call)))
         return true;
-    --life.pendingCalls;
+    --life->pendingCalls;
     return false;
+}
+
+CRoomEventHandler::LIFE* CRoomEventHandler::LifeOf(const ENTERED_ROOM* room)
+{
+    auto it = m_life.find(room);
+    if (it != m_life.end())
+        return &it->second;
+    LIFE* made = nullptr;
+    if (!Checked([&] { made = &m_life[room]; }))
+        return nullptr;
+    return made;
 }
 
 void CRoomEventHandler::RoomCallDone(ENTERED_ROOM* room)
@@ -182,16 +208,22 @@ CRoomEventHandler::CRoomUse::CRoomUse(CRoomEventHandler* handler, ENTERED_ROOM* 
     : m_handler(handler), m_room(room)
 {
     CLockHold lock(m_handler->m_handOffLock);
-    ++m_handler->m_life[m_room].uiUsers;
+    if (LIFE* life = m_handler->LifeOf(m_room))
+        ++life->uiUsers;
+    else
+        m_room = nullptr;
 }
 
 CRoomEventHandler::CRoomUse::~CRoomUse()
 {
+    if (!m_room)
+        return;
     bool sweep = false;
     {
         CLockHold lock(m_handler->m_handOffLock);
-        LIFE& life = m_handler->m_life[m_room];
-        sweep = --life.uiUsers == 0 && life.released;
+        auto it = m_handler->m_life.find(m_room);
+        if (it != m_handler->m_life.end())
+            sweep = --it->second.uiUsers == 0 && it->second.released;
     }
     if (sweep)
         m_handler->FreeRetired();
@@ -213,10 +245,16 @@ void CRoomEventHandler::ReleaseRoom(ENTERED_ROOM* room)
         }
     }
     CloseGameLinkIfAny(room, CLOSE_LINK_NOTICE_1, true);
+    // From here on nothing more is posted for the room. A release that
+    // cannot be recorded leaves the record unfreed: a leak, where freeing it
+    // could leave a posted call pointing at freed memory.
+    bool tracked = false;
     {
-        // From here on nothing more is posted for the room.
         CLockHold lock(m_handOffLock);
-        m_life[room].released = true;
+        if (LIFE* life = LifeOf(room)) {
+            life->released = true;
+            tracked = true;
+        }
     }
     OpenRooms().erase(room);
     DrainQueuedCalls(room);
@@ -233,11 +271,12 @@ void CRoomEventHandler::ReleaseRoom(ENTERED_ROOM* room)
         }
         room->queuedActions->clear();
     }
-    {
+    if (tracked) {
         CLockHold lock(m_handOffLock);
-        m_retired.push_back(room);
+        tracked = Checked([&] { m_retired.push_back(room); });
     }
-    FreeRetired();
+    if (tracked)
+        FreeRetired();
 }
 
 void CRoomEventHandler::DrainQueuedCalls(ENTERED_ROOM* room)
@@ -245,7 +284,8 @@ void CRoomEventHandler::DrainQueuedCalls(ENTERED_ROOM* room)
     if (!room->roomWindow || !IsWindow(room->roomWindow)) {
         // The window is gone and its queued messages with it.
         CLockHold lock(m_handOffLock);
-        m_life[room].pendingCalls = 0;
+        if (LIFE* life = LifeOf(room))
+            life->pendingCalls = 0;
         return;
     }
     std::vector<MSG> foreign;
@@ -253,7 +293,8 @@ void CRoomEventHandler::DrainQueuedCalls(ENTERED_ROOM* room)
     while (PeekMessageA(&msg, room->roomWindow, WM_LOBBY_EVENT, WM_LOBBY_EVENT, PM_REMOVE)) {
         auto* call = reinterpret_cast<ROOM_CALL*>(msg.lParam);
         if (LobbyEventKind(msg.wParam) != LEK_ROOM_CALL || !call) {
-            foreign.push_back(msg);
+            if (!KeepForeign(&foreign, msg))
+                break;
             continue;
         }
         ENTERED_ROOM* owner = room;
@@ -262,12 +303,14 @@ void CRoomEventHandler::DrainQueuedCalls(ENTERED_ROOM* room)
         else if (call->kind == ROOM_CALL_GAME_MESSAGE)
             owner = WordPointer<ENTERED_ROOM>(call->word1);
         if (owner != room) {
-            foreign.push_back(msg);
+            if (!KeepForeign(&foreign, msg))
+                break;
             continue;
         }
         DropRoomCall(call, room);
         CLockHold lock(m_handOffLock);
-        --m_life[room].pendingCalls;
+        if (LIFE* life = LifeOf(room))
+            --life->pendingCalls;
     }
     for (const MSG& m : foreign)
         PostMessageA(m.hwnd, m.message, m.wParam, m.lParam);
@@ -308,27 +351,29 @@ size_t CRoomEventHandler::RetiredCount()
 
 void CRoomEventHandler::FreeRetired()
 {
-    std::vector<ENTERED_ROOM*> done;
-    {
-        CLockHold lock(m_handOffLock);
-        if (m_hooksInFlight.load() != 0)
-            return;
-        for (auto it = m_retired.begin(); it != m_retired.end();) {
-            ENTERED_ROOM* room = *it;
-            auto life = m_life.find(room);
-            if (life == m_life.end() ||
-                (life->second.pendingCalls <= 0 && life->second.uiUsers == 0)) {
-                done.push_back(room);
-                if (life != m_life.end())
-                    m_life.erase(life);
-                it = m_retired.erase(it);
-            } else {
-                ++it;
+    // One record at a time, each freed outside the lock.
+    for (;;) {
+        ENTERED_ROOM* done = nullptr;
+        {
+            CLockHold lock(m_handOffLock);
+            if (m_hooksInFlight.load() != 0)
+                return;
+            for (auto it = m_retired.begin(); it != m_retired.end(); ++it) {
+                auto life = m_life.find(*it);
+                if (life == m_life.end() ||
+                    (life->second.pendingCalls <= 0 && life->second.uiUsers == 0)) {
+                    done = *it;
+                    if (life != m_life.end())
+                        m_life.erase(life);
+                    m_retired.erase(it);
+                    break;
+                }
             }
         }
+        if (!done)
+            return;
+        FreeRecord(done);
     }
-    for (ENTERED_ROOM* room : done)
-        FreeRecord(room);
 }
 
 void CRoomEventHandler::FreeRecord(ENTERED_ROOM* room)
