@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/base/result_codes.h"
+#include "core/room/room_alloc.h"
 #include "core/room/room_entry.h"
 #include "core/room/room_paths.h"
 
@@ -48,5 +49,8 @@ uint32_t CLobbyCore::EnterRoom(uint32_t roomId, ENTERED_ROOM** room, CNetCallSin
 
 uint32_t CLobbyCore::EnterRoomAndLoadRes(ENTER_ROOM_REQUEST* request)
 {
-    return ::EnterRoomAndLoadRes(*this, request, ProgramFolder());
+    std::string folder;
+    if (!Checked([&] { folder = ProgramFolder(); }))
+        return LR_NO_MEMORY;
+    return ::EnterRoomAndLoadRes(*this, request, folder);
 }

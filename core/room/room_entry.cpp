@@ -4,7 +4,9 @@
 #include <cstring>
 #include <new>
 
+#include "compat/handles.h"
 #include "core/base/result_codes.h"
+#include "core/room/room_alloc.h"
 
 uint32_t BuildRoomHostTable(const MRL_GAME_SERVER& server, HOST_PORT hosts[kRoomHostTableSize]) {
     memset(hosts, 0, sizeof(HOST_PORT) * kRoomHostTableSize);
@@ -45,23 +47,28 @@ uint32_t PrepareEnterRoom(const MRL_GAME_ROOM* room, const MRL_GAME_SERVER* serv
 void LoadLevelLibrary(const GAME_PATHS& paths, HMODULE* module, LEVEL_INFO_PROC* levelInfo) {
     *module = nullptr;
     *levelInfo = nullptr;
-    HMODULE loaded = nullptr;
+    COwnedModule loaded;
     for (const std::string& place : paths.levelLibrary) {
         // A full path: the system's search order plays no part.
-        loaded = LoadLibraryExA(place.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+        loaded.Reset(LoadLibraryExA(place.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
         if (loaded)
             break;
     }
     if (!loaded)
         return;
     auto proc = reinterpret_cast<LEVEL_INFO_PROC>(
-        reinterpret_cast<void*>(GetProcAddress(loaded, "GetLevelInfo")));
-    if (!proc) {
-        FreeLibrary(loaded);
+        reinterpret_cast<void*>(GetProcAddress(loaded.Get(), "GetLevelInfo")));
+    if (!proc)
         return;
-    }
-    *module = loaded;
     *levelInfo = proc;
+    *module = loaded.Release();
+}
+
+void FreeLevelLibrary(ENTERED_ROOM* room) {
+    room->levelInfo = nullptr;
+    if (room->tollan)
+        FreeLibrary(room->tollan);
+    room->tollan = nullptr;
 }
 
 uint32_t MapEntryMode(uint32_t mode) {
@@ -76,8 +83,7 @@ uint32_t MapEntryMode(uint32_t mode) {
 void FreeEnteredRoom(ENTERED_ROOM* room) {
     if (!room)
         return;
-    if (room->tollan)
-        FreeLibrary(room->tollan);
+    FreeLevelLibrary(room);
     free(room->roomInfo);
     delete room->queuedActions;
     delete room;
@@ -86,8 +92,12 @@ void FreeEnteredRoom(ENTERED_ROOM* room) {
 uint32_t EnterRoomAndLoadRes(CNetCallSink& caller, ENTER_ROOM_REQUEST* request,
                              const std::string& programFolder) {
     GAME_PATHS paths;
-    if (programFolder.empty() ||
-        ResolveGamePaths(programFolder, request->programPath, &paths) != GAME_PATH_OK)
+    if (programFolder.empty())
+        return LR_GAME_NOT_CONFIGURED;
+    uint32_t resolved = GAME_PATH_EMPTY;
+    if (!Checked([&] { resolved = ResolveGamePaths(programFolder, request->programPath, &paths); }))
+        return LR_NO_MEMORY;
+    if (resolved != GAME_PATH_OK)
         return LR_GAME_NOT_CONFIGURED;
 
     auto* room = new (std::nothrow) ENTERED_ROOM();

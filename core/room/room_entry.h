@@ -29,6 +29,9 @@ uint32_t PrepareEnterRoom(const MRL_GAME_ROOM* room, const MRL_GAME_SERVER* serv
 // Loads the level library from the first place that has one; keeps it only
 // when it exports GetLevelInfo. Both outputs null when none is kept.
 void LoadLevelLibrary(const GAME_PATHS& paths, HMODULE* module, LEVEL_INFO_PROC* levelInfo);
+// Frees the record's level library and forgets its level function: the one
+// place the library is freed (at the room's release, or with the record).
+void FreeLevelLibrary(ENTERED_ROOM* room);
 
 // The worker's part of the entry, run by the caller (the lobby session)
 // with itself as the sink whose wait slot is asked while the call blocks.

@@ -9,6 +9,10 @@
 // are copied and posted without waiting; every other event makes the library
 // thread wait until the UI thread has handled it, so the library's data can
 // be read in place. Only a waiting poster is ever woken by the UI side.
+//
+// room_handoff.cpp holds the hand-off and the records' lifetime,
+// room_handlers.cpp the UI-thread handlers, room_forwarding.cpp what goes on
+// to the game clients.
 #pragma once
 
 #include <atomic>
@@ -19,6 +23,7 @@
 #include <vector>
 
 #include "compat/compat.h"
+#include "compat/handles.h"
 #include "core/game/game_link.h"
 #include "proto/game_protocol.h"
 #include "core/platform/net_call.h"
@@ -62,7 +67,8 @@ public:
 
     // ---- Library thread ----
     // The room-event slot: hands the event to the UI thread. 0, or -1 when a
-    // copy for a posting without waiting cannot be allocated.
+    // copy for a posting without waiting, or the record's entry in the
+    // lifetime table, cannot be allocated. Never throws.
     int OnRoomEvent(uint32_t event, const void* data, ENTERED_ROOM* room) override;
 
     // True for the three events posted without waiting: the room-lost event
@@ -103,7 +109,7 @@ public:
 
     private:
         CRoomEventHandler* m_handler;
-        ENTERED_ROOM* m_room;
+        ENTERED_ROOM* m_room;  // null when the use could not be counted
     };
 
     // The room's game client may be sent to (0), else nonzero: waits up to
@@ -118,7 +124,8 @@ public:
     bool CloseGameLinkIfAny(ENTERED_ROOM* room, uint32_t reason, bool direct);
 
     // Values events 17 and 22-24: the store, LRP_VALUES, and for a delta the
-    // own table's players to the game client.
+    // own table's players to the game client. Nothing changes when the rows
+    // cannot be allocated.
     void ApplyPlayerValues(ENTERED_ROOM* room, const MRL_PLAYER_VALUE_CHANGE* entries,
                            uint32_t count, bool absolute);
     void ForwardPlayerCall(uint64_t sender, ENTERED_ROOM* room);
@@ -138,12 +145,6 @@ public:
     static void HandOffFree(void* block);
     size_t RetiredCount();
     static int32_t FreedRecords();
-
-    // The GAME_PLAYER of a stored player with the given seat field.
-    void MakeGamePlayer(const ROOM_PLAYER& player, uint32_t seat, GAME_PLAYER* out) const;
-    // The GAME_TABLE_PLAYER of a stored player, seat from the store.
-    void MakeTablePlayer(ENTERED_ROOM* room, const ROOM_PLAYER& player,
-                         GAME_TABLE_PLAYER* out) const;
 
 protected:
     // The row of the event table (event 6 runs event 11's). UI thread.
@@ -198,6 +199,9 @@ private:
         bool released = false;
     };
 
+    // The record's entry in the lifetime table, made when missing; null when
+    // it cannot be made. Under m_handOffLock.
+    LIFE* LifeOf(const ENTERED_ROOM* room);
     void FreeRetired();
     static void FreeRecord(ENTERED_ROOM* room);
     void DrainQueuedCalls(ENTERED_ROOM* room);
@@ -207,7 +211,7 @@ private:
 
     // Guards the posting of room calls against the release of their room,
     // and the lifetime table of the records.
-    CRITICAL_SECTION m_handOffLock;
+    CLock m_handOffLock;
     std::map<const ENTERED_ROOM*, LIFE> m_life;  // guarded by m_handOffLock
     std::vector<ENTERED_ROOM*> m_retired;        // guarded by m_handOffLock
     std::atomic<int32_t> m_hooksInFlight{0};     // library-thread calls under way

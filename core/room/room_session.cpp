@@ -2,12 +2,15 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <vector>
 
 #include "proto/game_codec.h"
 #include "proto/game_protocol.h"
 #include "core/platform/lobby_events.h"
 #include "core/base/result_codes.h"
+#include "core/room/room_alloc.h"
 
 namespace {
 
@@ -36,7 +39,9 @@ uint32_t CRoomSession::Open(ENTERED_ROOM* room, HWND waitWindow, HWND roomWindow
 {
     CRoomUse use(this, room);
     room->roomWindow = roomWindow;
-    room->snapshotEvent = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    // The snapshot event is this entry's: the record shows it while it waits.
+    COwnedHandle snapshotEvent(CreateEventA(nullptr, FALSE, FALSE, nullptr));
+    room->snapshotEvent = snapshotEvent.Get();
     if (!room->handOffEvent)
         room->handOffEvent = CreateEventA(nullptr, FALSE, FALSE, nullptr);
     uint32_t result = 0;
@@ -49,7 +54,7 @@ uint32_t CRoomSession::Open(ENTERED_ROOM* room, HWND waitWindow, HWND roomWindow
     else
         result = RequestEventMonitor(room->link, waitWindow);
     if (result == 0) {
-        HANDLE snapshot = room->snapshotEvent;
+        HANDLE snapshot = snapshotEvent.Get();
         const int32_t waited =
             WaitPumpingMessages(1, &snapshot, FALSE, kSnapshotWaitMs, QS_ALLINPUT, &OnOpenWait,
                                 static_cast<uint32_t>(reinterpret_cast<uintptr_t>(waitWindow)));
@@ -62,12 +67,9 @@ uint32_t CRoomSession::Open(ENTERED_ROOM* room, HWND waitWindow, HWND roomWindow
         else
             result = LR_NO_THREAD;
     }
-    if (result == 0 && !IsReleased(room))
-        OpenRooms()[room] = 1;
-    if (room->snapshotEvent) {
-        CloseHandle(room->snapshotEvent);
-        room->snapshotEvent = nullptr;
-    }
+    if (result == 0 && !IsReleased(room) && !Checked([&] { OpenRooms()[room] = 1; }))
+        result = LR_NO_MEMORY;
+    room->snapshotEvent = nullptr;
     // A snapshot that comes later finds no maps and touches nothing.
     if (result != 0)
         CRoomStore::Free(room);
@@ -549,8 +551,8 @@ uint32_t CRoomSession::OnReady(ENTERED_ROOM* room)
 uint32_t CRoomSession::OnGetFriends(ENTERED_ROOM* room)
 {
     std::vector<uint64_t> ids;
-    if (m_lists.playerList)
-        ids = m_lists.playerList();
+    if (m_lists.playerList && !Checked([&] { ids = m_lists.playerList(); }))
+        return LR_NO_MEMORY;
     GAME_ID_LIST list{1, static_cast<uint32_t>(ids.size()), ids.empty() ? nullptr : ids.data()};
     GAME_FRIENDS_REPLY reply{1, &list};
     const int sent = SendCodecReply(room, GM_FRIENDS_REPLY, &reply);
@@ -615,10 +617,8 @@ uint32_t CRoomSession::OnChangeFriends(ENTERED_ROOM* room, const uint8_t* data, 
     const uint64_t* ids = list->ids;
     uint32_t result;
     if (add) {
-        std::vector<MRL_PLAYER_LIST_ENTRY> entries;
-        try {
-            entries.resize(count);
-        } catch (...) {
+        std::unique_ptr<MRL_PLAYER_LIST_ENTRY[]> entries(new (std::nothrow) MRL_PLAYER_LIST_ENTRY[count ? count : 1]);
+        if (!entries) {
             FreeGameMessage(id, decoded);
             return LR_NO_MEMORY;
         }
@@ -628,12 +628,14 @@ uint32_t CRoomSession::OnChangeFriends(ENTERED_ROOM* room, const uint8_t* data, 
             entries[i].playerId = ids[i];
             entries[i].listType = 1;
         }
-        result = MapNetError(AddToPlayerList(0, entries.data(), count, kRelayTimeLimitMs, 0));
+        result = MapNetError(AddToPlayerList(0, entries.get(), count, kRelayTimeLimitMs, 0));
     } else {
         result = MapNetError(DeleteFromPlayerList(ids, count, kRelayTimeLimitMs, 0));
     }
+    // The lobby's own list follows; when it cannot, it catches up at its
+    // next refresh.
     if (result == 0 && m_lists.playerListChanged)
-        m_lists.playerListChanged(ids, count, add);
+        Checked([&] { m_lists.playerListChanged(ids, count, add); });
     GAME_RESULT reply{static_cast<int32_t>(result)};
     const int sent = SendCodecReply(room, add ? GM_ADD_FRIENDS_REPLY : GM_REMOVE_FRIENDS_REPLY, &reply);
     uint32_t outcome = add ? (sent != 0 ? static_cast<uint32_t>(sent) : result)
@@ -658,8 +660,8 @@ uint32_t CRoomSession::OnRoomNames(ENTERED_ROOM* room)
     if (room->roomInfo)
         memcpy(names.room, room->roomInfo->name, sizeof(names.room) - 1);
     std::string server, kind;
-    if (m_lists.roomNames)
-        m_lists.roomNames(room, &server, &kind);
+    if (m_lists.roomNames && !Checked([&] { m_lists.roomNames(room, &server, &kind); }))
+        return LR_NO_MEMORY;
     strncpy(names.server, server.c_str(), sizeof(names.server) - 1);
     strncpy(names.kind, kind.c_str(), sizeof(names.kind) - 1);
     return static_cast<uint32_t>(SendCodecReply(room, GM_ROOM_NAMES_REPLY, &names));

@@ -75,16 +75,10 @@ uint32_t CRoomSessionStore::OnGameMessage(GAME_CONN*, void* context, uint16_t id
     return m_session->OnGameClientMessage(static_cast<ENTERED_ROOM*>(context), id, data, length);
 }
 
-CRoomSessionBase::CRoomSessionBase() : m_store(this) {
-    InitializeCriticalSection(&m_startLock);
-    m_stopStarts = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-}
+CRoomSessionBase::CRoomSessionBase()
+    : m_store(this), m_stopStarts(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {}
 
-CRoomSessionBase::~CRoomSessionBase() {
-    if (m_stopStarts)
-        CloseHandle(m_stopStarts);
-    DeleteCriticalSection(&m_startLock);
-}
+CRoomSessionBase::~CRoomSessionBase() = default;
 
 uint32_t CRoomSessionBase::Run(void* request) {
     return RunRoomRequest(static_cast<ROOM_REQUEST*>(request));
@@ -436,32 +430,35 @@ int CRoomSessionBase::StartKeepGoing(void* arg) {
 
 bool CRoomSessionBase::StartGame(ENTERED_ROOM* room) {
     bool ok = false;
-    HANDLE startEvent = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    // The event has one owner, this worker; the record only shows it.
+    COwnedHandle startEvent(CreateEventA(nullptr, FALSE, FALSE, nullptr));
     // The event stands in the record for the whole start, launch included,
     // so that whoever ends the room sees a start running and waits for it.
-    EnterCriticalSection(&m_startLock);
-    room->startEvent = startEvent;
-    LeaveCriticalSection(&m_startLock);
-    if (startEvent && WaitForSingleObject(m_stopStarts, 0) != WAIT_OBJECT_0 && !room->closing) {
+    {
+        CLockHold hold(m_startLock);
+        room->startEvent = startEvent.Get();
+    }
+    if (startEvent && WaitForSingleObject(m_stopStarts.Get(), 0) != WAIT_OBJECT_0 &&
+        !room->closing) {
         const uint32_t keyed = room->roomInfo && (room->roomInfo->flags & 0x2) ? 1 : 0;
-        StartWatch watch{room, m_stopStarts};
+        StartWatch watch{room, m_stopStarts.Get()};
         GAME_LINK_CLIENT* client = nullptr;
         if (m_store.StartGame(room->programPath, SW_SHOW, &client, keyed, StartKeepGoing,
                               &watch) == GCR_OK) {
-            EnterCriticalSection(&m_startLock);
-            room->gameClient = client;
-            room->handshakeResult = -1;
-            LeaveCriticalSection(&m_startLock);
+            {
+                CLockHold hold(m_startLock);
+                room->gameClient = client;
+                room->handshakeResult = -1;
+            }
 
             if (m_store.AttachHandler(client, room) == GCR_OK) {
-                const HANDLE waits[] = {startEvent, m_stopStarts};
+                const HANDLE waits[] = {startEvent.Get(), m_stopStarts.Get()};
                 // Leaving the room or the lobby's end wakes the wait early.
                 const DWORD w = room->closing ? WAIT_FAILED
                                               : WaitForMultipleObjects(2, waits, FALSE,
                                                                        kGameStartHandshakeMs);
-                EnterCriticalSection(&m_startLock);
+                CLockHold hold(m_startLock);
                 ok = w == WAIT_OBJECT_0 && room->handshakeResult == 0 && !room->closing;
-                LeaveCriticalSection(&m_startLock);
             }
             if (ok && room->gameWindow && IsWindow(room->gameWindow)) {
                 HWND game = room->gameWindow;
@@ -480,39 +477,35 @@ bool CRoomSessionBase::StartGame(ENTERED_ROOM* room) {
             }
         }
     }
-    // The event has one owner, this worker: it leaves the record under the
-    // lock that every signal of it takes.
-    EnterCriticalSection(&m_startLock);
-    room->startEvent = nullptr;
-    LeaveCriticalSection(&m_startLock);
-    if (startEvent)
-        CloseHandle(startEvent);
+    // It leaves the record under the lock that every signal of it takes,
+    // then it is closed.
+    {
+        CLockHold hold(m_startLock);
+        room->startEvent = nullptr;
+    }
+    startEvent.Reset();
     if (room->clientReadyEvent)
         SetEvent(room->clientReadyEvent);
     return ok;
 }
 
 void CRoomSessionBase::SignalStart(ENTERED_ROOM* room) {
-    EnterCriticalSection(&m_startLock);
+    CLockHold hold(m_startLock);
     if (room->startEvent)
         SetEvent(room->startEvent);
-    LeaveCriticalSection(&m_startLock);
 }
 
 void CRoomSessionBase::FinishHandshake(ENTERED_ROOM* room, int32_t result) {
-    EnterCriticalSection(&m_startLock);
+    CLockHold hold(m_startLock);
     if (room->startEvent) {
         room->handshakeResult = result;
         SetEvent(room->startEvent);
     }
-    LeaveCriticalSection(&m_startLock);
 }
 
 bool CRoomSessionBase::StartPending(ENTERED_ROOM* room) {
-    EnterCriticalSection(&m_startLock);
-    const bool pending = room->startEvent != nullptr;
-    LeaveCriticalSection(&m_startLock);
-    return pending;
+    CLockHold hold(m_startLock);
+    return room->startEvent != nullptr;
 }
 
 void CRoomSessionBase::CancelGameStart(ENTERED_ROOM* room) {
@@ -522,7 +515,7 @@ void CRoomSessionBase::CancelGameStart(ENTERED_ROOM* room) {
 
 void CRoomSessionBase::StopGameStarts() {
     if (m_stopStarts)
-        SetEvent(m_stopStarts);
+        SetEvent(m_stopStarts.Get());
 }
 
 uint32_t CRoomSessionBase::LaunchGameClient(ENTERED_ROOM* room) {
@@ -532,13 +525,17 @@ uint32_t CRoomSessionBase::LaunchGameClient(ENTERED_ROOM* room) {
     room->gameMessageEvent = CreateEventA(nullptr, FALSE, TRUE, nullptr);
     if (room->clientReadyEvent && room->gameMessageEvent && RequestStartGame(room))
         return LR_OK;
+    CloseClientEvents(room);
+    return LR_GAME_START_FAILED;
+}
+
+void CRoomSessionBase::CloseClientEvents(ENTERED_ROOM* room) {
     if (room->gameMessageEvent)
         CloseHandle(room->gameMessageEvent);
     room->gameMessageEvent = nullptr;
     if (room->clientReadyEvent)
         CloseHandle(room->clientReadyEvent);
     room->clientReadyEvent = nullptr;
-    return LR_GAME_START_FAILED;
 }
 
 void CRoomSessionBase::CloseGameLinkDirect(ENTERED_ROOM* room) {
@@ -599,6 +596,14 @@ void CRoomSessionBase::BuildGamePlayer(ENTERED_ROOM* room, const ROOM_PLAYER& p,
     (void)room;
 }
 
+void CRoomSessionBase::BuildTablePlayer(ENTERED_ROOM* room, const ROOM_PLAYER& p,
+                                        GAME_TABLE_PLAYER* out) {
+    memset(out, 0, sizeof(*out));
+    BuildGamePlayer(room, p, &out->player);
+    out->ready = (p.state & 0xFF) == PS_READY ? 1 : 0;
+    out->mark = p.state & PS_MARK_BIT;
+}
+
 uint32_t CRoomSessionBase::BuildTablePlayers(ENTERED_ROOM* room, COUNTED_BLOB* out) {
     out->Free();
     const ROOM_TABLE* t = m_store.FindTable(room, m_store.OwnTableNo(room));
@@ -621,10 +626,7 @@ uint32_t CRoomSessionBase::BuildTablePlayers(ENTERED_ROOM* room, COUNTED_BLOB* o
             if (!s->sitter)
                 continue;
             GAME_TABLE_PLAYER entry;
-            memset(&entry, 0, sizeof(entry));
-            BuildGamePlayer(room, *s->sitter, &entry.player);
-            entry.ready = (s->sitter->state & 0xFF) == PS_READY ? 1 : 0;
-            entry.mark = s->sitter->state & PS_MARK_BIT;
+            BuildTablePlayer(room, *s->sitter, &entry);
             memcpy(at, &entry, sizeof(entry));
             at += sizeof(entry);
         }

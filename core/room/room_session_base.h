@@ -7,6 +7,7 @@
 #pragma once
 
 #include "compat/compat.h"
+#include "compat/handles.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -125,7 +126,13 @@ public:
     // ---- Records for the game client (UI thread) ----
     void BuildStartSelf(ENTERED_ROOM* room, GAME_START_SELF* out);
     void BuildRoomFacts(ENTERED_ROOM* room, GAME_ROOM_FACTS* out);
+    // The game client's record of a stored player, seat from the store
+    // (kNoPlace without a place). A level title longer than 31 bytes is cut
+    // there, or one byte earlier when the cut would split a double-byte
+    // (code page 936) character.
     void BuildGamePlayer(ENTERED_ROOM* room, const ROOM_PLAYER& player, GAME_PLAYER* out);
+    // The same with the player's ready and mark words.
+    void BuildTablePlayer(ENTERED_ROOM* room, const ROOM_PLAYER& player, GAME_TABLE_PLAYER* out);
     // LR_OK or LR_NO_MEMORY. An own player without a table gives {0}.
     uint32_t BuildTablePlayers(ENTERED_ROOM* room, COUNTED_BLOB* out);
     uint32_t BuildLookersOn(ENTERED_ROOM* room, COUNTED_BLOB* out);
@@ -137,6 +144,10 @@ public:
     // game-message hand-off event, then RequestStartGame; on failure both
     // events are closed again. LR_OK or LR_GAME_START_FAILED.
     uint32_t LaunchGameClient(ENTERED_ROOM* room);
+    // Closes the room's client-ready and game-message events and clears
+    // their fields: the one place either is closed (when a start fails, when
+    // the link ends and when the record is freed).
+    static void CloseClientEvents(ENTERED_ROOM* room);
     // Closes the room's game link from the UI thread (no farewell): the
     // dispatcher is told to stop waiting first.
     void CloseGameLinkDirect(ENTERED_ROOM* room);
@@ -181,6 +192,6 @@ private:
     // Guards every room's start event and handshake result between the
     // start's worker (which creates and closes the event) and the UI thread
     // (which signals it).
-    CRITICAL_SECTION m_startLock;
-    HANDLE m_stopStarts;  // manual reset: set once at shutdown
+    CLock m_startLock;
+    COwnedHandle m_stopStarts;  // manual reset: set once at shutdown
 };

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "core/platform/lobby_events.h"
+#include "core/room/room_alloc.h"
 
 namespace {
 
@@ -84,9 +85,7 @@ ROOM_PLAYER* CRoomStore::FindPlayer(ENTERED_ROOM* room, uint64_t userId,
         return nullptr;
     player->userId = userId;
     player->seat = nullptr;
-    try {
-        room->players->emplace(userId, player);
-    } catch (...) {
+    if (!Checked([&] { room->players->emplace(userId, player); })) {
         delete player;
         return nullptr;
     }
@@ -196,11 +195,12 @@ ROOM_SEAT* CRoomStore::FindSeat(ENTERED_ROOM* room, uint32_t table, uint32_t sea
     s->seat = seat;
     s->sitter = nullptr;
     s->table = t;
-    try {
+    const bool added = Checked([&] {
         t->seats.push_back(s);
         if (newTable)
             room->tables->emplace(table, t);
-    } catch (...) {
+    });
+    if (!added) {
         if (!t->seats.empty() && t->seats.back() == s)
             t->seats.pop_back();
         delete s;
@@ -240,9 +240,7 @@ void CRoomStore::Place(ENTERED_ROOM* room, ROOM_PLAYER* player, uint32_t table, 
     if (!s)
         return;
     if (looker) {
-        try {
-            s->lookers.push_back(player);
-        } catch (...) {
+        if (!Checked([&] { s->lookers.push_back(player); })) {
             if (!s->sitter && s->lookers.empty())
                 RemoveSeat(room, s);
             return;

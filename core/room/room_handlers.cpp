@@ -1,225 +1,25 @@
+// The UI-thread handlers of room events: each event row against the room
+// state store, with its notifications to the room window.
 #include "core/room/room_events.h"
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 
-#include "proto/game_codec.h"
 #include "core/platform/lobby_events.h"
 #include "core/base/result_codes.h"
-#include "core/base/worker.h"
+#include "core/room/room_alloc.h"
+#include "core/room/room_event_data.h"
+
+using namespace room_event_data;
 
 namespace {
 
-std::atomic<int32_t> g_handOffBlocks{0};
-std::atomic<int32_t> g_freedRecords{0};
-
-constexpr uint32_t kClientReadyWaitMs = 15000;
 // The message of a room text: {u64 sender; u64 target; u16 length; text}.
 constexpr uint32_t kPlayerMessageHead = 18;
 
-// Locks a critical section for one scope.
-class CLockScope {
-public:
-    explicit CLockScope(CRITICAL_SECTION* lock) : m_lock(lock) { EnterCriticalSection(m_lock); }
-    ~CLockScope() { LeaveCriticalSection(m_lock); }
-    CLockScope(const CLockScope&) = delete;
-    CLockScope& operator=(const CLockScope&) = delete;
-
-private:
-    CRITICAL_SECTION* m_lock;
-};
-
-// Platform records are packed: fields are read by offset.
-template <class T>
-T Read(const void* data, size_t offset)
-{
-    T value;
-    memcpy(&value, static_cast<const uint8_t*>(data) + offset, sizeof(value));
-    return value;
-}
-
-template <class T>
-const T* ReadPointer(const void* data, size_t offset)
-{
-    return Read<const T*>(data, offset);
-}
-
-// Copies a platform text of `size` bytes up to its terminating zero, which is
-// forced inside the field when the platform left it out.
-void CopyBoundedText(char* out, const char* in, size_t size)
-{
-    size_t n = strnlen(in, size - 1);
-    memcpy(out, in, n);
-    out[n] = '\0';
-}
-
-uint32_t LowByte(uint32_t state)
-{
-    return state & 0xFF;
-}
-
 }  // namespace
-
-CRoomEventHandler::CRoomEventHandler()
-{
-    InitializeCriticalSection(&m_handOffLock);
-}
-
-CRoomEventHandler::~CRoomEventHandler()
-{
-    {
-        CLockScope lock(&m_handOffLock);
-        for (ENTERED_ROOM* room : m_retired)
-            FreeRecord(room);
-        m_retired.clear();
-    }
-    DeleteCriticalSection(&m_handOffLock);
-}
-
-int32_t CRoomEventHandler::LiveHandOffBlocks()
-{
-    return g_handOffBlocks.load();
-}
-
-void* CRoomEventHandler::HandOffAlloc(size_t bytes)
-{
-    void* block = malloc(bytes);
-    if (block)
-        ++g_handOffBlocks;
-    return block;
-}
-
-void CRoomEventHandler::HandOffFree(void* block)
-{
-    if (!block)
-        return;
-    free(block);
-    --g_handOffBlocks;
-}
-
-int32_t CRoomEventHandler::FreedRecords()
-{
-    return g_freedRecords.load();
-}
-
-bool CRoomEventHandler::IsPostedWithoutWaiting(uint32_t event, const void* data)
-{
-    if (event == RE_ROOM_LOST)
-        return true;
-    if (!data)
-        return false;
-    if (event == RE_PLAYER_LEAVE)
-        return Read<uint64_t>(data, offsetof(MRL_EV_PLAYER_DATA, playerId)) == 0;
-    if (event == RE_PLAYER_REMOVED)
-        return Read<uint64_t>(data, offsetof(MRL_EV_REMOVED_DATA, playerId)) == 0;
-    return false;
-}
-
-// ---- Library thread ----
-
-int CRoomEventHandler::OnRoomEvent(uint32_t event, const void* data, ENTERED_ROOM* room)
-{
-    // Counted before the record is touched: a release meanwhile keeps the
-    // record until this call has left.
-    ++m_hooksInFlight;
-    struct Leave {
-        CRoomEventHandler* self;
-        ~Leave()
-        {
-            if (--self->m_hooksInFlight == 0)
-                self->FreeRetired();
-        }
-    } leave{this};
-
-    if (!room)
-        return 0;
-    if (!room->active && event != RE_ROOM_SNAPSHOT)
-        return 0;
-
-    if (IsPostedWithoutWaiting(event, data)) {
-        auto* call = static_cast<ROOM_CALL*>(HandOffAlloc(sizeof(ROOM_CALL)));
-        void* copy = nullptr;
-        if (event != RE_ROOM_LOST) {
-            const uint32_t bytes = event == RE_PLAYER_LEAVE ? kPlayerLeaveBytes : kPlayerRemovedBytes;
-            copy = HandOffAlloc(bytes);
-            if (copy)
-                memcpy(copy, data, bytes);
-        }
-        if (!call || (event != RE_ROOM_LOST && !copy)) {
-            HandOffFree(call);
-            HandOffFree(copy);
-            return -1;
-        }
-        // The room-lost data is not read by its handler and is not copied.
-        *call = MakeEventCall(event, event == RE_ROOM_LOST ? data : copy, room);
-        if (!PostRoomCall(room, call)) {
-            HandOffFree(copy);
-            HandOffFree(call);
-        }
-        return 0;
-    }
-
-    ROOM_CALL call = MakeEventCall(event, data, room);
-    HANDLE handOff = nullptr;
-    {
-        CLockScope lock(&m_handOffLock);
-        LIFE& life = m_life[room];
-        if (room->closing || life.released)
-            return 0;
-        handOff = room->handOffEvent;
-        if (!handOff || !room->roomWindow)
-            return 0;
-        ResetEvent(handOff);
-        ++life.pendingCalls;
-        if (!PostLobbyEvent(room->roomWindow, LEK_ROOM_CALL, 0, reinterpret_cast<LPARAM>(&call))) {
-            --life.pendingCalls;
-            return 0;
-        }
-    }
-    // The library's data stays valid while this thread waits here.
-    WaitForSingleObject(handOff, INFINITE);
-    return 0;
-}
-
-bool CRoomEventHandler::PostRoomCall(ENTERED_ROOM* room, ROOM_CALL* call)
-{
-    CLockScope lock(&m_handOffLock);
-    LIFE& life = m_life[room];
-    // Without a window the call would land in the thread's queue, where
-    // nobody runs or frees it.
-    if (life.released || !room->roomWindow)
-        return false;
-    ++life.pendingCalls;
-    if (PostLobbyEvent(room->roomWindow, LEK_ROOM_CALL, 0, reinterpret_cast<LPARAM>(call)))
-        return true;
-    --life.pendingCalls;
-    return false;
-}
-
-void CRoomEventHandler::RoomCallDone(ENTERED_ROOM* room)
-{
-    if (!room)
-        return;
-    bool sweep = false;
-    {
-        CLockScope lock(&m_handOffLock);
-        auto it = m_life.find(room);
-        if (it == m_life.end())
-            return;
-        --it->second.pendingCalls;
-        sweep = it->second.released;
-    }
-    if (sweep)
-        FreeRetired();
-}
-
-bool CRoomEventHandler::IsReleased(const ENTERED_ROOM* room)
-{
-    CLockScope lock(&m_handOffLock);
-    auto it = m_life.find(room);
-    return it != m_life.end() && it->second.released;
-}
 
 // ---- UI thread: dispatch ----
 
@@ -445,7 +245,10 @@ uint32_t CRoomEventHandler::OnPlayerSit(const void* data, ENTERED_ROOM* room, bo
         const ROOM_PLAYER* player = Store().FindPlayer(room, id, nullptr, false);
         if (player) {
             GAME_PLAYER gp;
-            MakeGamePlayer(*player, seat, &gp);
+            BuildGamePlayer(room, *player, &gp);
+            // The event's seat: a locked sit-down the store refused still
+            // tells the client where the platform placed the player.
+            gp.seat = seat;
             Store().SendPlayerUpdate(room->gameClient, gp);
         }
     }
@@ -483,7 +286,7 @@ uint32_t CRoomEventHandler::OnPlayerLookon(const void* data, ENTERED_ROOM* room)
         const ROOM_PLAYER* player = Store().FindPlayer(room, id, nullptr, false);
         if (player) {
             GAME_PLAYER gp;
-            MakeGamePlayer(*player, seat, &gp);
+            BuildGamePlayer(room, *player, &gp);
             Store().SendLookerAdded(room->gameClient, gp);
         }
     }
@@ -603,11 +406,14 @@ uint32_t CRoomEventHandler::OnTableGame(const void* data, ENTERED_ROOM* room, bo
         length = 0;
     if (length > kGameMaxPayload - 4)
         return 0;
-    std::vector<uint8_t> blob(4 + length);
-    memcpy(blob.data(), &value, 4);
+    const uint16_t total = static_cast<uint16_t>(4 + length);
+    std::unique_ptr<uint8_t[]> blob(new (std::nothrow) uint8_t[total]);
+    if (!blob)
+        return LR_NO_MEMORY;
+    memcpy(blob.get(), &value, 4);
     if (length)
-        memcpy(blob.data() + 4, bytes, length);
-    Store().SendTableGameEnded(room->gameClient, blob.data(), static_cast<uint16_t>(blob.size()));
+        memcpy(blob.get() + 4, bytes, length);
+    Store().SendTableGameEnded(room->gameClient, blob.get(), total);
     return 0;
 }
 
@@ -658,10 +464,12 @@ uint32_t CRoomEventHandler::OnSeatsChanged(const void* data, ENTERED_ROOM* room)
     const uint32_t count = Read<uint32_t>(data, offsetof(MRL_EV_SEATS_DATA, count));
     if (!entries || count > (kGameMaxPayload - 4) / sizeof(GAME_SEAT_ENTRY))
         return 0;
-    std::vector<uint8_t> block(4 + count * sizeof(GAME_SEAT_ENTRY));
-    memcpy(block.data(), &count, 4);
-    memcpy(block.data() + 4, entries, count * sizeof(GAME_SEAT_ENTRY));
-    Store().SendSeatsChanged(room->gameClient, block.data());
+    std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[4 + count * sizeof(GAME_SEAT_ENTRY)]);
+    if (!block)
+        return LR_NO_MEMORY;
+    memcpy(block.get(), &count, 4);
+    memcpy(block.get() + 4, entries, count * sizeof(GAME_SEAT_ENTRY));
+    Store().SendSeatsChanged(room->gameClient, block.get());
     return 0;
 }
 
@@ -671,7 +479,9 @@ uint32_t CRoomEventHandler::OnBeans(const void* data, ENTERED_ROOM* room, bool g
     const uint32_t count = Read<uint32_t>(data, offsetof(MRL_EV_BEANS_DATA, count));
     if (!entries || count == 0)
         return 0;
-    std::vector<MRL_PLAYER_VALUE_CHANGE> changes(count);
+    std::unique_ptr<MRL_PLAYER_VALUE_CHANGE[]> changes(new (std::nothrow) MRL_PLAYER_VALUE_CHANGE[count]);
+    if (!changes)
+        return LR_NO_MEMORY;
     for (uint32_t i = 0; i < count; ++i) {
         MRL_PLAYER_VALUE_CHANGE& c = changes[i];
         memset(&c, 0, sizeof(c));
@@ -686,35 +496,41 @@ uint32_t CRoomEventHandler::OnBeans(const void* data, ENTERED_ROOM* room, bool g
             c.beans = -static_cast<int64_t>(Read<uint64_t>(e, offsetof(MRL_BEANS_TAKEN, amount)));
         }
     }
-    ApplyPlayerValues(room, changes.data(), count, false);
+    ApplyPlayerValues(room, changes.get(), count, false);
     return 0;
 }
 
 void CRoomEventHandler::ApplyPlayerValues(ENTERED_ROOM* room, const MRL_PLAYER_VALUE_CHANGE* entries,
                                           uint32_t count, bool absolute)
 {
-    if (!entries || !room->players)
+    if (!entries || !room->players || count == 0)
         return;
-    std::vector<const uint8_t*> known;
+    std::unique_ptr<const uint8_t*[]> known(new (std::nothrow) const uint8_t*[count]);
+    if (!known)
+        return;
+    size_t knownCount = 0;
     for (uint32_t i = 0; i < count; ++i) {
         const auto* e = reinterpret_cast<const uint8_t*>(entries) + i * sizeof(MRL_PLAYER_VALUE_CHANGE);
         if (Store().FindPlayer(room, Read<uint64_t>(e, 0), nullptr, false))
-            known.push_back(e);
+            known[knownCount++] = e;
     }
-    if (known.empty())
+    if (knownCount == 0)
         return;
+    std::unique_ptr<PLAYER_VALUE_ROW[]> rows(new (std::nothrow) PLAYER_VALUE_ROW[knownCount]());
+    std::unique_ptr<GAME_VALUES_ENTRY[]> toGame(new (std::nothrow) GAME_VALUES_ENTRY[knownCount]);
+    if (!rows || !toGame)
+        return;
+    size_t toGameCount = 0;
     const uint32_t ownTable = Store().OwnTableNo(room);
     bool forward = false;
     if (room->gameClient && ownTable != kNoPlace) {
         size_t atOwnTable = 0;
-        for (const uint8_t* e : known)
-            atOwnTable += Store().TableNoOf(room, Read<uint64_t>(e, 0)) == ownTable;
+        for (size_t i = 0; i < knownCount; ++i)
+            atOwnTable += Store().TableNoOf(room, Read<uint64_t>(known[i], 0)) == ownTable;
         if (atOwnTable > 0)
             forward = WaitClientReady(room) == 0;
     }
-    std::vector<PLAYER_VALUE_ROW> rows(known.size());
-    std::vector<GAME_VALUES_ENTRY> toGame;
-    for (size_t i = 0; i < known.size(); ++i) {
+    for (size_t i = 0; i < knownCount; ++i) {
         const uint8_t* e = known[i];
         const uint64_t id = Read<uint64_t>(e, 0);
         ROOM_PLAYER* p = Store().FindPlayer(room, id, nullptr, false);
@@ -768,18 +584,20 @@ void CRoomEventHandler::ApplyPlayerValues(ENTERED_ROOM* room, const MRL_PLAYER_V
             g.score = score;
             g.beans = beans;
             g.value2 = value2;
-            toGame.push_back(g);
+            toGame[toGameCount++] = g;
         }
     }
-    ROOM_PLAYER_VALUES values{room->roomId, rows.data(), static_cast<uint32_t>(rows.size())};
+    ROOM_PLAYER_VALUES values{room->roomId, rows.get(), static_cast<uint32_t>(knownCount)};
     Notify(room, LEK_ROOM_PLAYER, LRP_VALUES, &values);
-    if (!absolute && forward && !toGame.empty() &&
-        toGame.size() <= (kGameMaxPayload - 4) / sizeof(GAME_VALUES_ENTRY)) {
-        const uint32_t n = static_cast<uint32_t>(toGame.size());
-        std::vector<uint8_t> block(4 + n * sizeof(GAME_VALUES_ENTRY));
-        memcpy(block.data(), &n, 4);
-        memcpy(block.data() + 4, toGame.data(), n * sizeof(GAME_VALUES_ENTRY));
-        Store().SendPlayerValues(room->gameClient, block.data());
+    if (!absolute && forward && toGameCount > 0 &&
+        toGameCount <= (kGameMaxPayload - 4) / sizeof(GAME_VALUES_ENTRY)) {
+        const uint32_t n = static_cast<uint32_t>(toGameCount);
+        std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[4 + n * sizeof(GAME_VALUES_ENTRY)]);
+        if (!block)
+            return;
+        memcpy(block.get(), &n, 4);
+        memcpy(block.get() + 4, toGame.get(), n * sizeof(GAME_VALUES_ENTRY));
+        Store().SendPlayerValues(room->gameClient, block.get());
     }
 }
 
@@ -790,10 +608,15 @@ uint32_t CRoomEventHandler::OnPlayerCall(const void* data, ENTERED_ROOM* room)
     const uint32_t type = Read<uint32_t>(data, offsetof(MRL_EV_CALL_DATA, type));
     if (type != 1 && type != 2)
         return 0;
-    const PUBLIC_CFG options = m_facts.publicOptions ? m_facts.publicOptions() : m_publicOptions;
-    const uint8_t mode = type == 1 ? options.callMode : options.inviteMode;
-    const bool accepted =
-        mode == 0 || (mode == 1 && m_facts.inPlayerList && m_facts.inPlayerList(sender));
+    bool accepted = false;
+    // The lobby's functions copy its records.
+    const bool asked = Checked([&] {
+        const PUBLIC_CFG options = m_facts.publicOptions ? m_facts.publicOptions() : m_publicOptions;
+        const uint8_t mode = type == 1 ? options.callMode : options.inviteMode;
+        accepted = mode == 0 || (mode == 1 && m_facts.inPlayerList && m_facts.inPlayerList(sender));
+    });
+    if (!asked)
+        return LR_NO_MEMORY;
     if (!accepted)
         return 0;
     if (type == 1) {
@@ -901,136 +724,13 @@ uint32_t CRoomEventHandler::OnPlayerRemoved(const void* data, ENTERED_ROOM* room
     return 0;
 }
 
-// ---- Game client ----
-
-bool CRoomEventHandler::Forwarding(ENTERED_ROOM* room, uint32_t table)
-{
-    if (!room->gameClient || table == kNoPlace || table != Store().OwnTableNo(room))
-        return false;
-    return WaitClientReady(room) == 0;
-}
-
-void CRoomEventHandler::MakeGamePlayer(const ROOM_PLAYER& p, uint32_t seat, GAME_PLAYER* out) const
-{
-    memset(out, 0, sizeof(*out));
-    out->userId = p.userId;
-    out->secondId = p.secondId;
-    CopyBoundedText(out->name, p.name, sizeof(out->name));
-    CopyBoundedText(out->secondName, p.secondName, sizeof(out->secondName));
-    out->flag1 = p.flag1;
-    out->flag2 = p.flag2;
-    out->value1 = p.value1;
-    out->score = p.score;
-    out->beans = p.beans;
-    out->value2 = p.value2;
-    out->level = p.level;
-    CopyBoundedText(out->levelTitle, p.levelTitle, sizeof(out->levelTitle));
-    memcpy(out->counters, p.counters, sizeof(out->counters));
-    out->seat = seat;
-}
-
-void CRoomEventHandler::MakeTablePlayer(ENTERED_ROOM* room, const ROOM_PLAYER& p,
-                                        GAME_TABLE_PLAYER* out) const
-{
-    memset(out, 0, sizeof(*out));
-    MakeGamePlayer(p, const_cast<CRoomEventHandler*>(this)->Store().SeatNoOf(room, p.userId),
-                   &out->player);
-    out->ready = LowByte(p.state) == PS_READY ? 1 : 0;
-    out->mark = p.state & PS_MARK_BIT;
-}
-
-uint8_t* CRoomEventHandler::Encode(uint16_t id, const void* record, uint16_t* length)
-{
-    uint8_t* bytes = nullptr;
-    if (EncodeGameMessage(id, record, &bytes, length) != 0)
-        return nullptr;
-    return bytes;
-}
-
-void CRoomEventHandler::ForwardPlayerCall(uint64_t sender, ENTERED_ROOM* room)
-{
-    if (!room->gameClient)
-        return;
-    const ROOM_PLAYER* p = Store().FindPlayer(room, sender, nullptr, false);
-    if (!p)
-        return;
-    GAME_TABLE_PLAYER record;
-    MakeTablePlayer(room, *p, &record);
-    uint16_t length = 0;
-    uint8_t* bytes = Encode(GM_PLAYER_CALLS, &record, &length);
-    if (!bytes)
-        return;
-    if (WaitClientReady(room) == 0)
-        Store().SendRaw(room->gameClient, GM_PLAYER_CALLS, bytes, length);
-    delete[] bytes;
-}
-
-void CRoomEventHandler::ForwardPlayerInvite(uint64_t sender, ENTERED_ROOM* room)
-{
-    if (!room->gameClient)
-        return;
-    const ROOM_PLAYER* p = Store().FindPlayer(room, sender, nullptr, false);
-    if (!p)
-        return;
-    GAME_TABLE_PLAYER record;
-    MakeTablePlayer(room, *p, &record);
-    uint16_t length = 0;
-    uint8_t* bytes = Encode(GM_PLAYER_INVITES, &record, &length);
-    if (!bytes)
-        return;
-    if (WaitClientReady(room) == 0)
-        Store().SendRaw(room->gameClient, GM_PLAYER_INVITES, bytes, length);
-    delete[] bytes;
-}
-
-void CRoomEventHandler::Broadcast(uint16_t id, const void* record, ENTERED_ROOM* const* excluded,
-                                  uint32_t excludedCount)
-{
-    uint16_t length = 0;
-    uint8_t* bytes = Encode(id, record, &length);
-    if (!bytes)
-        return;
-    // The set may change while a wait pumps messages: walk a copy.
-    std::vector<ENTERED_ROOM*> rooms;
-    for (const auto& entry : OpenRooms())
-        rooms.push_back(entry.first);
-    for (ENTERED_ROOM* room : rooms) {
-        bool skip = false;
-        for (uint32_t i = 0; i < excludedCount && !skip; ++i)
-            skip = excluded[i] == room;
-        if (skip || !OpenRooms().count(room) || !room->gameClient)
-            continue;
-        if (WaitClientReady(room) == 0 && room->gameClient)
-            Store().SendRaw(room->gameClient, id, bytes, length);
-    }
-    delete[] bytes;
-}
-
-void CRoomEventHandler::BroadcastFriendsAdded(uint32_t listType, const uint64_t* ids, uint32_t count,
-                                              ENTERED_ROOM* const* excluded, uint32_t excludedCount)
-{
-    GAME_ID_LIST list{listType, count, const_cast<uint64_t*>(ids)};
-    Broadcast(GM_FRIENDS_ADDED, &list, excluded, excludedCount);
-}
-
-void CRoomEventHandler::BroadcastFriendsRemoved(const uint64_t* ids, uint32_t count,
-                                                ENTERED_ROOM* const* excluded, uint32_t excludedCount)
-{
-    GAME_ID_LIST list{0, count, const_cast<uint64_t*>(ids)};
-    Broadcast(GM_FRIENDS_REMOVED, &list, excluded, excludedCount);
-}
-
-void CRoomEventHandler::BroadcastPublicOptions(const PUBLIC_CFG& cfg)
-{
-    m_publicOptions = cfg;
-    Broadcast(GM_PUBLIC_OPTIONS, &cfg, nullptr, 0);
-}
-
 void CRoomEventHandler::QueueAction(ENTERED_ROOM* room, uint32_t kind, void* data)
 {
-    if (room->queuedActions)
-        room->queuedActions->push_back(ROOM_ACTION{kind, data});
-    else if (data != ROOM_ACTION_LOST)
+    // An action that cannot be queued is dropped with its copy.
+    if (room->queuedActions &&
+        Checked([&] { room->queuedActions->push_back(ROOM_ACTION{kind, data}); }))
+        return;
+    if (data != ROOM_ACTION_LOST)
         free(data);
 }
 
@@ -1039,217 +739,4 @@ LRESULT CRoomEventHandler::Notify(ENTERED_ROOM* room, uint16_t kind, uint16_t co
 {
     return SendMessageA(room->roomWindow, WM_LOBBY_EVENT, LobbyEventParam(kind, code),
                         reinterpret_cast<LPARAM>(record));
-}
-
-uint32_t CRoomEventHandler::WaitClientReady(ENTERED_ROOM* room)
-{
-    if (!room->clientReadyEvent)
-        return 1;
-    HANDLE ready = room->clientReadyEvent;
-    const int32_t waited = WaitPumpingMessages(1, &ready, FALSE, kClientReadyWaitMs, QS_ALLINPUT,
-                                               nullptr, 0);
-    if (waited != 0)
-        return 1;
-    if (!room->gameClient || room->handshakeResult != 0)
-        return 1;
-    return 0;
-}
-
-bool CRoomEventHandler::CloseGameLinkIfAny(ENTERED_ROOM* room, uint32_t reason, bool direct)
-{
-    if (!room->gameClient)
-        return true;
-    // Only a start still in progress is waited for.
-    if (room->startEvent && WaitClientReady(room) != 0 && room->startEvent)
-        return false;
-    if (!room->gameClient)
-        return true;
-    room->linkClosing = 1;
-    if (direct)
-        CloseGameLinkDirect(room);
-    else
-        RequestCloseGameLink(room, reason);
-    room->gameClient = nullptr;
-    if (room->gameMessageEvent) {
-        CloseHandle(room->gameMessageEvent);
-        room->gameMessageEvent = nullptr;
-    }
-    if (room->clientReadyEvent) {
-        CloseHandle(room->clientReadyEvent);
-        room->clientReadyEvent = nullptr;
-    }
-    room->gameMessageResult = 0;
-    room->linkClosing = 0;
-    return true;
-}
-
-// ---- Release ----
-
-CRoomEventHandler::CRoomUse::CRoomUse(CRoomEventHandler* handler, ENTERED_ROOM* room)
-    : m_handler(handler), m_room(room)
-{
-    CLockScope lock(&m_handler->m_handOffLock);
-    ++m_handler->m_life[m_room].uiUsers;
-}
-
-CRoomEventHandler::CRoomUse::~CRoomUse()
-{
-    bool sweep = false;
-    {
-        CLockScope lock(&m_handler->m_handOffLock);
-        LIFE& life = m_handler->m_life[m_room];
-        sweep = --life.uiUsers == 0 && life.released;
-    }
-    if (sweep)
-        m_handler->FreeRetired();
-}
-
-void CRoomEventHandler::ReleaseRoom(ENTERED_ROOM* room)
-{
-    if (!room || IsReleased(room))
-        return;
-    room->closing = 1;
-    // A game start still running is ended first: its start event is
-    // signalled (the start then fails and closes its link) and its end
-    // awaited; a link that is still open is closed without farewell.
-    if (StartPending(room)) {
-        CancelGameStart(room);
-        if (room->clientReadyEvent) {
-            HANDLE ready = room->clientReadyEvent;
-            WaitPumpingMessages(1, &ready, FALSE, INFINITE, QS_ALLINPUT, nullptr, 0);
-        }
-    }
-    CloseGameLinkIfAny(room, CLOSE_LINK_NOTICE_1, true);
-    {
-        // From here on nothing more is posted for the room.
-        CLockScope lock(&m_handOffLock);
-        m_life[room].released = true;
-    }
-    OpenRooms().erase(room);
-    DrainQueuedCalls(room);
-    // A poster still waiting (its call was drained, or its window is gone)
-    // is let go; the event itself stays until the record is freed.
-    if (room->handOffEvent)
-        SetEvent(room->handOffEvent);
-    if (room->tollan) {
-        FreeLibrary(room->tollan);
-        room->tollan = nullptr;
-        room->levelInfo = nullptr;
-    }
-    CRoomStore::Free(room);
-    if (room->queuedActions) {
-        for (ROOM_ACTION& action : *room->queuedActions) {
-            if (action.data != ROOM_ACTION_LOST)
-                free(action.data);
-        }
-        room->queuedActions->clear();
-    }
-    {
-        CLockScope lock(&m_handOffLock);
-        m_retired.push_back(room);
-    }
-    FreeRetired();
-}
-
-void CRoomEventHandler::DrainQueuedCalls(ENTERED_ROOM* room)
-{
-    if (!room->roomWindow || !IsWindow(room->roomWindow)) {
-        // The window is gone and its queued messages with it.
-        CLockScope lock(&m_handOffLock);
-        m_life[room].pendingCalls = 0;
-        return;
-    }
-    std::vector<MSG> foreign;
-    MSG msg;
-    while (PeekMessageA(&msg, room->roomWindow, WM_LOBBY_EVENT, WM_LOBBY_EVENT, PM_REMOVE)) {
-        auto* call = reinterpret_cast<ROOM_CALL*>(msg.lParam);
-        if (LobbyEventKind(msg.wParam) != LEK_ROOM_CALL || !call) {
-            foreign.push_back(msg);
-            continue;
-        }
-        ENTERED_ROOM* owner = room;
-        if (call->kind == ROOM_CALL_EVENT)
-            owner = WordPointer<ENTERED_ROOM>(call->word3);
-        else if (call->kind == ROOM_CALL_GAME_MESSAGE)
-            owner = WordPointer<ENTERED_ROOM>(call->word1);
-        if (owner != room) {
-            foreign.push_back(msg);
-            continue;
-        }
-        DropRoomCall(call, room);
-        CLockScope lock(&m_handOffLock);
-        --m_life[room].pendingCalls;
-    }
-    for (const MSG& m : foreign)
-        PostMessageA(m.hwnd, m.message, m.wParam, m.lParam);
-}
-
-void CRoomEventHandler::DropRoomCall(ROOM_CALL* call, ENTERED_ROOM* room)
-{
-    switch (call->kind) {
-    case ROOM_CALL_EVENT: {
-        const uint32_t event = call->word1;
-        const void* data = WordPointer<const void>(call->word2);
-        if (IsPostedWithoutWaiting(event, data)) {
-            if (event != RE_ROOM_LOST)
-                HandOffFree(WordPointer<void>(call->word2));
-            HandOffFree(call);
-        } else if (room->handOffEvent) {
-            SetEvent(room->handOffEvent);
-        }
-        break;
-    }
-    case ROOM_CALL_GAME_MESSAGE:
-        if (call != &room->gameCall)
-            HandOffFree(call);
-        break;
-    case ROOM_CALL_RUN_QUEUED:
-        HandOffFree(call);
-        break;
-    default:
-        break;
-    }
-}
-
-size_t CRoomEventHandler::RetiredCount()
-{
-    CLockScope lock(&m_handOffLock);
-    return m_retired.size();
-}
-
-void CRoomEventHandler::FreeRetired()
-{
-    std::vector<ENTERED_ROOM*> done;
-    {
-        CLockScope lock(&m_handOffLock);
-        if (m_hooksInFlight.load() != 0)
-            return;
-        for (auto it = m_retired.begin(); it != m_retired.end();) {
-            ENTERED_ROOM* room = *it;
-            auto life = m_life.find(room);
-            if (life == m_life.end() ||
-                (life->second.pendingCalls <= 0 && life->second.uiUsers == 0)) {
-                done.push_back(room);
-                if (life != m_life.end())
-                    m_life.erase(life);
-                it = m_retired.erase(it);
-            } else {
-                ++it;
-            }
-        }
-    }
-    for (ENTERED_ROOM* room : done)
-        FreeRecord(room);
-}
-
-void CRoomEventHandler::FreeRecord(ENTERED_ROOM* room)
-{
-    if (room->handOffEvent)
-        CloseHandle(room->handOffEvent);
-    if (room->snapshotEvent)
-        CloseHandle(room->snapshotEvent);
-    free(room->roomInfo);
-    delete room->queuedActions;
-    delete room;
-    ++g_freedRecords;
 }

@@ -1,0 +1,40 @@
+// Reading the platform's packed event records, shared by the room-event
+// files.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace room_event_data {
+
+// Platform records are packed: fields are read by offset.
+template <class T>
+inline T Read(const void* data, size_t offset)
+{
+    T value;
+    memcpy(&value, static_cast<const uint8_t*>(data) + offset, sizeof(value));
+    return value;
+}
+
+template <class T>
+inline const T* ReadPointer(const void* data, size_t offset)
+{
+    return Read<const T*>(data, offset);
+}
+
+// Copies a platform text of `size` bytes up to its terminating zero, which is
+// forced inside the field when the platform left it out.
+inline void CopyBoundedText(char* out, const char* in, size_t size)
+{
+    size_t n = strnlen(in, size - 1);
+    memcpy(out, in, n);
+    out[n] = '\0';
+}
+
+inline uint32_t LowByte(uint32_t state)
+{
+    return state & 0xFF;
+}
+
+}  // namespace room_event_data
