@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/base/bounded_text.h"
+
 namespace room_event_data {
 
 // Platform records are packed: fields are read by offset.
@@ -23,13 +25,12 @@ inline const T* ReadPointer(const void* data, size_t offset)
     return Read<const T*>(data, offset);
 }
 
-// Copies a platform text of `size` bytes up to its terminating zero, which is
-// forced inside the field when the platform left it out.
+// Copies a platform text field of `size` bytes into a field of the same
+// size, up to its terminating zero, which is forced inside the field when the
+// platform left it out; a cut never splits a double-byte character.
 inline void CopyBoundedText(char* out, const char* in, size_t size)
 {
-    size_t n = strnlen(in, size - 1);
-    memcpy(out, in, n);
-    out[n] = '\0';
+    ::CopyBoundedText(out, size, in, size);
 }
 
 inline uint32_t LowByte(uint32_t state)
