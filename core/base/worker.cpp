@@ -123,15 +123,14 @@ uint32_t CWorkerTask::RunOnWorkerThread(void* request, uint32_t detached, HANDLE
         record->request = request;
         record->task = this;
         record->detached = 1;
-        const uintptr_t thread = _beginthreadex(nullptr, 0, WorkerThreadProc, record, 0, nullptr);
-        if (!thread) {
+        COwnedHandle thread(reinterpret_cast<HANDLE>(
+            _beginthreadex(nullptr, 0, WorkerThreadProc, record, 0, nullptr)));
+        if (!thread.Valid()) {
             delete record;
             return LR_NO_THREAD;
         }
         if (threadOut)
-            *threadOut = reinterpret_cast<HANDLE>(thread);
-        else
-            CloseHandle(reinterpret_cast<HANDLE>(thread));
+            *threadOut = thread.Release();
         return 0;
     }
 
