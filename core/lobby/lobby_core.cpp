@@ -9,6 +9,7 @@
 #include <new>
 
 #include "core/platform/lobby_events.h"
+#include "core/platform/host_address.h"
 #include "core/base/result_codes.h"
 
 CLobbyCore g_core;
