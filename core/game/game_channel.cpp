@@ -353,7 +353,7 @@ int LaunchGameProcess(const char* programPath, const char* commandLine, int show
     // with what is left of the time limit.
     ProcessWatch watch = {process.Get(), liveness, livenessArg, false};
     const DWORD start = GetTickCount();
-    SOCKET accepted = INVALID_SOCKET;
+    COwnedSocket accepted;
     for (;;) {
         uint32_t left = acceptTimeout;
         if (acceptTimeout != kGameWaitForever) {
@@ -362,9 +362,9 @@ int LaunchGameProcess(const char* programPath, const char* commandLine, int show
         }
         sockaddr_in peer = {};
         int peerLength = sizeof(peer);
-        accepted = AcceptWithTimeout(listener.Get(), reinterpret_cast<sockaddr*>(&peer),
-                                     &peerLength, WatchKeepGoing, &watch, left);
-        if (accepted == INVALID_SOCKET) {
+        accepted.Reset(AcceptWithTimeout(listener.Get(), reinterpret_cast<sockaddr*>(&peer),
+                                         &peerLength, WatchKeepGoing, &watch, left));
+        if (!accepted.Valid()) {
             const int error = WSAGetLastError();
             if (error == kGameErrStopped)
                 return watch.processEnded ? GCR_PROCESS : GCR_STOPPED;
@@ -374,15 +374,14 @@ int LaunchGameProcess(const char* programPath, const char* commandLine, int show
         }
         if (IsAcceptablePeer(peer, port, pi.dwProcessId))
             break;
-        closesocket(accepted);
+        accepted.Reset();
     }
 
-    GAME_CONN* conn = CreateChannelConn(accepted, process.Get(), keyed, block.seed);
+    GAME_CONN* conn = CreateChannelConn(accepted.Get(), process.Get(), keyed, block.seed);
     SecureZeroMemory(&block, sizeof(block));
-    if (!conn) {
-        closesocket(accepted);
+    if (!conn)
         return GCR_NO_MEMORY;
-    }
+    accepted.Release();
     process.Release();
     *out = conn;
     return GCR_OK;
