@@ -73,8 +73,11 @@ bool RunMode(bool keyed) {
     long trips = 0;
     Clock::time_point start = Clock::now();
     while (ok && Seconds(start) < 1.0) {
+        // The target is taken before the send: the echo may be counted
+        // before SendFrame returns.
+        const LONG target = echoes.count + 1;
         ok = SendFrame(conn, GM_GAME_DATA, small.data(), 64) == GCR_OK &&
-             WaitEchoes(&echoes, echoes.count + 1);
+             WaitEchoes(&echoes, target);
         ++trips;
     }
     const double tripSeconds = Seconds(start);

@@ -2,6 +2,7 @@
 // that keeps it in place, dump writing and the reporter start.
 #include "crashrec/trapwell.h"
 
+#include "compat/handles.h"
 #include "crashrec/crash_text.h"
 #include "outside/detour/include/inline_hook.h"
 
@@ -13,48 +14,6 @@
 #include <vector>
 
 namespace {
-
-class CCriticalSection {
-public:
-    CCriticalSection() { InitializeCriticalSection(&m_section); }
-    ~CCriticalSection() { DeleteCriticalSection(&m_section); }
-    CCriticalSection(const CCriticalSection&) = delete;
-    CCriticalSection& operator=(const CCriticalSection&) = delete;
-    void Enter() { EnterCriticalSection(&m_section); }
-    void Leave() { LeaveCriticalSection(&m_section); }
-
-private:
-    CRITICAL_SECTION m_section;
-};
-
-// Owns one kernel handle.
-class CHandle {
-public:
-    explicit CHandle(HANDLE handle) : m_handle(handle) {}
-    ~CHandle()
-    {
-        if (IsValid())
-            CloseHandle(m_handle);
-    }
-    CHandle(const CHandle&) = delete;
-    CHandle& operator=(const CHandle&) = delete;
-    bool IsValid() const { return m_handle && m_handle != INVALID_HANDLE_VALUE; }
-    HANDLE Get() const { return m_handle; }
-
-private:
-    HANDLE m_handle;
-};
-
-class CLock {
-public:
-    explicit CLock(CCriticalSection& section) : m_section(section) { m_section.Enter(); }
-    ~CLock() { m_section.Leave(); }
-    CLock(const CLock&) = delete;
-    CLock& operator=(const CLock&) = delete;
-
-private:
-    CCriticalSection& m_section;
-};
 
 // Copies at most the field's size - 1 bytes, so a field without its zero
 // still gives a terminated copy; the copy ends on a whole character.
@@ -79,7 +38,7 @@ void CopyText(char (&to)[N], const char* from)
 
 // The installation and crash handling; guarded by its lock (the filter lock).
 struct FilterState {
-    CCriticalSection lock;
+    CLock lock;
     DWORD flags = 0;  // installed dump flags, 0 = not installed
     HMODULE moduleFilter = nullptr;
     char miniDumpPath[MAX_PATH] = {};
@@ -94,7 +53,7 @@ struct FilterState {
 // by its lock (the reporter lock), taken after the filter lock on a crash and
 // never held while taking the filter lock.
 struct ReporterState {
-    CCriticalSection lock;
+    CLock lock;
     char reporter[MAX_PATH] = {};
     char version[2048] = {};
     WORD port = 0;
@@ -155,8 +114,8 @@ bool FaultInModule(HMODULE module, EXCEPTION_POINTERS* pointers)
     UINT_PTR base = 0;
     UINT_PTR size = 0;
     {
-        CHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, GetCurrentProcessId()));
-        if (!snapshot.IsValid())
+        COwnedHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, GetCurrentProcessId()));
+        if (!snapshot.Valid())
             return false;
         MODULEENTRY32 entry = {};
         entry.dwSize = sizeof entry;
@@ -204,18 +163,9 @@ LONG PassOn(LPTOP_LEVEL_EXCEPTION_FILTER previous, EXCEPTION_POINTERS* pointers)
     return previous ? previous(pointers) : EXCEPTION_CONTINUE_SEARCH;
 }
 
-LONG WINAPI TrapwellFilter(EXCEPTION_POINTERS* pointers)
+// Writes the dumps and runs the after-dump callback; the filter lock is held.
+void RecordCrash(EXCEPTION_POINTERS* pointers)
 {
-    const DWORD unwinding = EXCEPTION_UNWINDING | EXCEPTION_EXIT_UNWIND;
-    if (pointers && pointers->ExceptionRecord && (pointers->ExceptionRecord->ExceptionFlags & unwinding))
-        return PassOn(g_filter.previous, pointers);
-
-    g_filter.lock.Enter();
-    LPTOP_LEVEL_EXCEPTION_FILTER previous = g_filter.previous;
-    if (g_filter.moduleFilter && !FaultInModule(g_filter.moduleFilter, pointers)) {
-        g_filter.lock.Leave();
-        return PassOn(previous, pointers);
-    }
     if (g_filter.flags & SEH_MINI_DUMP)
         RecordException(pointers, g_filter.miniDumpPath, 0);
     if (g_filter.flags & SEH_FULL_DUMP)
@@ -231,7 +181,22 @@ LONG WINAPI TrapwellFilter(EXCEPTION_POINTERS* pointers)
         Sleep(100);
         TerminateProcess(GetCurrentProcess(), code);
     }
-    g_filter.lock.Leave();
+}
+
+LONG WINAPI TrapwellFilter(EXCEPTION_POINTERS* pointers)
+{
+    const DWORD unwinding = EXCEPTION_UNWINDING | EXCEPTION_EXIT_UNWIND;
+    if (pointers && pointers->ExceptionRecord && (pointers->ExceptionRecord->ExceptionFlags & unwinding))
+        return PassOn(g_filter.previous, pointers);
+
+    // The previous filter is called after the lock is let go.
+    LPTOP_LEVEL_EXCEPTION_FILTER previous = nullptr;
+    {
+        CLockHold hold(g_filter.lock);
+        previous = g_filter.previous;
+        if (!g_filter.moduleFilter || FaultInModule(g_filter.moduleFilter, pointers))
+            RecordCrash(pointers);
+    }
     return PassOn(previous, pointers);
 }
 
@@ -282,7 +247,7 @@ void BuildDumpBaseName(char (&base)[MAX_PATH])
 // the filter lock (for the mini dump path) is held already.
 int WINAPI StartReporter(int)
 {
-    CLock lock(g_reporter.lock);
+    CLockHold hold(g_reporter.lock);
     const DWORD attributes = GetFileAttributesA(g_reporter.reporter);
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
         return 1;
@@ -300,8 +265,8 @@ int WINAPI StartReporter(int)
     if (!CreateProcessA(g_reporter.reporter, g_reporter.commandLine, nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                         &startup, &process))
         return 1;
-    CHandle thread(process.hThread);
-    CHandle reporter(process.hProcess);
+    COwnedHandle thread(process.hThread);
+    COwnedHandle reporter(process.hProcess);
     return 0;
 }
 
@@ -315,7 +280,7 @@ int WINAPI InstallSEH(HMODULE moduleFilter, DWORD flags, const char* miniDumpPat
     flags &= SEH_MINI_DUMP | SEH_FULL_DUMP;
     if (flags == 0)
         return 0;
-    CLock lock(g_filter.lock);
+    CLockHold hold(g_filter.lock);
     if (flags == g_filter.flags)
         return static_cast<int>(flags);
     const bool installed = g_filter.flags != 0;
@@ -340,9 +305,9 @@ BOOL WINAPI RecordException(EXCEPTION_POINTERS* pointers, const char* path, int 
 {
     if (!path || !path[0])
         return FALSE;
-    CHandle file(CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH, nullptr));
-    if (!file.IsValid())
+    COwnedHandle file(CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH, nullptr));
+    if (!file.Valid())
         return FALSE;
     MINIDUMP_EXCEPTION_INFORMATION exception = {};
     exception.ThreadId = GetCurrentThreadId();
@@ -355,7 +320,7 @@ BOOL WINAPI RecordException(EXCEPTION_POINTERS* pointers, const char* path, int 
 
 int WINAPI RestoreSEH(void)
 {
-    CLock lock(g_filter.lock);
+    CLockHold hold(g_filter.lock);
     g_filter.interception.Remove();
     // Put back what was there, also when that was no filter at all: our
     // filter must not outlive its installation.
@@ -379,7 +344,7 @@ int WINAPI EnableSEH(int on, const SEH_CONFIG* config)
     char fullDumpPath[MAX_PATH] = {};
     DWORD flags = 0;
     {
-        CLock lock(g_reporter.lock);
+        CLockHold hold(g_reporter.lock);
         char base[MAX_PATH];
         BuildDumpBaseName(base);
         flags = config->flags;

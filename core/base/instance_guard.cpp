@@ -1,9 +1,8 @@
 #include "core/base/instance_guard.h"
 
-#include "compat/handles.h"
-
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -37,26 +36,11 @@ private:
 };
 
 // A mapped view of the whole block, unmapped when it goes.
-class CBlockView {
-public:
-    explicit CBlockView(HANDLE mapping)
-        : m_bytes(static_cast<uint8_t*>(MapViewOfFile(mapping, FILE_MAP_READ | FILE_MAP_WRITE, 0,
-                                                      0, CSingleInstanceGuard::kBlockSize)))
-    {
-    }
-    ~CBlockView()
-    {
-        if (m_bytes)
-            UnmapViewOfFile(m_bytes);
-    }
-    CBlockView(const CBlockView&) = delete;
-    CBlockView& operator=(const CBlockView&) = delete;
-
-    uint8_t* Bytes() const { return m_bytes; }
-
-private:
-    uint8_t* m_bytes;
-};
+COwnedMapView MapBlock(HANDLE mapping)
+{
+    return COwnedMapView(MapViewOfFile(mapping, FILE_MAP_READ | FILE_MAP_WRITE, 0, 0,
+                                       CSingleInstanceGuard::kBlockSize));
+}
 
 }  // namespace
 
@@ -74,39 +58,40 @@ uint32_t CSingleInstanceGuard::Create(const char* name)
     std::snprintf(blockName, sizeof blockName, "%s%s", kBlockPrefix, name);
 
     bool existed = true;
-    HANDLE mapping = OpenFileMappingA(FILE_MAP_READ | FILE_MAP_WRITE, FALSE, blockName);
-    if (!mapping) {
-        mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, kBlockSize,
-                                     blockName);
-        if (!mapping)
-            return SIG_SYSTEM_FAILURE;
+    COwnedHandle mapping(OpenFileMappingA(FILE_MAP_READ | FILE_MAP_WRITE, FALSE, blockName));
+    if (!mapping.Valid()) {
+        HANDLE created = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
+                                            kBlockSize, blockName);
         // Two instances starting at once: the system tells the later one.
         existed = GetLastError() == ERROR_ALREADY_EXISTS;
+        mapping.Reset(created);
+        if (!mapping.Valid())
+            return SIG_SYSTEM_FAILURE;
     }
 
-    m_mapping = mapping;
+    m_mapping = std::move(mapping);
     std::snprintf(m_lockName, sizeof m_lockName, "%s%s", kLockPrefix, name);
     return existed ? SIG_ALREADY_EXISTS : SIG_OK;
 }
 
 uint32_t CSingleInstanceGuard::StoreWindow(HWND window)
 {
-    if (!m_mapping)
+    if (!m_mapping.Valid())
         return SIG_NO_BLOCK;
     CGuardLock lock(m_lockName);
     if (!lock.Held())
         return SIG_SYSTEM_FAILURE;
-    CBlockView view(m_mapping);
-    if (!view.Bytes())
+    const COwnedMapView view = MapBlock(m_mapping.Get());
+    if (!view.Valid())
         return SIG_SYSTEM_FAILURE;
     const uint32_t value = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(window));
-    std::memcpy(view.Bytes(), &value, sizeof value);
+    std::memcpy(view.Get(), &value, sizeof value);
     return SIG_OK;
 }
 
 uint32_t CSingleInstanceGuard::ActivateOther()
 {
-    if (!m_mapping)
+    if (!m_mapping.Valid())
         return SIG_NO_BLOCK;
     uint32_t result = SIG_OK;
     uint32_t value = 0;
@@ -114,9 +99,9 @@ uint32_t CSingleInstanceGuard::ActivateOther()
         CGuardLock lock(m_lockName);
         if (!lock.Held())
             return SIG_SYSTEM_FAILURE;
-        CBlockView view(m_mapping);
-        if (view.Bytes())
-            std::memcpy(&value, view.Bytes(), sizeof value);
+        const COwnedMapView view = MapBlock(m_mapping.Get());
+        if (view.Valid())
+            std::memcpy(&value, view.Get(), sizeof value);
         else
             result = SIG_SYSTEM_FAILURE;
     }
@@ -134,10 +119,9 @@ uint32_t CSingleInstanceGuard::ActivateOther()
 
 uint32_t CSingleInstanceGuard::Close()
 {
-    if (!m_mapping)
+    if (!m_mapping.Valid())
         return SIG_NO_BLOCK;
-    CloseHandle(m_mapping);
-    m_mapping = nullptr;
+    m_mapping.Reset();
     m_lockName[0] = '\0';
     return SIG_OK;
 }

@@ -3,7 +3,7 @@
 // auto-reset event used as a lock.
 #pragma once
 
-#include "compat/compat.h"
+#include "compat/handles.h"
 
 #include <cstdint>
 
@@ -44,6 +44,6 @@ public:
     uint32_t Close();
 
 private:
-    HANDLE m_mapping = nullptr;
+    COwnedHandle m_mapping;
     char m_lockName[256] = {};
 };

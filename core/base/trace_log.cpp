@@ -61,19 +61,12 @@ CTraceLog g_coreTrace;
 CTraceLog::CTraceLog() : m_level(6)
 {
     m_path[0] = '\0';
-    InitializeCriticalSection(&m_lock);
-}
-
-CTraceLog::~CTraceLog()
-{
-    DeleteCriticalSection(&m_lock);
 }
 
 void CTraceLog::SetPath(const char* path)
 {
-    EnterCriticalSection(&m_lock);
+    CLockHold hold(m_lock);
     CopyBounded(m_path, sizeof m_path, path != nullptr ? path : "");
-    LeaveCriticalSection(&m_lock);
 }
 
 void CTraceLog::SetLevel(uint32_t level)
@@ -90,9 +83,8 @@ void CTraceLog::GetPath(char* out, size_t size) const
 {
     if (out == nullptr || size == 0)
         return;
-    EnterCriticalSection(&m_lock);
+    CLockHold hold(m_lock);
     CopyBounded(out, size, m_path);
-    LeaveCriticalSection(&m_lock);
 }
 
 void ConfigureAppTrace(const char* programFolder)

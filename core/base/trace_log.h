@@ -3,7 +3,7 @@
 // GetPath, under the same lock that SetPath takes.
 #pragma once
 
-#include <windows.h>
+#include "compat/handles.h"
 
 #include <atomic>
 #include <cstddef>
@@ -14,7 +14,6 @@ public:
     enum : size_t { kPathSize = 260 };  // a path of up to 259 bytes
 
     CTraceLog();
-    ~CTraceLog();
     CTraceLog(const CTraceLog&) = delete;
     CTraceLog& operator=(const CTraceLog&) = delete;
 
@@ -32,7 +31,7 @@ public:
 private:
     std::atomic<uint32_t> m_level;     // set on the UI thread
     char m_path[kPathSize];            // guarded by m_lock
-    mutable CRITICAL_SECTION m_lock;
+    mutable CLock m_lock;
 };
 
 // The user interface's and the platform session core's trace objects.

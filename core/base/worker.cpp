@@ -1,5 +1,3 @@
-#include <winsock2.h>
-
 #include "core/base/worker.h"
 
 #include "compat/handles.h"
@@ -8,7 +6,6 @@
 #include <process.h>
 
 #include <algorithm>
-#include <cstring>
 #include <new>
 
 namespace {
@@ -123,15 +120,14 @@ uint32_t CWorkerTask::RunOnWorkerThread(void* request, uint32_t detached, HANDLE
         record->request = request;
         record->task = this;
         record->detached = 1;
-        const uintptr_t thread = _beginthreadex(nullptr, 0, WorkerThreadProc, record, 0, nullptr);
-        if (!thread) {
+        COwnedHandle thread(reinterpret_cast<HANDLE>(
+            _beginthreadex(nullptr, 0, WorkerThreadProc, record, 0, nullptr)));
+        if (!thread.Valid()) {
             delete record;
             return LR_NO_THREAD;
         }
         if (threadOut)
-            *threadOut = reinterpret_cast<HANDLE>(thread);
-        else
-            CloseHandle(reinterpret_cast<HANDLE>(thread));
+            *threadOut = thread.Release();
         return 0;
     }
 
@@ -172,20 +168,4 @@ int32_t WaitPumpingMessages(uint32_t count, const HANDLE* handles, BOOL waitAll,
 uint32_t TickDifference(uint32_t start)
 {
     return TickSpan(start, GetTickCount());
-}
-
-uint32_t ResolveHostAddress(const char* host)
-{
-    if (!host || !*host)
-        return INADDR_NONE;
-    const unsigned long dotted = inet_addr(host);
-    if (dotted != INADDR_NONE)
-        return dotted;
-    const hostent* entry = gethostbyname(host);
-    if (!entry || entry->h_addrtype != AF_INET || entry->h_length != 4 || !entry->h_addr_list ||
-        !entry->h_addr_list[0])
-        return INADDR_NONE;
-    uint32_t address;
-    std::memcpy(&address, entry->h_addr_list[0], sizeof address);
-    return address;
 }

@@ -66,8 +66,3 @@ inline uint32_t TickSpan(uint32_t start, uint32_t now)
 
 // Milliseconds since the GetTickCount value `start`.
 uint32_t TickDifference(uint32_t start);
-
-// The IPv4 address of a dotted address text or a host name, in network byte
-// order; INADDR_NONE (all ones) when it cannot be resolved. The caller has
-// started Winsock (WSAStartup) before calling.
-uint32_t ResolveHostAddress(const char* host);

@@ -1,5 +1,7 @@
 #include "core/game/game_channel.h"
 
+#include "compat/socket_handle.h"
+
 #include <iphlpapi.h>
 #include <objbase.h>
 
@@ -69,56 +71,12 @@ int WatchKeepGoing(void* p) {
     return watch->callback ? watch->callback(watch->arg) : 1;
 }
 
-class ScopedHandle {
-public:
-    explicit ScopedHandle(HANDLE h = nullptr) : m_h(h) {}
-    ~ScopedHandle() { Reset(); }
-    ScopedHandle(const ScopedHandle&) = delete;
-    ScopedHandle& operator=(const ScopedHandle&) = delete;
-    HANDLE Get() const { return m_h; }
-    HANDLE Release() {
-        HANDLE h = m_h;
-        m_h = nullptr;
-        return h;
-    }
-    void Reset(HANDLE h = nullptr) {
-        if (m_h && m_h != INVALID_HANDLE_VALUE)
-            CloseHandle(m_h);
-        m_h = h;
-    }
-
-private:
-    HANDLE m_h;
-};
-
-class ScopedSocket {
-public:
-    explicit ScopedSocket(SOCKET s = INVALID_SOCKET) : m_s(s) {}
-    ~ScopedSocket() {
-        if (m_s != INVALID_SOCKET)
-            closesocket(m_s);
-    }
-    ScopedSocket(const ScopedSocket&) = delete;
-    ScopedSocket& operator=(const ScopedSocket&) = delete;
-    SOCKET Get() const { return m_s; }
-    SOCKET Release() {
-        SOCKET s = m_s;
-        m_s = INVALID_SOCKET;
-        return s;
-    }
-
-private:
-    SOCKET m_s;
-};
-
-void LockQueue(GAME_CONN* conn) { WaitForSingleObject(conn->queueLock, INFINITE); }
-void UnlockQueue(GAME_CONN* conn) { SetEvent(conn->queueLock); }
-
 // Tells the dispatcher that the channel ended; needs no memory.
 void MarkChannelEnded(GAME_CONN* conn) {
-    LockQueue(conn);
-    conn->channelEnded = 1;
-    UnlockQueue(conn);
+    {
+        CLockHold hold(conn->queueLock);
+        conn->channelEnded = 1;
+    }
     SetEvent(conn->dataEvent);
 }
 
@@ -153,13 +111,14 @@ DWORD WINAPI ReaderThread(LPVOID param) {
             memcpy(entry.data, data, length);
         }
         bool queued = true;
-        LockQueue(conn);
-        try {
-            conn->queue->push_back(entry);
-        } catch (...) {
-            queued = false;
+        {
+            CLockHold hold(conn->queueLock);
+            try {
+                conn->queue->push_back(entry);
+            } catch (...) {
+                queued = false;
+            }
         }
-        UnlockQueue(conn);
         if (!queued) {
             free(entry.data);
             MarkChannelEnded(conn);
@@ -174,7 +133,7 @@ DWORD WINAPI ReaderThread(LPVOID param) {
 // Takes the oldest entry, or the channel's end once the queue is empty.
 bool TakeEntry(GAME_CONN* conn, GAME_QUEUE_ENTRY* entry) {
     bool have = false;
-    LockQueue(conn);
+    CLockHold hold(conn->queueLock);
     if (!conn->queue->empty()) {
         *entry = conn->queue->front();
         conn->queue->pop_front();
@@ -184,7 +143,6 @@ bool TakeEntry(GAME_CONN* conn, GAME_QUEUE_ENTRY* entry) {
         *entry = {GM_CHANNEL_CLOSED, 0, nullptr};
         have = true;
     }
-    UnlockQueue(conn);
     return have;
 }
 
@@ -302,7 +260,8 @@ bool IsAcceptablePeer(const sockaddr_in& peer, uint16_t localPort, DWORD gamePid
 
 GAME_CONN* CreateChannelConn(SOCKET socket, HANDLE process, uint32_t keyed,
                              const uint8_t seed[kGameKeySize]) {
-    auto* conn = static_cast<GAME_CONN*>(calloc(1, sizeof(GAME_CONN)));
+    // Value-initialised: every plain member starts as zero.
+    auto* conn = new (std::nothrow) GAME_CONN();
     if (!conn)
         return nullptr;
     conn->socket = socket;
@@ -312,7 +271,6 @@ GAME_CONN* CreateChannelConn(SOCKET socket, HANDLE process, uint32_t keyed,
         DeriveGameKey(conn->sendKey, seed, kGameKeyTableLobbyToGame);
         DeriveGameKey(conn->recvKey, seed, kGameKeyTableGameToLobby);
     }
-    InitializeCriticalSection(&conn->sendLock);
     return conn;
 }
 
@@ -326,7 +284,7 @@ int LaunchGameProcess(const char* programPath, const char* commandLine, int show
     if (!EnsureWinsock())
         return GCR_SOCKET;
 
-    ScopedSocket listener(socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
+    COwnedSocket listener(socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
     if (listener.Get() == INVALID_SOCKET)
         return GCR_SOCKET;
     sockaddr_in bindAddr = {};
@@ -349,8 +307,8 @@ int LaunchGameProcess(const char* programPath, const char* commandLine, int show
     if (!CreateProcessA(programPath, &line[0], nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr,
                         nullptr, &startup, &pi))
         return GCR_PROCESS;
-    ScopedHandle process(pi.hProcess);
-    ScopedHandle thread(pi.hThread);
+    COwnedHandle process(pi.hProcess);
+    COwnedHandle thread(pi.hThread);
     // A process that never ran would stay suspended for ever: it goes when
     // the launch fails before resuming it.
     bool resumed = false;
@@ -365,7 +323,7 @@ int LaunchGameProcess(const char* programPath, const char* commandLine, int show
 
     char name[64];
     FormatRendezvousName(name, sizeof(name), pi.dwProcessId);
-    ScopedHandle mapping(CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
+    COwnedHandle mapping(CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
                                             sizeof(GAME_RENDEZVOUS), name));
     if (!mapping.Get())
         return GCR_RENDEZVOUS;
@@ -379,11 +337,13 @@ int LaunchGameProcess(const char* programPath, const char* commandLine, int show
             return GCR_RENDEZVOUS;
         memcpy(block.seed, &guid, sizeof(block.seed));
     }
-    void* view = MapViewOfFile(mapping.Get(), FILE_MAP_WRITE, 0, 0, sizeof(GAME_RENDEZVOUS));
-    if (!view)
-        return GCR_RENDEZVOUS;
-    memcpy(view, &block, sizeof(block));
-    UnmapViewOfFile(view);
+    {
+        COwnedMapView view(MapViewOfFile(mapping.Get(), FILE_MAP_WRITE, 0, 0,
+                                         sizeof(GAME_RENDEZVOUS)));
+        if (!view.Valid())
+            return GCR_RENDEZVOUS;
+        memcpy(view.Get(), &block, sizeof(block));
+    }
 
     if (ResumeThread(thread.Get()) == static_cast<DWORD>(-1))
         return GCR_RENDEZVOUS;
@@ -393,7 +353,7 @@ int LaunchGameProcess(const char* programPath, const char* commandLine, int show
     // with what is left of the time limit.
     ProcessWatch watch = {process.Get(), liveness, livenessArg, false};
     const DWORD start = GetTickCount();
-    SOCKET accepted = INVALID_SOCKET;
+    COwnedSocket accepted;
     for (;;) {
         uint32_t left = acceptTimeout;
         if (acceptTimeout != kGameWaitForever) {
@@ -402,9 +362,9 @@ int LaunchGameProcess(const char* programPath, const char* commandLine, int show
         }
         sockaddr_in peer = {};
         int peerLength = sizeof(peer);
-        accepted = AcceptWithTimeout(listener.Get(), reinterpret_cast<sockaddr*>(&peer),
-                                     &peerLength, WatchKeepGoing, &watch, left);
-        if (accepted == INVALID_SOCKET) {
+        accepted.Reset(AcceptWithTimeout(listener.Get(), reinterpret_cast<sockaddr*>(&peer),
+                                         &peerLength, WatchKeepGoing, &watch, left));
+        if (!accepted.Valid()) {
             const int error = WSAGetLastError();
             if (error == kGameErrStopped)
                 return watch.processEnded ? GCR_PROCESS : GCR_STOPPED;
@@ -414,22 +374,21 @@ int LaunchGameProcess(const char* programPath, const char* commandLine, int show
         }
         if (IsAcceptablePeer(peer, port, pi.dwProcessId))
             break;
-        closesocket(accepted);
+        accepted.Reset();
     }
 
-    GAME_CONN* conn = CreateChannelConn(accepted, process.Get(), keyed, block.seed);
+    GAME_CONN* conn = CreateChannelConn(accepted.Get(), process.Get(), keyed, block.seed);
     SecureZeroMemory(&block, sizeof(block));
-    if (!conn) {
-        closesocket(accepted);
+    if (!conn)
         return GCR_NO_MEMORY;
-    }
+    accepted.Release();
     process.Release();
     *out = conn;
     return GCR_OK;
 }
 
 int SendFrame(GAME_CONN* conn, uint16_t id, const void* data, uint32_t length) {
-    EnterCriticalSection(&conn->sendLock);
+    CLockHold hold(conn->sendLock);
     uint8_t* frame = nullptr;
     uint32_t total = 0;
     int result = BuildGameFrame(conn->keyed != 0, conn->sendKey, id, data, length, &frame, &total);
@@ -451,7 +410,6 @@ int SendFrame(GAME_CONN* conn, uint16_t id, const void* data, uint32_t length) {
         if (result == GCR_OK && conn->keyed)
             ++conn->sendKey[0];
     }
-    LeaveCriticalSection(&conn->sendLock);
     return result;
 }
 
@@ -519,17 +477,15 @@ int StartChannelThreads(GAME_CONN* conn, GAME_MESSAGE_HANDLER handler, void* con
     auto releaseAll = [conn] {
         CloseIfSet(&conn->readerThread);
         FreeQueue(conn);
-        CloseIfSet(&conn->queueLock);
         CloseIfSet(&conn->dataEvent);
         CloseIfSet(&conn->stopEvent);
     };
     conn->queue = new (std::nothrow) std::deque<GAME_QUEUE_ENTRY>();
     if (!conn->queue)
         return GCR_NO_MEMORY;
-    conn->queueLock = CreateEventA(nullptr, FALSE, TRUE, nullptr);
     conn->dataEvent = CreateEventA(nullptr, FALSE, FALSE, nullptr);
     conn->stopEvent = CreateEventA(nullptr, FALSE, FALSE, nullptr);
-    if (!conn->queueLock || !conn->dataEvent || !conn->stopEvent) {
+    if (!conn->dataEvent || !conn->stopEvent) {
         releaseAll();
         return GCR_RENDEZVOUS;
     }
@@ -570,7 +526,6 @@ void StopChannelThreads(GAME_CONN* conn) {
     CloseIfSet(&conn->dispatcherThread);
     FreeQueue(conn);
     CloseIfSet(&conn->stopEvent);
-    CloseIfSet(&conn->queueLock);
     CloseIfSet(&conn->dataEvent);
 }
 
@@ -583,10 +538,9 @@ void CloseChannel(GAME_CONN* conn) {
     while (RecvWithTimeout(conn->socket, scrap, sizeof(scrap), 0, nullptr, nullptr,
                            kGameCloseReadTimeout) > 0) {
     }
-    EnterCriticalSection(&conn->sendLock);
+    CLockHold hold(conn->sendLock);
     closesocket(conn->socket);
     conn->socket = INVALID_SOCKET;
-    LeaveCriticalSection(&conn->sendLock);
 }
 
 int DestroyChannel(GAME_CONN* conn) {
@@ -594,9 +548,8 @@ int DestroyChannel(GAME_CONN* conn) {
         return 0;
     CloseChannel(conn);
     CloseIfSet(&conn->process);
-    DeleteCriticalSection(&conn->sendLock);
     SecureZeroMemory(conn->sendKey, sizeof(conn->sendKey));
     SecureZeroMemory(conn->recvKey, sizeof(conn->recvKey));
-    free(conn);
+    delete conn;
     return 0;
 }

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <deque>
 
+#include "compat/handles.h"
 #include "proto/game_frame.h"
 #include "proto/game_keys.h"
 #include "proto/game_protocol.h"
@@ -38,6 +39,8 @@ struct GAME_QUEUE_ENTRY {
     uint8_t* data;   // malloc block, null for an empty payload
 };
 
+// Made by CreateChannelConn (LaunchGameProcess for a launched game), freed
+// by DestroyChannel.
 struct GAME_CONN {
     SOCKET socket;
     HANDLE process;                 // kept open for the liveness checks
@@ -45,7 +48,9 @@ struct GAME_CONN {
     HANDLE readerThread;
     HANDLE dispatcherThread;
     HANDLE stopEvent;               // ends the dispatcher
-    HANDLE queueLock;               // auto-reset event created signalled: wait = lock, set = unlock
+    // Guards the queue and channelEnded between the reader and the
+    // dispatcher; held only for the queue operation, never across a wait.
+    CLock queueLock;
     HANDLE dataEvent;               // set by the reader after each queued message
     std::deque<GAME_QUEUE_ENTRY>* queue;  // guarded by queueLock
     uint32_t stopping;              // always 0
@@ -55,8 +60,9 @@ struct GAME_CONN {
     uint8_t sendKey[kGameKeySize];  // live key of frames the lobby sends
     uint8_t recvKey[kGameKeySize];  // live key of frames the lobby receives
     // Sends come from several threads and each keyed frame advances the send
-    // key: one send at a time per connection.
-    CRITICAL_SECTION sendLock;
+    // key: one send at a time per connection. Also held while the socket is
+    // closed, so that no send uses a closed socket.
+    CLock sendLock;
     // Set under queueLock once the reader ended because the channel closed;
     // the dispatcher then delivers GM_CHANNEL_CLOSED after the queued messages.
     // It needs no allocation, so the end is reported even when memory ran out.

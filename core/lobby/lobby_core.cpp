@@ -8,9 +8,10 @@
 #include <ctime>
 #include <new>
 
-#include "core/platform/lobby_events.h"
 #include "core/base/bounded_text.h"
 #include "core/base/result_codes.h"
+#include "core/platform/host_address.h"
+#include "core/platform/lobby_events.h"
 
 CLobbyCore g_core;
 

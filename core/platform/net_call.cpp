@@ -180,21 +180,41 @@ const std::string& LoginTokenKey() {
 }
 
 // ---- Hooks ----
+// The library calls these on its threads, and an exception thrown back into
+// it ends the process: whatever a slot throws (a failed allocation) stops at
+// the hook and is answered as that hook's failure.
 
 int __stdcall OnNetIdle(uint32_t, NET_WAIT_CONTEXT* context) {
     if (!context || !context->target || !context->target->sink) return 0;
-    return context->target->sink->AskPendingSlot(context->waitCode, *context->target);
+    try {
+        return context->target->sink->AskPendingSlot(context->waitCode, *context->target);
+    } catch (...) {
+        // 0 abandons the call; its caller sees a failed call as for any
+        // abandoned wait, while waiting on could not be asked about any more.
+        return 0;
+    }
 }
 
 int __stdcall OnNetEnumItem(uint32_t, const void* item, NET_WAIT_CONTEXT* context) {
     if (!context || !context->target || !context->target->sink) return 0;
     const NET_WAIT_TARGET& t = *context->target;
-    return t.sink->OnEnumItem(t.enumKind, item, t.parameter);
+    try {
+        return t.sink->OnEnumItem(t.enumKind, item, t.parameter);
+    } catch (...) {
+        // 0 stops the enumeration: the call then fails, rather than
+        // succeeding with a list that silently lacks this item.
+        return 0;
+    }
 }
 
 int __stdcall OnNetRoomEvent(uint32_t event, const void* data, ROOM_EVENT_CONTEXT* context) {
     if (!context || !context->eventSink) return 0;
-    return context->eventSink->OnRoomEvent(event, data, context->room);
+    try {
+        return context->eventSink->OnRoomEvent(event, data, context->room);
+    } catch (...) {
+        // The room-event slot's own answer for an event it could not hand on.
+        return -1;
+    }
 }
 
 int CNetCallSink::AskPendingSlot(uint32_t waitCode, const NET_WAIT_TARGET& target) {

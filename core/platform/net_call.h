@@ -70,7 +70,9 @@ enum : uint32_t {
 // The item value OnEnumItem gets when it is asked during the wait.
 #define NET_ENUM_WAITING (reinterpret_cast<const void*>(~uintptr_t{0}))
 
-// Hooks handed to the library.
+// Hooks handed to the library. No exception leaves them: a slot that throws
+// is answered 0 by the wait and item hooks (the call is abandoned, the
+// enumeration stopped) and -1 by the room-event hook.
 typedef int(__stdcall* NET_WAIT_HOOK)(uint32_t unused, NET_WAIT_CONTEXT* context);
 int __stdcall OnNetIdle(uint32_t unused, NET_WAIT_CONTEXT* context);
 int __stdcall OnNetEnumItem(uint32_t unused, const void* item, NET_WAIT_CONTEXT* context);

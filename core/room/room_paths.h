@@ -34,6 +34,3 @@ struct GAME_PATHS {
 // is not the program folder itself, so that the search never leaves it).
 uint32_t ResolveGamePaths(const std::string& programFolder, const char* relativePath,
                           GAME_PATHS* out);
-
-// The program's folder with its trailing backslash.
-std::string ProgramFolder();

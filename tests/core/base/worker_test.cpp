@@ -3,6 +3,7 @@
 #include "core/base/worker.h"
 
 #include "core/base/result_codes.h"
+#include "core/platform/host_address.h"
 #include "tests/support/test_window.h"
 
 #include <gtest/gtest.h>

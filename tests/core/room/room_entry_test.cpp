@@ -12,6 +12,7 @@
 #include "core/lobby/lobby_core.h"
 #include "core/platform/lobby_events.h"
 #include "core/base/result_codes.h"
+#include "core/base/program_folder.h"
 #include "core/room/room_entry.h"
 #include "core/room/room_paths.h"
 #include "outside/mirelle/include/mirelle_test.h"
