@@ -1,0 +1,146 @@
+// What the lobby session's source files share: the time limit of its
+// platform calls, the conversions of wait parameters and the small helpers
+// of the request methods. Only the files of core/lobby include this.
+#pragma once
+
+#include "core/lobby/lobby_core.h"
+
+#include <winsock2.h>
+
+#include <cassert>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/base/result_codes.h"
+
+namespace lobby_impl {
+
+constexpr int32_t kTimeLimit = 15000;
+
+template <class T>
+inline T* As(void* bytes)
+{
+    return static_cast<T*>(bytes);
+}
+
+inline uint32_t Word(HWND window)
+{
+    return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(window));
+}
+
+inline uint32_t Word(const void* p)
+{
+    return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p));
+}
+
+inline HWND WindowOf(uint32_t parameter)
+{
+    return reinterpret_cast<HWND>(static_cast<uintptr_t>(parameter));
+}
+
+template <class T>
+inline T* PointerOf(uint32_t word)
+{
+    return reinterpret_cast<T*>(static_cast<uintptr_t>(word));
+}
+
+// A request method given no record to fill or send: a caller's mistake.
+// Nothing is asked of the platform.
+inline uint32_t MissingRecord()
+{
+    assert(!"request record missing");
+    return LR_CANCELLED;
+}
+
+// The program folder with its trailing backslash; empty when the path does
+// not fit.
+inline std::string ProgramFolder()
+{
+    char path[MAX_PATH] = {};
+    const DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH) return std::string();
+    char* slash = strrchr(path, '\\');
+    if (!slash) return std::string();
+    slash[1] = '\0';
+    return path;
+}
+
+// Entry hosts whose address words point to host texts, as library entries.
+inline bool ResolveHosts(const HOST_PORT* hosts, uint32_t count, std::vector<HOST_PORT>* out)
+{
+    try {
+        out->resize(count);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+        const char* text = PointerOf<const char>(hosts[i].address);
+        (*out)[i].address = text ? ResolveHostAddress(text) : INADDR_NONE;
+        (*out)[i].port = hosts[i].port;
+    }
+    return true;
+}
+
+// A random start index below `count` (0 for an empty list).
+inline int32_t RandomStart(uint32_t count)
+{
+    return count == 0 ? 0 : static_cast<int32_t>(static_cast<uint32_t>(rand()) % count);
+}
+
+inline const MRL_PROXY* LibraryProxy(const PROXY_INFO* proxy, LIB_PROXY* storage)
+{
+    if (!proxy || !ProxyToLibrary(*proxy, storage)) return nullptr;
+    return reinterpret_cast<const MRL_PROXY*>(storage);
+}
+
+// Entries of a list query as the library counted them, bounded by the
+// 128-entry array it filled.
+inline uint32_t ReturnedServers(int32_t count)
+{
+    if (count <= 0) return 0;
+    return static_cast<uint32_t>(count) > kMaxLoginServers ? kMaxLoginServers
+                                                           : static_cast<uint32_t>(count);
+}
+
+// Guarded requests: LR_BUSY when another runs, busy held for the call.
+class BusyScope {
+public:
+    explicit BusyScope(uint32_t& busy) : m_busy(busy), m_taken(busy == 0)
+    {
+        if (m_taken) m_busy = 1;
+    }
+    ~BusyScope()
+    {
+        if (m_taken) m_busy = 0;
+    }
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
+    bool Taken() const { return m_taken; }
+
+private:
+    uint32_t& m_busy;
+    bool m_taken;
+};
+
+inline CORE_ARGS Args(HWND window)
+{
+    CORE_ARGS a;
+    memset(&a, 0, sizeof a);
+    a.window = window;
+    return a;
+}
+
+inline ENUM_REQUEST EnumRequest(HWND askWindow, uint32_t kind, uint32_t id, void* output)
+{
+    ENUM_REQUEST e;
+    memset(&e, 0, sizeof e);
+    e.askWindow = askWindow;
+    e.kind = kind;
+    e.id = id;
+    e.output = output;
+    return e;
+}
+
+}  // namespace lobby_impl
