@@ -50,6 +50,8 @@ public:
 
     // Request methods return the dispatcher's LR_ code. One given a null
     // record to fill or send makes no request and answers LR_CANCELLED.
+    // Those that run through CORE_ARGS are made from the request table in
+    // lobby_requests.cpp, which gives each its opcode and library call.
 
     // ---- Session ----
     uint32_t Login(LOGIN_REQUEST* request);
@@ -198,6 +200,34 @@ private:
     uint32_t RunRefreshBody(CORE_REQUEST* request);
     uint32_t RefreshOnce(HWND countWindow, HWND waitWindow, RefreshRun* run);
     uint32_t DispatchArgs(uint32_t opcode, CORE_ARGS& args);
+
+    // ---- The request table's parts (lobby_requests.cpp) ----
+    // The CORE_ARGS word a request method must be given, else it makes no
+    // request.
+    enum RequestRecord { NO_RECORD, RECORD_IN, RECORD_OUT, RECORD_C };
+    // Run on the UI thread after a table request succeeded.
+    using FollowUp = void (CLobbyCore::*)(const CORE_ARGS& args);
+    // A table request: the busy guard, the record check, the worker thread,
+    // then the follow-up.
+    uint32_t RunTableRequest(uint32_t opcode, bool guarded, RequestRecord record, FollowUp done,
+                             CORE_ARGS& args);
+    // Worker bodies that convert records round their library call.
+    uint32_t ReadLoginInfo(CORE_ARGS& args);
+    uint32_t ReadLoginInfoEx(CORE_ARGS& args);
+    uint32_t ReadLobbyScheme(CORE_ARGS& args);
+    uint32_t ReadUserInfo(CORE_ARGS& args);
+    uint32_t WriteUserInfo(CORE_ARGS& args);
+    uint32_t ReadUserName(CORE_ARGS& args);
+    uint32_t ReadBankInfo(CORE_ARGS& args);
+    uint32_t ReadGameResource(CORE_ARGS& args);
+    uint32_t WriteGameCfg(CORE_ARGS& args);
+    uint32_t ReadGameCfg(CORE_ARGS& args);
+    uint32_t WritePublicCfg(CORE_ARGS& args);
+    uint32_t ReadPublicCfg(CORE_ARGS& args);
+    uint32_t AddPlayers(CORE_ARGS& args);
+    uint32_t AddPlayerDetails(CORE_ARGS& args);
+    uint32_t DeletePlayers(CORE_ARGS& args);
+    void PublicCfgSaved(const CORE_ARGS& args);
     int AskLoginStep(uint32_t parameter, uint16_t code);
     static bool RunCancelled(const RefreshRun* run);
 

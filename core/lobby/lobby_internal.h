@@ -104,16 +104,18 @@ inline uint32_t ReturnedServers(int32_t count)
                                                            : static_cast<uint32_t>(count);
 }
 
-// Guarded requests: LR_BUSY when another runs, busy held for the call.
+// Guarded requests: LR_BUSY when another runs, busy held for the call. An
+// unguarded one neither looks at busy nor holds it.
 class BusyScope {
 public:
-    explicit BusyScope(uint32_t& busy) : m_busy(busy), m_taken(busy == 0)
+    explicit BusyScope(uint32_t& busy, bool guarded = true)
+        : m_busy(busy), m_guarded(guarded), m_taken(!guarded || busy == 0)
     {
-        if (m_taken) m_busy = 1;
+        if (m_guarded && m_taken) m_busy = 1;
     }
     ~BusyScope()
     {
-        if (m_taken) m_busy = 0;
+        if (m_guarded && m_taken) m_busy = 0;
     }
     BusyScope(const BusyScope&) = delete;
     BusyScope& operator=(const BusyScope&) = delete;
@@ -121,6 +123,7 @@ public:
 
 private:
     uint32_t& m_busy;
+    bool m_guarded;
     bool m_taken;
 };
 

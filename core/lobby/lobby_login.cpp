@@ -180,12 +180,6 @@ void CLobbyCore::Logout(HWND window)
     m_busy = 0;
 }
 
-uint32_t CLobbyCore::RequestLogout(HWND window)
-{
-    CORE_ARGS a = Args(window);
-    return RunArgs(OP_LOGOUT, a);
-}
-
 // ---- Wait slots of the login ----
 
 int CLobbyCore::AskLoginStep(uint32_t parameter, uint16_t code)
