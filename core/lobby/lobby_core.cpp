@@ -50,7 +50,6 @@ CLobbyCore::~CLobbyCore()
 {
     if (m_refreshRun) m_refreshRun->cancel = 1;
     m_refreshCancel = 1;
-    if (m_refreshThread) CloseHandle(m_refreshThread);
     // A refresh worker that outlived its stop still uses this object: let it
     // end its current call first.
     const DWORD start = GetTickCount();
@@ -82,7 +81,8 @@ uint32_t CLobbyCore::Dispatch(CORE_REQUEST* request)
         if (reset != 0) return Finish(reset);
         m_resetNeeded = 0;
     }
-    return Finish(RunOpcode(request));
+    // The worker's entry: an allocation failure of the request answers it.
+    return Finish(AnswerNoMemory(static_cast<uint32_t>(LR_NO_MEMORY), [&] { return RunOpcode(request); }));
 }
 
 uint32_t CLobbyCore::Finish(uint32_t result)
@@ -128,30 +128,32 @@ uint32_t CLobbyCore::RunArgs(uint32_t opcode, CORE_ARGS& args)
 
 std::map<uint64_t, uint32_t> CLobbyCore::PlayerListCopy() const
 {
-    std::lock_guard<std::mutex> hold(m_playersLock);
-    return m_players;
+    // Without the memory for a copy the room session sees an empty list.
+    return AnswerNoMemory(std::map<uint64_t, uint32_t>(), [&] {
+        CLockHold hold(m_playersLock);
+        return m_players;
+    });
 }
 
 void CLobbyCore::NotePlayerListChange(const uint64_t* ids, uint32_t count, bool added)
 {
     if (!ids)
         return;
-    std::lock_guard<std::mutex> hold(m_playersLock);
-    for (uint32_t i = 0; i < count; ++i) {
-        if (!added) {
-            m_players.erase(ids[i]);
-            continue;
+    // Without memory the map keeps what it had; the platform's list is the truth.
+    AnswerNoMemory(false, [&] {
+        CLockHold hold(m_playersLock);
+        for (uint32_t i = 0; i < count; ++i) {
+            if (added)
+                m_players[ids[i]] = 0;
+            else
+                m_players.erase(ids[i]);
         }
-        try {
-            m_players[ids[i]] = 0;
-        } catch (const std::bad_alloc&) {
-            return;  // the map keeps what it had; the platform's list is the truth
-        }
-    }
+        return true;
+    });
 }
 
 PUBLIC_CFG CLobbyCore::PublicCfgCopy() const
 {
-    std::lock_guard<std::mutex> hold(m_playersLock);
+    CLockHold hold(m_playersLock);
     return m_publicCfg;
 }

@@ -12,10 +12,10 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
+#include "compat/handles.h"
 #include "core/platform/core_records.h"
 #include "core/lobby/game_list.h"
 #include "core/platform/net_call.h"
@@ -142,7 +142,7 @@ public:
     bool IsConnected() const { return m_connected.load() != 0; }
     bool IsBusy() const { return m_busy != 0; }
     uint32_t RefreshInterval() const { return m_refreshInterval.load(); }
-    bool HasRefreshThread() const { return m_refreshThread != nullptr; }
+    bool HasRefreshThread() const { return m_refreshThread.Valid(); }
     const CGameListMaps& GameList() const { return m_maps; }
     std::map<uint64_t, uint32_t> PlayerListCopy() const;
     // Player-list changes made outside the core's own requests (a game
@@ -229,15 +229,17 @@ private:
     uint32_t DeletePlayers(CORE_ARGS& args);
     void PublicCfgSaved(const CORE_ARGS& args);
     int AskLoginStep(uint32_t parameter, uint16_t code);
+    // OnEnumItem's body: 1 go on, 0 stop, -1 the item could not be stored.
+    int TakeEnumItem(uint32_t kind, const void* item, ENUM_REQUEST* request);
     static bool RunCancelled(const RefreshRun* run);
 
     LOGIN_INFO_EX m_loginRecord;            // written by the login-information request's worker
     std::map<uint64_t, uint32_t> m_players; // player id -> list type; guarded by m_playersLock
-    mutable std::mutex m_playersLock;
+    mutable CLock m_playersLock;
     PUBLIC_CFG m_publicCfg{};               // guarded by m_playersLock
     std::function<void(const PUBLIC_CFG&)> m_publicCfgObserver;  // UI thread only
     std::atomic<uint32_t> m_resetNeeded{0};
-    HANDLE m_refreshThread = nullptr;       // UI thread only
+    COwnedHandle m_refreshThread;           // UI thread only
     std::shared_ptr<RefreshRun> m_refreshRun;  // UI thread only
     std::atomic<uint32_t> m_refreshCancel{0};
     std::atomic<int32_t> m_refreshWorkers{0};  // refresh workers still running
@@ -247,7 +249,7 @@ private:
     uint32_t m_loggedIn = 0;                // UI thread only
     std::atomic<uint32_t> m_connected{0};
     uint8_t m_platformUser[kLibUserRecordSize];  // guarded by m_userLock
-    std::mutex m_userLock;
+    CLock m_userLock;
     std::atomic<uint32_t> m_refreshInterval{0};
     std::atomic<LOGIN_REQUEST*> m_activeLogin{nullptr};  // the login now running
     uint32_t m_verifyTimeoutMs;

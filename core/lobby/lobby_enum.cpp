@@ -1,6 +1,6 @@
 #include "core/lobby/lobby_core.h"
 
-#include <new>
+#include <memory>
 
 #include "core/platform/lobby_events.h"
 #include "core/lobby/lobby_internal.h"
@@ -9,10 +9,27 @@ using namespace lobby_impl;
 
 // ---- Enumeration items ----
 
+namespace {
+
+// TakeEnumItem's answer for an item that could not be stored.
+constexpr int kItemNoMemory = -1;
+
+}  // namespace
+
 int CLobbyCore::OnEnumItem(uint32_t kind, const void* item, uint32_t parameter)
 {
     auto* e = PointerOf<ENUM_REQUEST>(parameter);
     if (!e) return 1;
+    // The library's entry: an item that cannot be stored stops the
+    // enumeration, which then answers LR_NO_MEMORY.
+    const int go = AnswerNoMemory(kItemNoMemory, [&] { return TakeEnumItem(kind, item, e); });
+    if (go != kItemNoMemory) return go;
+    e->status = LR_NO_MEMORY;
+    return 0;
+}
+
+int CLobbyCore::TakeEnumItem(uint32_t kind, const void* item, ENUM_REQUEST* e)
+{
     const bool waiting = item == NET_ENUM_WAITING;
     if (kind == ENUM_ROOM_COUNTS) {
         if (RunCancelled(static_cast<const RefreshRun*>(e->refreshRun)) ||
@@ -26,8 +43,7 @@ int CLobbyCore::OnEnumItem(uint32_t kind, const void* item, uint32_t parameter)
         case CGameListMaps::COUNT_IGNORED:
             return 1;
         case CGameListMaps::COUNT_NO_MEMORY:
-            e->status = LR_NO_MEMORY;
-            return 0;
+            return kItemNoMemory;
         case CGameListMaps::COUNT_STORED:
             break;
         }
@@ -43,27 +59,22 @@ int CLobbyCore::OnEnumItem(uint32_t kind, const void* item, uint32_t parameter)
     if (waiting) return IsWindow(e->askWindow) ? static_cast<int>(AskStillWanted(e->askWindow)) : 1;
     if (!item) return 1;
     const auto* bytes = static_cast<const uint8_t*>(item);
-    try {
-        switch (kind) {
-        case ENUM_GAME_KINDS:
-            if (!m_maps.AddKind(bytes)) throw std::bad_alloc();
-            break;
-        case ENUM_GAME_SERVERS:
-            static_cast<std::vector<RecordBytes>*>(e->output)->emplace_back(bytes, bytes + kLibGameServerSize);
-            break;
-        case ENUM_GAME_ROOMS:
-            static_cast<std::vector<RecordBytes>*>(e->output)->emplace_back(bytes, bytes + kLibGameRoomSize);
-            break;
-        case ENUM_PLAYER_LIST:
-            static_cast<std::vector<uint64_t>*>(e->output)->push_back(ReadU64(bytes, 8));
-            break;
-        case ENUM_PLAYER_DETAILS:
-            static_cast<std::vector<RecordBytes>*>(e->output)->emplace_back(bytes, bytes + kLibPlayerRecordSize);
-            break;
-        }
-    } catch (const std::bad_alloc&) {
-        e->status = LR_NO_MEMORY;
-        return 0;
+    switch (kind) {
+    case ENUM_GAME_KINDS:
+        if (!m_maps.AddKind(bytes)) return kItemNoMemory;
+        break;
+    case ENUM_GAME_SERVERS:
+        static_cast<std::vector<RecordBytes>*>(e->output)->emplace_back(bytes, bytes + kLibGameServerSize);
+        break;
+    case ENUM_GAME_ROOMS:
+        static_cast<std::vector<RecordBytes>*>(e->output)->emplace_back(bytes, bytes + kLibGameRoomSize);
+        break;
+    case ENUM_PLAYER_LIST:
+        static_cast<std::vector<uint64_t>*>(e->output)->push_back(ReadU64(bytes, 8));
+        break;
+    case ENUM_PLAYER_DETAILS:
+        static_cast<std::vector<RecordBytes>*>(e->output)->emplace_back(bytes, bytes + kLibPlayerRecordSize);
+        break;
     }
     return 1;
 }
@@ -103,7 +114,9 @@ uint32_t CLobbyCore::EnumGameKinds(HWND window, GAME_KIND_LIST* out)
         FreeKinds();
         return r;
     }
-    return m_maps.BuildKindEntries(ProgramFolder().c_str(), out);
+    // An entry from a window: allocation failures end here.
+    return AnswerNoMemory<uint32_t>(LR_NO_MEMORY,
+                                    [&] { return m_maps.BuildKindEntries(ProgramFolder().c_str(), out); });
 }
 
 uint32_t CLobbyCore::EnumGameServers(uint32_t kindId, HWND window, GAME_SERVER_LIST* out)
@@ -181,22 +194,21 @@ uint32_t CLobbyCore::EnumPlayerList(uint32_t listType, HWND window, PLAYER_ID_LI
     ENUM_REQUEST e = EnumRequest(window, ENUM_PLAYER_LIST, listType, &ids);
     const uint32_t r = RunRequest(window, OP_ENUM, &e);
     if (r != 0) return r;
-    uint64_t* array = nullptr;
-    if (!ids.empty()) {
-        array = new (std::nothrow) uint64_t[ids.size()];
-        if (!array) return LR_NO_MEMORY;
-        memcpy(array, ids.data(), ids.size() * sizeof(uint64_t));
-    }
-    try {
-        std::lock_guard<std::mutex> hold(m_playersLock);
-        m_players.clear();
-        for (uint64_t id : ids) m_players[id] = 0;
-    } catch (const std::bad_alloc&) {
-        delete[] array;
-        return LR_NO_MEMORY;
-    }
-    *out = PLAYER_ID_LIST{static_cast<uint32_t>(ids.size()), array};
-    return LR_OK;
+    // An entry from a window: allocation failures end here.
+    return AnswerNoMemory<uint32_t>(LR_NO_MEMORY, [&] {
+        std::unique_ptr<uint64_t[]> array;
+        if (!ids.empty()) {
+            array.reset(new uint64_t[ids.size()]);
+            memcpy(array.get(), ids.data(), ids.size() * sizeof(uint64_t));
+        }
+        {
+            CLockHold hold(m_playersLock);
+            m_players.clear();
+            for (uint64_t id : ids) m_players[id] = 0;
+        }
+        *out = PLAYER_ID_LIST{static_cast<uint32_t>(ids.size()), array.release()};
+        return static_cast<uint32_t>(LR_OK);
+    });
 }
 
 uint32_t CLobbyCore::EnumPlayerList2(uint32_t listType, HWND window, PLAYER_LIST* out)
@@ -208,22 +220,21 @@ uint32_t CLobbyCore::EnumPlayerList2(uint32_t listType, HWND window, PLAYER_LIST
     ENUM_REQUEST e = EnumRequest(window, ENUM_PLAYER_DETAILS, listType, &records);
     const uint32_t r = RunRequest(window, OP_ENUM, &e);
     if (r != 0) return r;
-    PLAYER_LIST_ENTRY* array = nullptr;
-    if (!records.empty()) {
-        array = new (std::nothrow) PLAYER_LIST_ENTRY[records.size()];
-        if (!array) return LR_NO_MEMORY;
-        for (size_t i = 0; i < records.size(); ++i) PlayerEntryFromLibrary(records[i].data(), &array[i]);
-    }
-    try {
-        std::lock_guard<std::mutex> hold(m_playersLock);
-        m_players.clear();
-        for (size_t i = 0; i < records.size(); ++i) m_players[array[i].playerId] = 0;
-    } catch (const std::bad_alloc&) {
-        delete[] array;
-        return LR_NO_MEMORY;
-    }
-    *out = PLAYER_LIST{static_cast<uint32_t>(records.size()), array};
-    return LR_OK;
+    // An entry from a window: allocation failures end here.
+    return AnswerNoMemory<uint32_t>(LR_NO_MEMORY, [&] {
+        std::unique_ptr<PLAYER_LIST_ENTRY[]> array;
+        if (!records.empty()) {
+            array.reset(new PLAYER_LIST_ENTRY[records.size()]);
+            for (size_t i = 0; i < records.size(); ++i) PlayerEntryFromLibrary(records[i].data(), &array[i]);
+        }
+        {
+            CLockHold hold(m_playersLock);
+            m_players.clear();
+            for (size_t i = 0; i < records.size(); ++i) m_players[array[i].playerId] = 0;
+        }
+        *out = PLAYER_LIST{static_cast<uint32_t>(records.size()), array.release()};
+        return static_cast<uint32_t>(LR_OK);
+    });
 }
 
 std::string CLobbyCore::GetServerName(uint32_t serverId, uint32_t* kindId) const

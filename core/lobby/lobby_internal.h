@@ -10,6 +10,8 @@
 #include <cassert>
 #include <cstdlib>
 #include <cstring>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -19,10 +21,24 @@ namespace lobby_impl {
 
 constexpr int32_t kTimeLimit = 15000;
 
-template <class T>
-inline T* As(void* bytes)
+// Allocation failures in the lobby session. Code inside allocates as C++
+// does (containers, new) and lets std::bad_alloc, or the length_error of a
+// size no heap can give, rise. It is caught only where control comes in from
+// outside: Dispatch on the worker thread, OnEnumItem for the library, and
+// the methods windows and the room session call that allocate. There
+// AnswerNoMemory turns it into that entry's failure answer (LR_NO_MEMORY for
+// a request), so none reaches a thread procedure or a Win32 callback. The
+// wait slots allocate nothing. CGameListMaps' methods are such entries too.
+template <class R, class Body>
+R AnswerNoMemory(R failure, Body&& body)
 {
-    return static_cast<T*>(bytes);
+    try {
+        return body();
+    } catch (const std::bad_alloc&) {
+        return failure;
+    } catch (const std::length_error&) {
+        return failure;
+    }
 }
 
 inline uint32_t Word(HWND window)
@@ -68,19 +84,14 @@ inline std::string ProgramFolder()
 }
 
 // Entry hosts whose address words point to host texts, as library entries.
-inline bool ResolveHosts(const HOST_PORT* hosts, uint32_t count, std::vector<HOST_PORT>* out)
+inline void ResolveHosts(const HOST_PORT* hosts, uint32_t count, std::vector<HOST_PORT>* out)
 {
-    try {
-        out->resize(count);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
+    out->resize(count);
     for (uint32_t i = 0; i < count; ++i) {
         const char* text = PointerOf<const char>(hosts[i].address);
         (*out)[i].address = text ? ResolveHostAddress(text) : INADDR_NONE;
         (*out)[i].port = hosts[i].port;
     }
-    return true;
 }
 
 // A random start index below `count` (0 for an empty list).

@@ -2,7 +2,6 @@
 
 #include <ctime>
 #include <memory>
-#include <new>
 
 #include "core/platform/lobby_events.h"
 #include "core/lobby/lobby_internal.h"
@@ -44,14 +43,12 @@ uint32_t CLobbyCore::LoginSequence(CORE_REQUEST* request)
 uint32_t CLobbyCore::QueryLoginServers(LOGIN_REQUEST* q)
 {
     std::vector<HOST_PORT> hosts;
-    if (!ResolveHosts(q->hosts, q->hosts ? q->hostCount : 0, &hosts)) return LR_NO_MEMORY;
+    ResolveHosts(q->hosts, q->hosts ? q->hostCount : 0, &hosts);
     LIB_PROXY proxyStorage;
     const MRL_PROXY* proxy = LibraryProxy(q->proxy, &proxyStorage);
     srand(static_cast<unsigned>(time(nullptr)));
     int32_t start = RandomStart(static_cast<uint32_t>(hosts.size()));
-    std::unique_ptr<MRL_SERVER_ENTRY[]> entries(new (std::nothrow) MRL_SERVER_ENTRY[kMaxLoginServers]);
-    if (!entries) return LR_NO_MEMORY;
-    memset(entries.get(), 0, sizeof(MRL_SERVER_ENTRY) * kMaxLoginServers);
+    std::unique_ptr<MRL_SERVER_ENTRY[]> entries(new MRL_SERVER_ENTRY[kMaxLoginServers]());
     int32_t count = kMaxLoginServers;
     const uint32_t r = GetServerAddr(hosts.data(), static_cast<uint32_t>(hosts.size()), &start, 0, proxy,
                                      kTimeLimit, Word(q), entries.get(), &count);
@@ -70,12 +67,7 @@ uint32_t CLobbyCore::QueryLoginServers(LOGIN_REQUEST* q)
 uint32_t CLobbyCore::ConnectLoginServer(LOGIN_REQUEST* q)
 {
     const int32_t count = (q->serverCount && q->servers) ? *q->serverCount : 0;
-    std::vector<HOST_PORT> hosts;
-    try {
-        hosts.resize(count > 0 ? static_cast<size_t>(count) : 0);
-    } catch (const std::bad_alloc&) {
-        return LR_NO_MEMORY;
-    }
+    std::vector<HOST_PORT> hosts(count > 0 ? static_cast<size_t>(count) : 0);
     for (size_t i = 0; i < hosts.size(); ++i) {
         hosts[i].address = q->servers[i].address;
         hosts[i].port = q->servers[i].port;

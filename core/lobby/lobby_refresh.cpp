@@ -1,6 +1,6 @@
 #include "core/lobby/lobby_core.h"
 
-#include <new>
+#include <memory>
 
 #include "core/platform/lobby_events.h"
 #include "core/lobby/lobby_internal.h"
@@ -54,41 +54,34 @@ uint32_t CLobbyCore::StartOnlineRefresh(HWND countWindow, HWND waitWindow)
     // One periodic refresh at a time.
     StopOnlineRefresh();
     m_refreshCancel = 0;
-    std::shared_ptr<RefreshRun> run;
-    try {
-        run = std::make_shared<RefreshRun>();
-    } catch (const std::bad_alloc&) {
-        return LR_NO_MEMORY;
-    }
-    // Kept before the first refresh, so that a logout while it runs (from a
-    // window's handler) stops it and no worker starts after it.
-    m_refreshRun = run;
-    uint32_t r = RefreshOnce(countWindow, waitWindow, run.get());
-    if (r == 0 && RunCancelled(run.get())) r = LR_CANCELLED;
-    if (r != 0) {
-        if (m_refreshRun == run) m_refreshRun.reset();
-        return r;
-    }
+    return AnswerNoMemory<uint32_t>(LR_NO_MEMORY, [&]() -> uint32_t {
+        auto run = std::make_shared<RefreshRun>();
+        // Kept before the first refresh, so that a logout while it runs (from
+        // a window's handler) stops it and no worker starts after it.
+        m_refreshRun = run;
+        uint32_t r = RefreshOnce(countWindow, waitWindow, run.get());
+        if (r == 0 && RunCancelled(run.get())) r = LR_CANCELLED;
+        if (r != 0) {
+            if (m_refreshRun == run) m_refreshRun.reset();
+            return r;
+        }
 
-    auto* args = new (std::nothrow) RefreshArgs{countWindow, run};
-    auto* request = new (std::nothrow) CORE_REQUEST{countWindow, OP_ONLINE_REFRESH, args};
-    if (!args || !request) {
-        delete args;
-        delete request;
-        return LR_NO_MEMORY;
-    }
-    ++m_refreshWorkers;
-    HANDLE thread = nullptr;
-    r = RunOnWorkerThread(request, 1, &thread);
-    if (r != 0) {
-        --m_refreshWorkers;
-        delete args;
-        delete request;
-        return r;
-    }
-    m_refreshThread = thread;
-    m_refreshRun = run;
-    return LR_OK;
+        std::unique_ptr<RefreshArgs> args(new RefreshArgs{countWindow, run});
+        std::unique_ptr<CORE_REQUEST> request(new CORE_REQUEST{countWindow, OP_ONLINE_REFRESH, args.get()});
+        ++m_refreshWorkers;
+        HANDLE thread = nullptr;
+        r = RunOnWorkerThread(request.get(), 1, &thread);
+        if (r != 0) {
+            --m_refreshWorkers;
+            return r;
+        }
+        // The worker frees both when it ends.
+        args.release();
+        request.release();
+        m_refreshThread.Reset(thread);
+        m_refreshRun = run;
+        return LR_OK;
+    });
 }
 
 uint32_t CLobbyCore::RunRefreshBody(CORE_REQUEST* request)
@@ -116,15 +109,15 @@ uint32_t CLobbyCore::RunRefreshBody(CORE_REQUEST* request)
 
 void CLobbyCore::StopOnlineRefresh()
 {
-    if (!m_refreshThread && !m_refreshRun) return;
+    if (!m_refreshThread.Valid() && !m_refreshRun) return;
     m_refreshCancel = 1;
     if (m_refreshRun) m_refreshRun->cancel = 1;
-    if (m_refreshThread) {
-        WaitPumpingMessages(1, &m_refreshThread, FALSE, kStopWaitMs, QS_ALLINPUT, nullptr, 0);
+    if (m_refreshThread.Valid()) {
+        HANDLE thread = m_refreshThread.Get();
+        WaitPumpingMessages(1, &thread, FALSE, kStopWaitMs, QS_ALLINPUT, nullptr, 0);
         // The worker may still be in a library call; it holds its own run
         // and touches nothing but the locked maps from here on.
-        CloseHandle(m_refreshThread);
-        m_refreshThread = nullptr;
+        m_refreshThread.Reset();
     }
     m_refreshRun.reset();
 }

@@ -4,7 +4,6 @@
 
 #include <ctime>
 #include <memory>
-#include <new>
 
 #include "core/platform/lobby_events.h"
 #include "core/lobby/lobby_internal.h"
@@ -171,7 +170,9 @@ uint32_t CLobbyCore::RunTableRequest(uint32_t opcode, bool guarded, RequestRecor
                        (record == RECORD_OUT && x.out) || (record == RECORD_C && x.c);
     if (!given) return MissingRecord();
     const uint32_t result = RunArgs(opcode, x);
-    if (result == 0 && done) (this->*done)(x);
+    // The request has been made: a follow-up without the memory it needs
+    // leaves the result as it is.
+    if (result == 0 && done) AnswerNoMemory(false, [&] { (this->*done)(x); return true; });
     return result;
 }
 
@@ -218,23 +219,21 @@ uint32_t CLobbyCore::ReadLoginInfo(CORE_ARGS& x)
 
 uint32_t CLobbyCore::ReadLoginInfoEx(CORE_ARGS& x)
 {
-    auto* record = new (std::nothrow) MRL_LOGIN_RECORD_EX;
-    if (!record) return LR_NO_MEMORY;
-    memset(record, 0, sizeof *record);
-    const uint32_t r = CNetCallSink::GetLoginInfoEx(0, 0, kTimeLimit, Word(x.window), record);
+    // On the heap: too big for a worker's stack.
+    std::unique_ptr<MRL_LOGIN_RECORD_EX> record(new MRL_LOGIN_RECORD_EX());
+    const uint32_t r = CNetCallSink::GetLoginInfoEx(0, 0, kTimeLimit, Word(x.window), record.get());
     if (r == 0) {
         uint32_t interval = 0;
-        LoginInfoExFromLibrary(reinterpret_cast<const uint8_t*>(record), &m_loginRecord, &interval);
+        LoginInfoExFromLibrary(reinterpret_cast<const uint8_t*>(record.get()), &m_loginRecord, &interval);
         m_refreshInterval = interval;
         {
-            std::lock_guard<std::mutex> hold(m_playersLock);
+            CLockHold hold(m_playersLock);
             m_publicCfg = m_loginRecord.publicCfg;
         }
         auto* out = static_cast<LOGIN_INFO_EX*>(x.out);
         memcpy(out, &m_loginRecord, sizeof *out);
         m_userId = out->login.userId;
     }
-    delete record;
     return r;
 }
 
@@ -262,7 +261,7 @@ uint32_t CLobbyCore::ReadUserInfo(CORE_ARGS& x)
     if (r == 0) {
         parts &= USER_PART_BASIC | USER_PART_EXTENDED;
         {
-            std::lock_guard<std::mutex> hold(m_userLock);
+            CLockHold hold(m_userLock);
             memcpy(m_platformUser, record, sizeof record);
         }
         if (mask) *mask = parts;
@@ -275,7 +274,7 @@ uint32_t CLobbyCore::WriteUserInfo(CORE_ARGS& x)
 {
     uint8_t record[kLibUserRecordSize];
     {
-        std::lock_guard<std::mutex> hold(m_userLock);
+        CLockHold hold(m_userLock);
         memcpy(record, m_platformUser, sizeof record);
     }
     UserInfoToLibrary(*static_cast<const USER_INFO*>(x.in), x.a, record);
@@ -342,7 +341,7 @@ uint32_t CLobbyCore::WritePublicCfg(CORE_ARGS& x)
     const uint32_t r = CNetCallSink::SetPublicCfg(&record, kTimeLimit, Word(x.window));
     if (r == 0) {
         m_loginRecord.publicCfg = *cfg;
-        std::lock_guard<std::mutex> hold(m_playersLock);
+        CLockHold hold(m_playersLock);
         m_publicCfg = *cfg;
     }
     return r;
@@ -365,8 +364,7 @@ uint32_t CLobbyCore::AddPlayers(CORE_ARGS& x)
     std::unique_ptr<uint8_t[]> entries;
     if (count > 0) {
         if (count > SIZE_MAX / kLibPlayerListEntrySize) return LR_NO_MEMORY;
-        entries.reset(new (std::nothrow) uint8_t[count * kLibPlayerListEntrySize]);
-        if (!entries) return LR_NO_MEMORY;
+        entries.reset(new uint8_t[count * kLibPlayerListEntrySize]);
         for (uint32_t i = 0; i < count; ++i) {
             PlayerListEntryToLibrary(m_userId.load(), ids[i], x.b,
                                      entries.get() + static_cast<size_t>(i) * kLibPlayerListEntrySize);
@@ -376,13 +374,9 @@ uint32_t CLobbyCore::AddPlayers(CORE_ARGS& x)
         x.a, reinterpret_cast<const MRL_PLAYER_LIST_ENTRY*>(entries.get()), count, kTimeLimit,
         Word(x.window));
     if (r == 0) {
-        try {
-            std::lock_guard<std::mutex> hold(m_playersLock);
-            if (x.a) m_players.clear();
-            for (uint32_t i = 0; i < count; ++i) m_players[ids[i]] = x.b;
-        } catch (const std::bad_alloc&) {
-            return LR_NO_MEMORY;
-        }
+        CLockHold hold(m_playersLock);
+        if (x.a) m_players.clear();
+        for (uint32_t i = 0; i < count; ++i) m_players[ids[i]] = x.b;
     }
     return r;
 }
@@ -396,12 +390,8 @@ uint32_t CLobbyCore::AddPlayerDetails(CORE_ARGS& x)
     if (r == 0) {
         auto* out = static_cast<PLAYER_LIST_ENTRY*>(x.out);
         PlayerEntryFromLibrary(reinterpret_cast<const uint8_t*>(&record), out);
-        try {
-            std::lock_guard<std::mutex> hold(m_playersLock);
-            m_players[out->playerId] = x.c;
-        } catch (const std::bad_alloc&) {
-            return LR_NO_MEMORY;
-        }
+        CLockHold hold(m_playersLock);
+        m_players[out->playerId] = x.c;
     }
     return r;
 }
@@ -412,7 +402,7 @@ uint32_t CLobbyCore::DeletePlayers(CORE_ARGS& x)
     const uint32_t count = ids ? x.a : 0;
     const uint32_t r = CNetCallSink::DeleteFromPlayerList(ids, count, kTimeLimit, Word(x.window));
     if (r == 0) {
-        std::lock_guard<std::mutex> hold(m_playersLock);
+        CLockHold hold(m_playersLock);
         for (uint32_t i = 0; i < count; ++i) m_players.erase(ids[i]);
     }
     return r;
@@ -422,26 +412,19 @@ uint32_t CLobbyCore::BeforeLogin(uint32_t opcode, CORE_ARGS& x)
 {
     const HOST_PORT* given = static_cast<const HOST_PORT*>(x.in);
     std::vector<HOST_PORT> hosts;
-    if (!ResolveHosts(given, given ? x.a : 0, &hosts)) return LR_NO_MEMORY;
+    ResolveHosts(given, given ? x.a : 0, &hosts);
     LIB_PROXY proxyStorage;
     const MRL_PROXY* proxy = LibraryProxy(PointerOf<const PROXY_INFO>(x.b), &proxyStorage);
     srand(static_cast<unsigned>(time(nullptr)));
     int32_t start = RandomStart(static_cast<uint32_t>(hosts.size()));
-    std::unique_ptr<MRL_SERVER_ENTRY[]> entries(new (std::nothrow) MRL_SERVER_ENTRY[kMaxLoginServers]);
-    if (!entries) return LR_NO_MEMORY;
-    memset(entries.get(), 0, sizeof(MRL_SERVER_ENTRY) * kMaxLoginServers);
+    std::unique_ptr<MRL_SERVER_ENTRY[]> entries(new MRL_SERVER_ENTRY[kMaxLoginServers]());
     int32_t count = kMaxLoginServers;
     const uint32_t w = Word(x.window);
     uint32_t r = GetServerAddr(hosts.data(), static_cast<uint32_t>(hosts.size()), &start, 0, proxy, kTimeLimit,
                                w, entries.get(), &count);
     if (r != 0) return r;
     const uint32_t returned = ReturnedServers(count);
-    std::vector<HOST_PORT> servers;
-    try {
-        servers.resize(returned);
-    } catch (const std::bad_alloc&) {
-        return LR_NO_MEMORY;
-    }
+    std::vector<HOST_PORT> servers(returned);
     for (uint32_t i = 0; i < returned; ++i) {
         servers[i].address = entries[i].address;
         servers[i].port = entries[i].port;
@@ -451,8 +434,7 @@ uint32_t CLobbyCore::BeforeLogin(uint32_t opcode, CORE_ARGS& x)
         return CNetCallSink::TestUserExists(servers.data(), returned, &serverStart, proxy, MapAccountKind(x.c),
                                             PointerOf<const void>(x.d), kTimeLimit, w, x.out);
     }
-    std::unique_ptr<MRL_REGISTER_RECORD> record(new (std::nothrow) MRL_REGISTER_RECORD);
-    if (!record) return LR_NO_MEMORY;
+    std::unique_ptr<MRL_REGISTER_RECORD> record(new MRL_REGISTER_RECORD);
     RegisterInfoToLibrary(*PointerOf<const REGISTER_INFO>(x.c), reinterpret_cast<uint8_t*>(record.get()));
     return CNetCallSink::UserRegister(servers.data(), returned, &serverStart, proxy, record.get(), kTimeLimit,
                                       w, x.out);
