@@ -156,6 +156,17 @@ public:
     {
         m_publicCfgObserver = std::move(observer);
     }
+    // Told on the UI thread after a successful player-list request of the
+    // lobby's own (opcodes 41-43): the ids added with their list type, or the
+    // ids removed (list type 0), so that the room session can tell the
+    // running game clients.
+    using PlayerListObserver =
+        std::function<void(uint32_t listType, const uint64_t* ids, uint32_t count, bool added)>;
+    void SetPlayerListObserver(PlayerListObserver observer) { m_playerListObserver = std::move(observer); }
+    // Told on the UI thread after a room's game settings were saved
+    // (opcode 37), with the room given and the settings as saved.
+    using GameCfgObserver = std::function<void(ENTERED_ROOM* room, const GAME_CFG& cfg)>;
+    void SetGameCfgObserver(GameCfgObserver observer) { m_gameCfgObserver = std::move(observer); }
     // How long the identity verification step waits for its window.
     void SetLoginVerifyTimeout(uint32_t ms) { m_verifyTimeoutMs = ms; }
 
@@ -228,6 +239,10 @@ private:
     uint32_t AddPlayerDetails(CORE_ARGS& args);
     uint32_t DeletePlayers(CORE_ARGS& args);
     void PublicCfgSaved(const CORE_ARGS& args);
+    void GameCfgSaved(const CORE_ARGS& args);
+    void PlayersAdded(const CORE_ARGS& args);
+    void PlayerDetailsAdded(const CORE_ARGS& args);
+    void PlayersDeleted(const CORE_ARGS& args);
     int AskLoginStep(uint32_t parameter, uint16_t code);
     // OnEnumItem's body: 1 go on, 0 stop, -1 the item could not be stored.
     int TakeEnumItem(uint32_t kind, const void* item, ENUM_REQUEST* request);
@@ -238,6 +253,8 @@ private:
     mutable CLock m_playersLock;
     PUBLIC_CFG m_publicCfg{};               // guarded by m_playersLock
     std::function<void(const PUBLIC_CFG&)> m_publicCfgObserver;  // UI thread only
+    PlayerListObserver m_playerListObserver;  // UI thread only
+    GameCfgObserver m_gameCfgObserver;        // UI thread only
     std::atomic<uint32_t> m_resetNeeded{0};
     COwnedHandle m_refreshThread;           // UI thread only
     std::shared_ptr<RefreshRun> m_refreshRun;  // UI thread only

@@ -130,7 +130,7 @@ enum RequestGuard : bool { OPEN = false, GUARDED = true };
     /* ---- Settings and player lists ---- */                                                      \
     X(SetGameCfg, OP_SET_GAME_CFG, GUARDED, RECORD_OUT,                                            \
       (uint32_t a1, ENTERED_ROOM* room, GAME_CFG* cfg, HWND window),                               \
-      x.a = a1; x.in = room; x.out = cfg, WriteGameCfg(x), nullptr)                                \
+      x.a = a1; x.in = room; x.out = cfg, WriteGameCfg(x), &CLobbyCore::GameCfgSaved)              \
     X(GetGameCfg, OP_GET_GAME_CFG, GUARDED, RECORD_OUT,                                            \
       (uint32_t a1, uint32_t b1, HWND window, GAME_CFG* out), x.a = a1; x.b = b1; x.out = out,     \
       ReadGameCfg(x), nullptr)                                                                     \
@@ -141,13 +141,14 @@ enum RequestGuard : bool { OPEN = false, GUARDED = true };
     X(AddToPlayerList, OP_ADD_TO_PLAYER_LIST, GUARDED, NO_RECORD,                                  \
       (uint32_t clear, uint32_t listType, const uint64_t* ids, uint32_t count, HWND window),       \
       x.a = clear; x.b = listType; x.c = count; x.in = const_cast<uint64_t*>(ids),                 \
-      AddPlayers(x), nullptr)                                                                      \
+      AddPlayers(x), &CLobbyCore::PlayersAdded)                                                    \
     X(AddToPlayerList2, OP_ADD_TO_PLAYER_LIST2, GUARDED, RECORD_OUT,                               \
       (uint32_t kind, uint32_t b1, uint32_t listType, PLAYER_LIST_ENTRY* out, HWND window),        \
-      x.a = kind; x.b = b1; x.c = listType; x.out = out, AddPlayerDetails(x), nullptr)             \
+      x.a = kind; x.b = b1; x.c = listType; x.out = out, AddPlayerDetails(x),                      \
+      &CLobbyCore::PlayerDetailsAdded)                                                             \
     X(DeleteFromPlayerList, OP_DELETE_FROM_PLAYER_LIST, GUARDED, NO_RECORD,                        \
       (const uint64_t* ids, uint32_t count, HWND window),                                          \
-      x.a = count; x.in = const_cast<uint64_t*>(ids), DeletePlayers(x), nullptr)
+      x.a = count; x.in = const_cast<uint64_t*>(ids), DeletePlayers(x), &CLobbyCore::PlayersDeleted)
 
 // ---- The methods ----
 
@@ -445,6 +446,31 @@ uint32_t CLobbyCore::BeforeLogin(uint32_t opcode, CORE_ARGS& x)
 void CLobbyCore::PublicCfgSaved(const CORE_ARGS& x)
 {
     if (m_publicCfgObserver) m_publicCfgObserver(*static_cast<const PUBLIC_CFG*>(x.in));
+}
+
+void CLobbyCore::GameCfgSaved(const CORE_ARGS& x)
+{
+    if (m_gameCfgObserver && x.in)
+        m_gameCfgObserver(static_cast<ENTERED_ROOM*>(x.in), *static_cast<const GAME_CFG*>(x.out));
+}
+
+void CLobbyCore::PlayersAdded(const CORE_ARGS& x)
+{
+    const auto* ids = static_cast<const uint64_t*>(x.in);
+    if (m_playerListObserver && ids && x.c > 0) m_playerListObserver(x.b, ids, x.c, true);
+}
+
+void CLobbyCore::PlayerDetailsAdded(const CORE_ARGS& x)
+{
+    // The id the player-list map recorded, with the caller's list type.
+    const uint64_t id = static_cast<const PLAYER_LIST_ENTRY*>(x.out)->playerId;
+    if (m_playerListObserver) m_playerListObserver(x.c, &id, 1, true);
+}
+
+void CLobbyCore::PlayersDeleted(const CORE_ARGS& x)
+{
+    const auto* ids = static_cast<const uint64_t*>(x.in);
+    if (m_playerListObserver && ids && x.a > 0) m_playerListObserver(0, ids, x.a, false);
 }
 
 // ---- Wait slots ----
