@@ -42,7 +42,7 @@ bool CGameListMaps::AddKind(const uint8_t* record)
     try {
         KindNode node;
         node.record.assign(record, record + kLibGameKindSize);
-        std::lock_guard<std::mutex> hold(m_lock);
+        CLockHold hold(m_lock);
         m_kinds[ReadU32(record, kKindIdAt)] = std::move(node);
         return true;
     } catch (const std::bad_alloc&) {
@@ -52,13 +52,13 @@ bool CGameListMaps::AddKind(const uint8_t* record)
 
 size_t CGameListMaps::KindCount() const
 {
-    std::lock_guard<std::mutex> hold(m_lock);
+    CLockHold hold(m_lock);
     return m_kinds.size();
 }
 
 uint32_t CGameListMaps::BuildKindEntries(const char* folder, GAME_KIND_LIST* out) const
 {
-    std::lock_guard<std::mutex> hold(m_lock);
+    CLockHold hold(m_lock);
     if (m_kinds.empty()) {
         out->count = 0;
         out->entries = nullptr;
@@ -76,7 +76,7 @@ uint32_t CGameListMaps::BuildKindEntries(const char* folder, GAME_KIND_LIST* out
 std::string CGameListMaps::KindName(uint32_t kindId) const
 {
     try {
-        std::lock_guard<std::mutex> hold(m_lock);
+        CLockHold hold(m_lock);
         auto it = m_kinds.find(kindId);
         return it == m_kinds.end() ? std::string() : NameOf(it->second.record, kKindNameAt);
     } catch (const std::bad_alloc&) {
@@ -86,14 +86,14 @@ std::string CGameListMaps::KindName(uint32_t kindId) const
 
 bool CGameListMaps::CopyKind(uint32_t kindId, RecordBytes* record) const
 {
-    std::lock_guard<std::mutex> hold(m_lock);
+    CLockHold hold(m_lock);
     auto it = m_kinds.find(kindId);
     return it != m_kinds.end() && CopyBytes(it->second.record.data(), kLibGameKindSize, record);
 }
 
 void CGameListMaps::ResetCounts()
 {
-    std::lock_guard<std::mutex> hold(m_lock);
+    CLockHold hold(m_lock);
     for (auto& server : m_servers) server.second.online = 0;
     for (auto& kind : m_kinds) {
         kind.second.online = 0;
@@ -110,7 +110,7 @@ CGameListMaps::CountOutcome CGameListMaps::AddRoomCount(const uint8_t* item, ONL
     const uint32_t online = ReadU32(item, 12);
     const uint32_t groupId = ReadU32(item, 16);
     try {
-        std::lock_guard<std::mutex> hold(m_lock);
+        CLockHold hold(m_lock);
         auto kind = m_kinds.find(kindId);
         if (kind == m_kinds.end()) return COUNT_IGNORED;
 
@@ -158,7 +158,7 @@ uint32_t CGameListMaps::CategoryOf(uint32_t kindId) const
 bool CGameListMaps::BuildSummary(std::vector<ONLINE_COUNT>* records) const
 {
     try {
-        std::lock_guard<std::mutex> hold(m_lock);
+        CLockHold hold(m_lock);
         records->clear();
         for (const auto& server : m_servers) {
             const uint32_t kindId = ReadU32(server.second.record.data(), kServerKindAt);
@@ -205,7 +205,7 @@ bool CGameListMaps::BuildSummary(std::vector<ONLINE_COUNT>* records) const
 
 uint32_t CGameListMaps::RefreshServer(const uint8_t* record)
 {
-    std::lock_guard<std::mutex> hold(m_lock);
+    CLockHold hold(m_lock);
     auto it = m_servers.find(ReadU32(record, kServerIdAt));
     if (it == m_servers.end()) return 0;
     // Same size as before, so the copy needs no allocation.
@@ -215,7 +215,7 @@ uint32_t CGameListMaps::RefreshServer(const uint8_t* record)
 
 uint32_t CGameListMaps::RefreshRoom(const uint8_t* record)
 {
-    std::lock_guard<std::mutex> hold(m_lock);
+    CLockHold hold(m_lock);
     auto it = m_rooms.find(ReadU32(record, kRoomIdAt));
     if (it == m_rooms.end()) return 0;
     memcpy(it->second.record.data(), record, kLibGameRoomSize);
@@ -225,7 +225,7 @@ uint32_t CGameListMaps::RefreshRoom(const uint8_t* record)
 bool CGameListMaps::GroupCount(uint32_t kindId, uint32_t groupId, uint32_t* count)
 {
     try {
-        std::lock_guard<std::mutex> hold(m_lock);
+        CLockHold hold(m_lock);
         auto kind = m_kinds.find(kindId);
         if (kind == m_kinds.end()) return false;
         *count = kind->second.groups[groupId];
@@ -239,7 +239,7 @@ bool CGameListMaps::GroupCount(uint32_t kindId, uint32_t groupId, uint32_t* coun
 std::string CGameListMaps::ServerName(uint32_t serverId, uint32_t* kindId) const
 {
     try {
-        std::lock_guard<std::mutex> hold(m_lock);
+        CLockHold hold(m_lock);
         auto it = m_servers.find(serverId);
         if (it == m_servers.end()) return std::string();
         if (kindId) *kindId = ReadU32(it->second.record.data(), kServerKindAt);
@@ -251,14 +251,14 @@ std::string CGameListMaps::ServerName(uint32_t serverId, uint32_t* kindId) const
 
 bool CGameListMaps::CopyRoom(uint32_t roomId, RecordBytes* record) const
 {
-    std::lock_guard<std::mutex> hold(m_lock);
+    CLockHold hold(m_lock);
     auto it = m_rooms.find(roomId);
     return it != m_rooms.end() && CopyBytes(it->second.record.data(), kLibGameRoomSize, record);
 }
 
 bool CGameListMaps::CopyServer(uint32_t serverId, RecordBytes* record) const
 {
-    std::lock_guard<std::mutex> hold(m_lock);
+    CLockHold hold(m_lock);
     auto it = m_servers.find(serverId);
     return it != m_servers.end() && CopyBytes(it->second.record.data(), kLibGameServerSize, record);
 }
@@ -324,26 +324,26 @@ uint32_t CGameListMaps::BuildServerGroups(uint32_t kindId, const std::vector<Rec
 
 void CGameListMaps::ClearKinds()
 {
-    std::lock_guard<std::mutex> hold(m_lock);
+    CLockHold hold(m_lock);
     m_kinds.clear();
     m_categories.clear();
 }
 
 void CGameListMaps::ClearServers()
 {
-    std::lock_guard<std::mutex> hold(m_lock);
+    CLockHold hold(m_lock);
     m_servers.clear();
 }
 
 void CGameListMaps::ClearRooms()
 {
-    std::lock_guard<std::mutex> hold(m_lock);
+    CLockHold hold(m_lock);
     m_rooms.clear();
 }
 
 void CGameListMaps::ClearAll()
 {
-    std::lock_guard<std::mutex> hold(m_lock);
+    CLockHold hold(m_lock);
     m_kinds.clear();
     m_servers.clear();
     m_rooms.clear();
@@ -352,33 +352,33 @@ void CGameListMaps::ClearAll()
 
 uint32_t CGameListMaps::RoomOnline(uint32_t roomId) const
 {
-    std::lock_guard<std::mutex> hold(m_lock);
+    CLockHold hold(m_lock);
     auto it = m_rooms.find(roomId);
     return it == m_rooms.end() ? 0 : it->second.online;
 }
 
 uint32_t CGameListMaps::ServerOnline(uint32_t serverId) const
 {
-    std::lock_guard<std::mutex> hold(m_lock);
+    CLockHold hold(m_lock);
     auto it = m_servers.find(serverId);
     return it == m_servers.end() ? 0 : it->second.online;
 }
 
 uint32_t CGameListMaps::KindOnline(uint32_t kindId) const
 {
-    std::lock_guard<std::mutex> hold(m_lock);
+    CLockHold hold(m_lock);
     auto it = m_kinds.find(kindId);
     return it == m_kinds.end() ? 0 : it->second.online;
 }
 
 size_t CGameListMaps::ServerCount() const
 {
-    std::lock_guard<std::mutex> hold(m_lock);
+    CLockHold hold(m_lock);
     return m_servers.size();
 }
 
 size_t CGameListMaps::RoomCount() const
 {
-    std::lock_guard<std::mutex> hold(m_lock);
+    CLockHold hold(m_lock);
     return m_rooms.size();
 }

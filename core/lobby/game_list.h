@@ -7,14 +7,18 @@
 // The online refresh worker and the enumeration workers use one object at
 // the same time: every method takes the object's lock, and nothing handed
 // out points into the maps (names and records are copied).
+//
+// Allocation failures stop at this class's methods (the room session reads
+// the maps too): each that allocates catches std::bad_alloc and answers its
+// failure value (false, LR_NO_MEMORY, COUNT_NO_MEMORY or an empty name).
 #pragma once
 
 #include <cstdint>
 #include <map>
-#include <mutex>
 #include <string>
 #include <vector>
 
+#include "compat/handles.h"
 #include "core/platform/core_records.h"
 #include "core/platform/lobby_events.h"
 
@@ -107,7 +111,7 @@ private:
 
     uint32_t CategoryOf(uint32_t kindId) const;
 
-    mutable std::mutex m_lock;  // guards the four maps below
+    mutable CLock m_lock;  // guards the four maps below
     std::map<uint32_t, KindNode> m_kinds;
     std::map<uint32_t, CountedRecord> m_servers;
     std::map<uint32_t, CountedRecord> m_rooms;

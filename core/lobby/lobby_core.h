@@ -12,10 +12,10 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
+#include "compat/handles.h"
 #include "core/platform/core_records.h"
 #include "core/lobby/game_list.h"
 #include "core/platform/net_call.h"
@@ -50,6 +50,8 @@ public:
 
     // Request methods return the dispatcher's LR_ code. One given a null
     // record to fill or send makes no request and answers LR_CANCELLED.
+    // Those that run through CORE_ARGS are made from the request table in
+    // lobby_requests.cpp, which gives each its opcode and library call.
 
     // ---- Session ----
     uint32_t Login(LOGIN_REQUEST* request);
@@ -140,7 +142,7 @@ public:
     bool IsConnected() const { return m_connected.load() != 0; }
     bool IsBusy() const { return m_busy != 0; }
     uint32_t RefreshInterval() const { return m_refreshInterval.load(); }
-    bool HasRefreshThread() const { return m_refreshThread != nullptr; }
+    bool HasRefreshThread() const { return m_refreshThread.Valid(); }
     const CGameListMaps& GameList() const { return m_maps; }
     std::map<uint64_t, uint32_t> PlayerListCopy() const;
     // Player-list changes made outside the core's own requests (a game
@@ -154,6 +156,17 @@ public:
     {
         m_publicCfgObserver = std::move(observer);
     }
+    // Told on the UI thread after a successful player-list request of the
+    // lobby's own (opcodes 41-43): the ids added with their list type, or the
+    // ids removed (list type 0), so that the room session can tell the
+    // running game clients.
+    using PlayerListObserver =
+        std::function<void(uint32_t listType, const uint64_t* ids, uint32_t count, bool added)>;
+    void SetPlayerListObserver(PlayerListObserver observer) { m_playerListObserver = std::move(observer); }
+    // Told on the UI thread after a room's game settings were saved
+    // (opcode 37), with the room given and the settings as saved.
+    using GameCfgObserver = std::function<void(ENTERED_ROOM* room, const GAME_CFG& cfg)>;
+    void SetGameCfgObserver(GameCfgObserver observer) { m_gameCfgObserver = std::move(observer); }
     // How long the identity verification step waits for its window.
     void SetLoginVerifyTimeout(uint32_t ms) { m_verifyTimeoutMs = ms; }
 
@@ -198,16 +211,52 @@ private:
     uint32_t RunRefreshBody(CORE_REQUEST* request);
     uint32_t RefreshOnce(HWND countWindow, HWND waitWindow, RefreshRun* run);
     uint32_t DispatchArgs(uint32_t opcode, CORE_ARGS& args);
+
+    // ---- The request table's parts (lobby_requests.cpp) ----
+    // The CORE_ARGS word a request method must be given, else it makes no
+    // request.
+    enum RequestRecord { NO_RECORD, RECORD_IN, RECORD_OUT, RECORD_C };
+    // Run on the UI thread after a table request succeeded.
+    using FollowUp = void (CLobbyCore::*)(const CORE_ARGS& args);
+    // A table request: the busy guard, the record check, the worker thread,
+    // then the follow-up.
+    uint32_t RunTableRequest(uint32_t opcode, bool guarded, RequestRecord record, FollowUp done,
+                             CORE_ARGS& args);
+    // Worker bodies that convert records round their library call.
+    uint32_t ReadLoginInfo(CORE_ARGS& args);
+    uint32_t ReadLoginInfoEx(CORE_ARGS& args);
+    uint32_t ReadLobbyScheme(CORE_ARGS& args);
+    uint32_t ReadUserInfo(CORE_ARGS& args);
+    uint32_t WriteUserInfo(CORE_ARGS& args);
+    uint32_t ReadUserName(CORE_ARGS& args);
+    uint32_t ReadBankInfo(CORE_ARGS& args);
+    uint32_t ReadGameResource(CORE_ARGS& args);
+    uint32_t WriteGameCfg(CORE_ARGS& args);
+    uint32_t ReadGameCfg(CORE_ARGS& args);
+    uint32_t WritePublicCfg(CORE_ARGS& args);
+    uint32_t ReadPublicCfg(CORE_ARGS& args);
+    uint32_t AddPlayers(CORE_ARGS& args);
+    uint32_t AddPlayerDetails(CORE_ARGS& args);
+    uint32_t DeletePlayers(CORE_ARGS& args);
+    void PublicCfgSaved(const CORE_ARGS& args);
+    void GameCfgSaved(const CORE_ARGS& args);
+    void PlayersAdded(const CORE_ARGS& args);
+    void PlayerDetailsAdded(const CORE_ARGS& args);
+    void PlayersDeleted(const CORE_ARGS& args);
     int AskLoginStep(uint32_t parameter, uint16_t code);
+    // OnEnumItem's body: 1 go on, 0 stop, -1 the item could not be stored.
+    int TakeEnumItem(uint32_t kind, const void* item, ENUM_REQUEST* request);
     static bool RunCancelled(const RefreshRun* run);
 
     LOGIN_INFO_EX m_loginRecord;            // written by the login-information request's worker
     std::map<uint64_t, uint32_t> m_players; // player id -> list type; guarded by m_playersLock
-    mutable std::mutex m_playersLock;
+    mutable CLock m_playersLock;
     PUBLIC_CFG m_publicCfg{};               // guarded by m_playersLock
     std::function<void(const PUBLIC_CFG&)> m_publicCfgObserver;  // UI thread only
+    PlayerListObserver m_playerListObserver;  // UI thread only
+    GameCfgObserver m_gameCfgObserver;        // UI thread only
     std::atomic<uint32_t> m_resetNeeded{0};
-    HANDLE m_refreshThread = nullptr;       // UI thread only
+    COwnedHandle m_refreshThread;           // UI thread only
     std::shared_ptr<RefreshRun> m_refreshRun;  // UI thread only
     std::atomic<uint32_t> m_refreshCancel{0};
     std::atomic<int32_t> m_refreshWorkers{0};  // refresh workers still running
@@ -217,7 +266,7 @@ private:
     uint32_t m_loggedIn = 0;                // UI thread only
     std::atomic<uint32_t> m_connected{0};
     uint8_t m_platformUser[kLibUserRecordSize];  // guarded by m_userLock
-    std::mutex m_userLock;
+    CLock m_userLock;
     std::atomic<uint32_t> m_refreshInterval{0};
     std::atomic<LOGIN_REQUEST*> m_activeLogin{nullptr};  // the login now running
     uint32_t m_verifyTimeoutMs;

@@ -692,3 +692,10 @@ int CRoomSession::SendCodecReply(ENTERED_ROOM* room, uint16_t id, const void* re
     delete[] bytes;
     return sent;
 }
+
+void CRoomSession::NoteGameCfgSaved(ENTERED_ROOM* room, const GAME_CFG& cfg)
+{
+    if (!room || !OpenRooms().count(room))
+        return;
+    room->ownTablePassword = cfg.sitdownPassword[0] != '\0' ? 1 : 0;
+}

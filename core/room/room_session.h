@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "core/platform/core_records.h"
 #include "core/room/room_events.h"
 
 // What the game client's requests need of the lobby session: its player-list
@@ -43,6 +44,12 @@ public:
     // The room chat: {own id; target id; u16 length; text} to the room.
     // LR_BUFFER_TOO_SMALL when the text does not fit the 65536-byte message.
     uint32_t SendChat(ENTERED_ROOM* room, uint64_t target, const char* text, uint16_t length);
+
+    // The lobby session saved a room's game settings: the room's
+    // own-table-password flag follows the sit-down password, so the next
+    // sit-down locks the own table, or no longer does. Only a room open in
+    // this session is touched (one left while the request waited is gone).
+    void NoteGameCfgSaved(ENTERED_ROOM* room, const GAME_CFG& cfg);
 
     // Runs on the UI thread what a posted LEK_ROOM_CALL carries, and frees
     // the record when it was made on the heap. The call's result.
