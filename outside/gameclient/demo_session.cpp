@@ -103,18 +103,13 @@ bool ParseDemoOptions(int argc, char** argv, DemoOptions* options, std::string* 
 }
 
 CDemoSession::CDemoSession(const DemoOptions& options, DemoView* view)
-    : m_options(options), m_view(view) {
-    InitializeCriticalSection(&m_sendLock);
-    InitializeCriticalSection(&m_stateLock);
-}
+    : m_options(options), m_view(view) {}
 
 CDemoSession::~CDemoSession() {
     if (m_socket != INVALID_SOCKET)
         closesocket(m_socket);
     if (m_report)
         fclose(m_report);
-    DeleteCriticalSection(&m_sendLock);
-    DeleteCriticalSection(&m_stateLock);
 }
 
 void CDemoSession::Report(const char* format, ...) {
@@ -133,16 +128,14 @@ void CDemoSession::Report(const char* format, ...) {
 bool CDemoSession::ReadRendezvous(GAME_RENDEZVOUS* block) {
     char name[64];
     FormatRendezvousName(name, sizeof(name), GetCurrentProcessId());
-    HANDLE mapping = OpenFileMappingA(FILE_MAP_READ, FALSE, name);
+    COwnedHandle mapping(OpenFileMappingA(FILE_MAP_READ, FALSE, name));
     if (!mapping)
         return false;
-    const void* view = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, sizeof(GAME_RENDEZVOUS));
-    if (view) {
-        memcpy(block, view, sizeof(*block));
-        UnmapViewOfFile(view);
-    }
-    CloseHandle(mapping);
-    return view != nullptr;
+    COwnedMapView view(MapViewOfFile(mapping.Get(), FILE_MAP_READ, 0, 0, sizeof(GAME_RENDEZVOUS)));
+    if (!view)
+        return false;
+    memcpy(block, view.Get(), sizeof(*block));
+    return true;
 }
 
 bool CDemoSession::Connect(const GAME_RENDEZVOUS& block) {
@@ -163,21 +156,19 @@ bool CDemoSession::Connect(const GAME_RENDEZVOUS& block) {
     BOOL noDelay = TRUE;
     setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&noDelay),
                sizeof(noDelay));
-    EnterCriticalSection(&m_stateLock);
+    CLockHold hold(m_stateLock);
     m_socket = s;
-    LeaveCriticalSection(&m_stateLock);
     return true;
 }
 
 void CDemoSession::Disconnect() {
-    EnterCriticalSection(&m_stateLock);
+    CLockHold hold(m_stateLock);
     if (m_socket != INVALID_SOCKET)
         shutdown(m_socket, SD_BOTH);
-    LeaveCriticalSection(&m_stateLock);
 }
 
 bool CDemoSession::Send(uint16_t id, const void* data, uint32_t length) {
-    EnterCriticalSection(&m_sendLock);
+    CLockHold hold(m_sendLock);
     uint8_t* frame = nullptr;
     uint32_t total = 0;
     bool ok = BuildGameFrame(m_keyed, m_sendKey, id, data, length, &frame, &total) == GCR_OK;
@@ -209,7 +200,6 @@ bool CDemoSession::Send(uint16_t id, const void* data, uint32_t length) {
             ++m_sendKey[0];
     }
     delete[] frame;
-    LeaveCriticalSection(&m_sendLock);
     return ok;
 }
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "compat/handles.h"
 #include "proto/game_keys.h"
 #include "proto/game_protocol.h"
 
@@ -111,8 +112,8 @@ private:
     uint8_t m_sendKey[kGameKeySize] = {};
     uint8_t m_recvKey[kGameKeySize] = {};
     bool m_corruptNext = false;
-    CRITICAL_SECTION m_sendLock;   // sends come from the window and the session thread
-    CRITICAL_SECTION m_stateLock;  // guards m_socket against Disconnect
+    CLock m_sendLock;   // sends come from the window and the session thread
+    CLock m_stateLock;  // guards m_socket against Disconnect
 
     // What the lobby told us about the table.
     std::string m_roomName;

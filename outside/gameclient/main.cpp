@@ -202,7 +202,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
     g_app.view.SetWindow(hwnd);
     ShowWindow(hwnd, showCommand);
 
-    HANDLE thread = CreateThread(nullptr, 0, SessionThread, hwnd, 0, nullptr);
+    COwnedHandle thread(CreateThread(nullptr, 0, SessionThread, hwnd, 0, nullptr));
     if (!thread) {
         DestroyWindow(hwnd);
         return DEMO_EXIT_USAGE;
@@ -213,10 +213,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
         DispatchMessageA(&msg);
     }
     session.Disconnect();
-    WaitForSingleObject(thread, INFINITE);
+    WaitForSingleObject(thread.Get(), INFINITE);
     DWORD code = DEMO_EXIT_OK;
-    GetExitCodeThread(thread, &code);
-    CloseHandle(thread);
+    GetExitCodeThread(thread.Get(), &code);
     // Messages still queued for the gone window carry heap texts.
     while (PeekMessageA(&msg, nullptr, WM_DEMO_TITLE, WM_DEMO_TABLE, PM_REMOVE))
         delete reinterpret_cast<std::string*>(msg.lParam);
