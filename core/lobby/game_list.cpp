@@ -5,6 +5,7 @@
 #include <new>
 
 #include "core/base/bounded_text.h"
+#include "core/base/no_memory.h"
 #include "core/base/result_codes.h"
 
 namespace {
@@ -20,12 +21,10 @@ constexpr size_t kRoomIdAt = 0, kRoomServerAt = 4;
 
 bool CopyBytes(const uint8_t* from, size_t size, RecordBytes* to)
 {
-    try {
+    return AnswerNoMemory(false, [&] {
         to->assign(from, from + size);
         return true;
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
+    });
 }
 
 std::string NameOf(const RecordBytes& record, size_t at)
@@ -39,15 +38,13 @@ std::string NameOf(const RecordBytes& record, size_t at)
 
 bool CGameListMaps::AddKind(const uint8_t* record)
 {
-    try {
+    return AnswerNoMemory(false, [&] {
         KindNode node;
         node.record.assign(record, record + kLibGameKindSize);
         CLockHold hold(m_lock);
         m_kinds[ReadU32(record, kKindIdAt)] = std::move(node);
         return true;
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
+    });
 }
 
 size_t CGameListMaps::KindCount() const
@@ -75,13 +72,11 @@ uint32_t CGameListMaps::BuildKindEntries(const char* folder, GAME_KIND_LIST* out
 
 std::string CGameListMaps::KindName(uint32_t kindId) const
 {
-    try {
+    return AnswerNoMemory(std::string(), [&] {
         CLockHold hold(m_lock);
         auto it = m_kinds.find(kindId);
         return it == m_kinds.end() ? std::string() : NameOf(it->second.record, kKindNameAt);
-    } catch (const std::bad_alloc&) {
-        return std::string();
-    }
+    });
 }
 
 bool CGameListMaps::CopyKind(uint32_t kindId, RecordBytes* record) const
@@ -109,7 +104,7 @@ CGameListMaps::CountOutcome CGameListMaps::AddRoomCount(const uint8_t* item, ONL
     const uint32_t serverId = ReadU32(item, 8);
     const uint32_t online = ReadU32(item, 12);
     const uint32_t groupId = ReadU32(item, 16);
-    try {
+    return AnswerNoMemory(COUNT_NO_MEMORY, [&] {
         CLockHold hold(m_lock);
         auto kind = m_kinds.find(kindId);
         if (kind == m_kinds.end()) return COUNT_IGNORED;
@@ -144,9 +139,7 @@ CGameListMaps::CountOutcome CGameListMaps::AddRoomCount(const uint8_t* item, ONL
 
         *roomRecord = ONLINE_COUNT{OCT_ROOM, roomId, serverId, groupId, kindId, category, online};
         return COUNT_STORED;
-    } catch (const std::bad_alloc&) {
-        return COUNT_NO_MEMORY;
-    }
+    });
 }
 
 uint32_t CGameListMaps::CategoryOf(uint32_t kindId) const
@@ -157,7 +150,7 @@ uint32_t CGameListMaps::CategoryOf(uint32_t kindId) const
 
 bool CGameListMaps::BuildSummary(std::vector<ONLINE_COUNT>* records) const
 {
-    try {
+    return AnswerNoMemory(false, [&] {
         CLockHold hold(m_lock);
         records->clear();
         for (const auto& server : m_servers) {
@@ -198,9 +191,7 @@ bool CGameListMaps::BuildSummary(std::vector<ONLINE_COUNT>* records) const
 
         records->push_back(ONLINE_COUNT{OCT_TOTAL, 0, kNone, 0, kNone, kNone, total});
         return true;
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
+    });
 }
 
 uint32_t CGameListMaps::RefreshServer(const uint8_t* record)
@@ -224,29 +215,25 @@ uint32_t CGameListMaps::RefreshRoom(const uint8_t* record)
 
 bool CGameListMaps::GroupCount(uint32_t kindId, uint32_t groupId, uint32_t* count)
 {
-    try {
-        CLockHold hold(m_lock);
-        auto kind = m_kinds.find(kindId);
-        if (kind == m_kinds.end()) return false;
-        *count = kind->second.groups[groupId];
-        return true;
-    } catch (const std::bad_alloc&) {
-        *count = 0;
-        return true;
-    }
+    *count = 0;
+    return AnswerNoMemory(true, [&] {
+    CLockHold hold(m_lock);
+    auto kind = m_kinds.find(kindId);
+    if (kind == m_kinds.end()) return false;
+    *count = kind->second.groups[groupId];
+    return true;
+    });
 }
 
 std::string CGameListMaps::ServerName(uint32_t serverId, uint32_t* kindId) const
 {
-    try {
+    return AnswerNoMemory(std::string(), [&] {
         CLockHold hold(m_lock);
         auto it = m_servers.find(serverId);
         if (it == m_servers.end()) return std::string();
         if (kindId) *kindId = ReadU32(it->second.record.data(), kServerKindAt);
         return NameOf(it->second.record, kServerNameAt);
-    } catch (const std::bad_alloc&) {
-        return std::string();
-    }
+    });
 }
 
 bool CGameListMaps::CopyRoom(uint32_t roomId, RecordBytes* record) const
@@ -289,16 +276,15 @@ uint32_t CGameListMaps::BuildServerGroups(uint32_t kindId, const std::vector<Rec
         return LR_OK;
     }
     std::vector<uint32_t> groups;
-    try {
+    const bool listed = Checked([&] {
         for (const RecordBytes& s : servers) {
             const uint32_t group = ReadU32(s.data(), kServerGroupAt);
             bool seen = false;
             for (uint32_t g : groups) seen = seen || g == group;
             if (!seen) groups.push_back(group);
         }
-    } catch (const std::bad_alloc&) {
-        return LR_NO_MEMORY;
-    }
+    });
+    if (!listed) return LR_NO_MEMORY;
     auto* entries = static_cast<SERVER_GROUP_ENTRY*>(calloc(groups.size(), sizeof(SERVER_GROUP_ENTRY)));
     if (!entries) return LR_NO_MEMORY;
     out->count = static_cast<uint32_t>(groups.size());

@@ -9,8 +9,8 @@
 // out points into the maps (names and records are copied).
 //
 // Allocation failures stop at this class's methods (the room session reads
-// the maps too): each that allocates catches std::bad_alloc and answers its
-// failure value (false, LR_NO_MEMORY, COUNT_NO_MEMORY or an empty name).
+// the maps too): each that allocates answers its failure value through
+// AnswerNoMemory (false, LR_NO_MEMORY, COUNT_NO_MEMORY or an empty name).
 #pragma once
 
 #include <cstdint>

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/base/bounded_text.h"
+#include "core/base/no_memory.h"
 #include "core/base/program_folder.h"
 #include "core/base/result_codes.h"
 #include "core/platform/host_address.h"
@@ -23,26 +24,6 @@
 namespace lobby_impl {
 
 constexpr int32_t kTimeLimit = 15000;
-
-// Allocation failures in the lobby session. Code inside allocates as C++
-// does (containers, new) and lets std::bad_alloc, or the length_error of a
-// size no heap can give, rise. It is caught only where control comes in from
-// outside: Dispatch on the worker thread, OnEnumItem for the library, and
-// the methods windows and the room session call that allocate. There
-// AnswerNoMemory turns it into that entry's failure answer (LR_NO_MEMORY for
-// a request), so none reaches a thread procedure or a Win32 callback. The
-// wait slots allocate nothing. CGameListMaps' methods are such entries too.
-template <class R, class Body>
-R AnswerNoMemory(R failure, Body&& body)
-{
-    try {
-        return body();
-    } catch (const std::bad_alloc&) {
-        return failure;
-    } catch (const std::length_error&) {
-        return failure;
-    }
-}
 
 inline uint32_t Word(HWND window)
 {

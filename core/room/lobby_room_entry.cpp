@@ -7,7 +7,7 @@
 
 #include "core/base/result_codes.h"
 #include "core/base/program_folder.h"
-#include "core/room/room_alloc.h"
+#include "core/base/no_memory.h"
 #include "core/room/room_entry.h"
 #include "core/room/room_paths.h"
 

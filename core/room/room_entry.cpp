@@ -6,7 +6,7 @@
 
 #include "compat/handles.h"
 #include "core/base/result_codes.h"
-#include "core/room/room_alloc.h"
+#include "core/base/no_memory.h"
 
 uint32_t BuildRoomHostTable(const MRL_GAME_SERVER& server, HOST_PORT hosts[kRoomHostTableSize]) {
     memset(hosts, 0, sizeof(HOST_PORT) * kRoomHostTableSize);

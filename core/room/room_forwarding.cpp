@@ -6,7 +6,7 @@
 
 #include "proto/game_codec.h"
 #include "core/base/worker.h"
-#include "core/room/room_alloc.h"
+#include "core/base/no_memory.h"
 
 namespace {
 

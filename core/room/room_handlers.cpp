@@ -9,7 +9,7 @@
 
 #include "core/platform/lobby_events.h"
 #include "core/base/result_codes.h"
-#include "core/room/room_alloc.h"
+#include "core/base/no_memory.h"
 #include "core/room/room_event_data.h"
 
 using namespace room_event_data;

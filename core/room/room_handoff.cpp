@@ -8,7 +8,7 @@
 
 #include "core/platform/lobby_events.h"
 #include "core/base/worker.h"
-#include "core/room/room_alloc.h"
+#include "core/base/no_memory.h"
 #include "core/room/room_entry.h"
 #include "core/room/room_event_data.h"
 

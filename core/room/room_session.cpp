@@ -10,7 +10,7 @@
 #include "proto/game_protocol.h"
 #include "core/platform/lobby_events.h"
 #include "core/base/result_codes.h"
-#include "core/room/room_alloc.h"
+#include "core/base/no_memory.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <new>
 
 #include "core/platform/lobby_events.h"
-#include "core/room/room_alloc.h"
+#include "core/base/no_memory.h"
 
 namespace {
 
