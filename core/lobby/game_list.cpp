@@ -1,5 +1,6 @@
 #include "core/lobby/game_list.h"
 
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -7,17 +8,25 @@
 #include "core/base/bounded_text.h"
 #include "core/base/no_memory.h"
 #include "core/base/result_codes.h"
+#include "outside/mirelle/include/mirelle_records.h"
 
 namespace {
 
 constexpr uint32_t kNone = 0xFFFFFFFFu;  // an id that does not apply
 
-// Kind record fields.
-constexpr size_t kKindIdAt = 0, kKindCategoryAt = 4, kKindNameAt = 16;
-// Server record fields.
-constexpr size_t kServerIdAt = 0, kServerKindAt = 4, kServerNameAt = 8, kServerGroupAt = 302;
-// Room record fields.
-constexpr size_t kRoomIdAt = 0, kRoomServerAt = 4;
+// Fields the maps read, at their places in the library's packed records.
+constexpr size_t kKindIdAt = offsetof(MRL_GAME_KIND, kindId);
+constexpr size_t kKindCategoryAt = offsetof(MRL_GAME_KIND, category);
+constexpr size_t kKindNameAt = offsetof(MRL_GAME_KIND, name);
+constexpr size_t kServerIdAt = offsetof(MRL_GAME_SERVER, serverId);
+constexpr size_t kServerKindAt = offsetof(MRL_GAME_SERVER, kindId);
+constexpr size_t kServerNameAt = offsetof(MRL_GAME_SERVER, name);
+constexpr size_t kServerGroupAt = offsetof(MRL_GAME_SERVER, groupId);
+constexpr size_t kRoomIdAt = offsetof(MRL_GAME_ROOM, roomId);
+constexpr size_t kRoomServerAt = offsetof(MRL_GAME_ROOM, serverId);
+// Kind and server names have the same width.
+constexpr size_t kNameSize = sizeof(MRL_GAME_KIND::name);
+static_assert(sizeof(MRL_GAME_SERVER::name) == kNameSize, "kind and server names differ in width");
 
 bool CopyBytes(const uint8_t* from, size_t size, RecordBytes* to)
 {
@@ -29,8 +38,8 @@ bool CopyBytes(const uint8_t* from, size_t size, RecordBytes* to)
 
 std::string NameOf(const RecordBytes& record, size_t at)
 {
-    char name[33];
-    CopyBoundedText(name, sizeof name, record.data() + at, 32);
+    char name[kNameSize + 1];
+    CopyBoundedText(name, sizeof name, record.data() + at, kNameSize);
     return name;
 }
 
@@ -99,11 +108,11 @@ void CGameListMaps::ResetCounts()
 
 CGameListMaps::CountOutcome CGameListMaps::AddRoomCount(const uint8_t* item, ONLINE_COUNT* roomRecord)
 {
-    const uint32_t roomId = ReadU32(item, 0);
-    const uint32_t kindId = ReadU32(item, 4);
-    const uint32_t serverId = ReadU32(item, 8);
-    const uint32_t online = ReadU32(item, 12);
-    const uint32_t groupId = ReadU32(item, 16);
+    const uint32_t roomId = ReadU32(item, offsetof(MRL_ROOM_COUNT, roomId));
+    const uint32_t kindId = ReadU32(item, offsetof(MRL_ROOM_COUNT, kindId));
+    const uint32_t serverId = ReadU32(item, offsetof(MRL_ROOM_COUNT, serverId));
+    const uint32_t online = ReadU32(item, offsetof(MRL_ROOM_COUNT, online));
+    const uint32_t groupId = ReadU32(item, offsetof(MRL_ROOM_COUNT, groupId));
     return AnswerNoMemory(COUNT_NO_MEMORY, [&] {
         CLockHold hold(m_lock);
         auto kind = m_kinds.find(kindId);
@@ -302,7 +311,7 @@ uint32_t CGameListMaps::BuildServerGroups(uint32_t kindId, const std::vector<Rec
         SERVER_GROUP_ENTRY& e = entries[index];
         e.kindId = ReadU32(s.data(), kServerKindAt);
         e.groupId = group;
-        CopyBoundedText(e.name, sizeof e.name, s.data() + kServerNameAt, 32);
+        CopyBoundedText(e.name, sizeof e.name, s.data() + kServerNameAt, kNameSize);
         e.online = online;
     }
     return LR_OK;

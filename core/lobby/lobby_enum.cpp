@@ -70,7 +70,7 @@ int CLobbyCore::TakeEnumItem(uint32_t kind, const void* item, ENUM_REQUEST* e)
         static_cast<std::vector<RecordBytes>*>(e->output)->emplace_back(bytes, bytes + kLibGameRoomSize);
         break;
     case ENUM_PLAYER_LIST:
-        static_cast<std::vector<uint64_t>*>(e->output)->push_back(ReadU64(bytes, 8));
+        static_cast<std::vector<uint64_t>*>(e->output)->push_back(ReadU64(bytes, offsetof(MRL_PLAYER_LIST_ENTRY, playerId)));
         break;
     case ENUM_PLAYER_DETAILS:
         static_cast<std::vector<RecordBytes>*>(e->output)->emplace_back(bytes, bytes + kLibPlayerRecordSize);
