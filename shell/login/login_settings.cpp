@@ -1,5 +1,6 @@
 #include "shell/login/login_settings.h"
 
+#include "core/base/bounded_text.h"
 #include "proto/des.h"
 
 #include <windows.h>
@@ -26,27 +27,11 @@ const char kUpdata[] = "UPDATA";
 const int kPasswordKeyLength = 14;
 const int kDecodeBytes = 256;
 
-bool IsLeadByte936(unsigned char ch)
-{
-    return ch >= 0x81 && ch <= 0xFE;
-}
-
 // Copies at most dstSize - 1 bytes of src into dst, zero-filled, never
 // splitting a double-byte character of code page 936.
 void CopyWholeChars(char* dst, size_t dstSize, const char* src)
 {
-    if (dstSize == 0)
-        return;
-    const size_t limit = dstSize - 1;
-    size_t n = 0;
-    while (src[n] != '\0') {
-        size_t step = IsLeadByte936(static_cast<unsigned char>(src[n])) && src[n + 1] != '\0' ? 2 : 1;
-        if (n + step > limit)
-            break;
-        n += step;
-    }
-    std::memcpy(dst, src, n);
-    std::memset(dst + n, 0, dstSize - n);
+    CopyBoundedText(dst, dstSize, src, std::strlen(src) + 1);
 }
 
 // A text cut to at most `limit` bytes at a character boundary.
