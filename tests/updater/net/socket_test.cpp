@@ -1,0 +1,286 @@
+// The timed socket layer: time limits cut into slices with a question to
+// the owner before each, hook dispatch by context kind, and the SOCKS5
+// replies no ordinary proxy sends.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <vector>
+
+#include "net_test_support.h"
+#include "updater/net/http_client.h"
+#include "updater/net/proxy_socket.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+long long MsSince(Clock::time_point start)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+}
+
+// Counts the continue questions; answers stop once `stop` is set.
+class CCountingSocket : public CSocketBase {
+public:
+    std::atomic<int> connectAsks{0}, sendAsks{0}, receiveAsks{0};
+    std::atomic<bool> stop{false};
+    std::atomic<int> stopAfter{-1};  // receive questions answered go-on before a stop
+
+protected:
+    int MayContinueConnect(SOCKET, const WAIT_CONTEXT&) override { ++connectAsks; return !stop; }
+    int MayContinueSend(SOCKET, const WAIT_CONTEXT&) override { ++sendAsks; return !stop; }
+    int MayContinueReceive(SOCKET, const WAIT_CONTEXT&) override
+    {
+        int n = ++receiveAsks;
+        return !stop && (stopAfter < 0 || n <= stopAfter);
+    }
+};
+
+const WAIT_CONTEXT kContext = {1, 0};
+
+}  // namespace
+
+TEST(SplitTimeLimit, GivesSlicesOfAtMostOneHundredMilliseconds)
+{
+    struct Case { int32_t limit; int sliceMs; int slices; };
+    const Case cases[] = {{-1, 100, -1}, {0, 0, 1}, {1, 1, 1}, {50, 50, 1}, {99, 99, 1},
+                          {100, 100, 1}, {101, 100, 2}, {250, 100, 3}, {300, 100, 3},
+                          {15000, 100, 150}, {0x7FFFFFFF, 100, 21474837}};
+    for (const Case& c : cases) {
+        TIME_SLICES s = SplitTimeLimit(c.limit);
+        EXPECT_EQ(s.sliceMs, c.sliceMs) << c.limit;
+        EXPECT_EQ(s.slices, c.slices) << c.limit;
+    }
+}
+
+TEST(TimedSocket, ASilentListenerUsesUpTheSlicesThenTheLimitEnds)
+{
+    CScriptedPeer silent;
+    struct Case { int32_t limit; int asks; long long minMs; };
+    const Case cases[] = {{250, 3, 300}, {50, 1, 50}, {0, 1, 0}};
+    for (const Case& c : cases) {
+        CCountingSocket s;
+        COwnedSocket connection;
+        ASSERT_EQ(s.Connect("127.0.0.1", silent.Port(), 5000, kContext, connection), NET_OK);
+        char byte;
+        uint32_t received = 99;
+        auto start = Clock::now();
+        EXPECT_EQ(s.ReceiveExact(connection.Get(), &byte, 1, c.limit, kContext, received), NET_TIMEOUT);
+        long long elapsed = MsSince(start);
+        EXPECT_EQ(s.receiveAsks, c.asks) << c.limit;
+        EXPECT_EQ(received, 0u);
+        // select may wake a little early on the timer's granularity.
+        EXPECT_GE(elapsed, c.minMs - 20) << c.limit;
+        EXPECT_LT(elapsed, c.minMs + 3000) << c.limit;
+    }
+}
+
+TEST(TimedSocket, AStopAnsweredByTheHookEndsTheWaitWithinAboutOneSlice)
+{
+    CScriptedPeer silent;
+    CCountingSocket s;
+    COwnedSocket connection;
+    ASSERT_EQ(s.Connect("127.0.0.1", silent.Port(), 5000, kContext, connection), NET_OK);
+
+    // Without a limit the wait goes on until the stop, then ends at the next
+    // question.
+    std::atomic<long long> stoppedAt{0};
+    auto start = Clock::now();
+    std::thread stopper([&] {
+        while (s.receiveAsks < 3)
+            Sleep(5);
+        stoppedAt = MsSince(start);
+        s.stop = true;
+    });
+    char byte;
+    uint32_t received;
+    int result = s.ReceiveExact(connection.Get(), &byte, 1, -1, kContext, received);
+    long long endedAt = MsSince(start);
+    stopper.join();
+    EXPECT_EQ(result, NET_STOPPED);
+    EXPECT_GE(s.receiveAsks, 4);
+    EXPECT_GE(endedAt, 200 - 20);  // two whole slices passed before the third question
+    // About one slice after the stop; the ceiling leaves room for a loaded machine.
+    EXPECT_LT(endedAt - stoppedAt, 1500);
+
+    // A hook that answers stop at its third question: exactly three.
+    CCountingSocket t;
+    t.stopAfter = 2;
+    COwnedSocket second;
+    ASSERT_EQ(t.Connect("127.0.0.1", silent.Port(), 5000, kContext, second), NET_OK);
+    start = Clock::now();
+    EXPECT_EQ(t.ReceiveExact(second.Get(), &byte, 1, -1, kContext, received), NET_STOPPED);
+    EXPECT_EQ(t.receiveAsks, 3);
+    EXPECT_GE(MsSince(start), 200 - 20);
+}
+
+TEST(TimedSocket, ConnectAsksBeforeEachSliceAndAStopEndsIt)
+{
+    CScriptedPeer silent;
+    CCountingSocket s;
+    s.stop = true;
+    COwnedSocket connection;
+    EXPECT_EQ(s.Connect("127.0.0.1", silent.Port(), 5000, kContext, connection), NET_STOPPED);
+    EXPECT_EQ(s.connectAsks, 1);
+    EXPECT_FALSE(connection.Valid());
+}
+
+TEST(TimedSocket, ARefusedPortAndAnAddressThatIsNoDottedTextFailWithFive)
+{
+    uint16_t closedPort;
+    {
+        CScriptedPeer gone;
+        closedPort = gone.Port();
+    }
+    CSocketBase s;
+    COwnedSocket connection;
+    EXPECT_EQ(s.Connect("127.0.0.1", closedPort, 5000, kContext, connection), NET_REFUSED);
+    EXPECT_EQ(s.Connect("localhost", closedPort, 5000, kContext, connection), NET_REFUSED);
+    EXPECT_FALSE(connection.Valid());
+}
+
+TEST(TimedSocket, ReceiveUntilStopsAtTheTerminatorOrTheMaximum)
+{
+    CScriptedPeer peer([](SOCKET c) {
+        CScriptedPeer::Write(c, "ab\r\n\r\ncd" + std::string(40, 'x') + "\r\n\r\nrest");
+        CScriptedPeer::Read(c, 1);
+    });
+    CSocketBase s;
+    COwnedSocket connection;
+    ASSERT_EQ(s.Connect("127.0.0.1", peer.Port(), 5000, kContext, connection), NET_OK);
+    char buffer[16];
+    uint32_t received;
+    bool found;
+    ASSERT_EQ(s.ReceiveUntil(connection.Get(), buffer, sizeof buffer, "\r\n\r\n", 5000, kContext, received, found), NET_OK);
+    EXPECT_TRUE(found);
+    EXPECT_EQ(std::string(buffer, received), "ab\r\n\r\n");
+    ASSERT_EQ(s.ReceiveUntil(connection.Get(), buffer, sizeof buffer, "\r\n\r\n", 5000, kContext, received, found), NET_OK);
+    EXPECT_FALSE(found);
+    EXPECT_EQ(received, sizeof buffer);
+    // Without a buffer it reads past any maximum to the terminator.
+    ASSERT_EQ(s.ReceiveUntil(connection.Get(), nullptr, 0, "\r\n\r\n", 5000, kContext, received, found), NET_OK);
+    EXPECT_TRUE(found);
+    EXPECT_EQ(received, 42u - 16 + 4);
+    char rest[4];
+    ASSERT_EQ(s.ReceiveExact(connection.Get(), rest, 4, 5000, kContext, received), NET_OK);
+    EXPECT_EQ(std::string(rest, 4), "rest");
+}
+
+namespace {
+
+// Records which event hook each context kind reaches.
+class CEventProbe : public CEventSocket {
+public:
+    std::vector<int> calls;
+    int Ask(uint32_t kind) { return MayContinueReceive(INVALID_SOCKET, {kind, 0}); }
+
+protected:
+    int OnEvent4(SOCKET, uintptr_t) override { calls.push_back(4); return 1; }
+    int OnEvent3(SOCKET, uintptr_t) override { calls.push_back(3); return 1; }
+    int OnEvent2(SOCKET, uintptr_t) override { calls.push_back(2); return 1; }
+    int OnEvent1(SOCKET, uintptr_t) override { calls.push_back(1); return 1; }
+};
+
+// Records which of the client's stage hooks each wait reaches, also through
+// a proxy's wait context.
+class CStageProbe : public CHttpClient {
+public:
+    std::vector<int> calls;
+    int Ask(uint32_t kind, uintptr_t data) { return MayContinueSend(INVALID_SOCKET, {kind, data}); }
+
+protected:
+    int OnFirstResponseWait(const HTTP_WAIT_CONTEXT&) override { calls.push_back(1); return 1; }
+    int OnBlockConnectWait(const HTTP_WAIT_CONTEXT&) override { calls.push_back(2); return 1; }
+    int OnDataWait(const HTTP_WAIT_CONTEXT&) override { calls.push_back(3); return 0; }
+};
+
+}  // namespace
+
+TEST(WaitHooks, TheContextKindChoosesTheHook)
+{
+    CEventProbe probe;
+    for (uint32_t kind = 1; kind <= 4; ++kind)
+        EXPECT_EQ(probe.Ask(kind), 1);
+    EXPECT_EQ(probe.Ask(0), 0);
+    EXPECT_EQ(probe.Ask(5), 0);
+    EXPECT_EQ(probe.calls, (std::vector<int>{1, 2, 3, 4}));
+
+    CStageProbe client;
+    HTTP_WAIT_CONTEXT hook = {"http://h/", nullptr};
+    uintptr_t data = reinterpret_cast<uintptr_t>(&hook);
+    EXPECT_EQ(client.Ask(HTTP_STAGE_FIRST_RESPONSE, data), 1);
+    EXPECT_EQ(client.Ask(HTTP_STAGE_BLOCK_CONNECT, data), 1);
+    EXPECT_EQ(client.Ask(HTTP_STAGE_DATA, data), 0);
+    for (uint32_t stage = 1; stage <= 3; ++stage) {
+        WAIT_CONTEXT inner = {stage, data};
+        client.Ask(PROXY_WAIT_KIND, reinterpret_cast<uintptr_t>(&inner));
+    }
+    EXPECT_EQ(client.Ask(7, data), 0);
+    EXPECT_EQ(client.calls, (std::vector<int>{1, 2, 3, 1, 2, 3}));
+}
+
+namespace {
+
+struct Socks5Case {
+    const char* name;
+    std::string methodReply;   // the peer's answer to the greeting
+    std::string requestReply;  // its answer to the connect request ("" none)
+    int result;
+    bool requestExpected;
+};
+
+UPD_PROXY_INFO Socks5Proxy(uint16_t port)
+{
+    static char host[] = "127.0.0.1";
+    return UPD_PROXY_INFO{UPD_PROXY_SOCKS5, host, port, nullptr, nullptr};
+}
+
+}  // namespace
+
+TEST(Socks5Replies, TheBoundAddressIsReadByItsTypeAndOtherMethodsAreRefused)
+{
+    const std::string ipv4Reply("\x05\x00\x00\x01\x7f\x00\x00\x01\x1f\x90", 10);
+    const std::string nameReply = std::string("\x05\x00\x00\x03\x0b", 5) + "example.org" + std::string("\x1f\x90", 2);
+    const std::string ipv6Reply = std::string("\x05\x00\x00\x04", 4) + std::string(16, '\x01') + std::string("\x1f\x90", 2);
+    const Socks5Case cases[] = {
+        {"ipv4", std::string("\x05\x00", 2), ipv4Reply, NET_OK, true},
+        {"name", std::string("\x05\x00", 2), nameReply, NET_OK, true},
+        {"ipv6", std::string("\x05\x00", 2), ipv6Reply, NET_OK, true},
+        {"unknown address type", std::string("\x05\x00", 2), std::string("\x05\x00\x00\x07", 4), NET_PROXY_REFUSED, true},
+        {"refused", std::string("\x05\x00", 2), std::string("\x05\x02\x00\x01\0\0\0\0\0\0", 10), NET_PROXY_REFUSED, true},
+        {"no acceptable method", std::string("\x05\xff", 2), "", NET_PROXY_REFUSED, false},
+        {"method 1", std::string("\x05\x01", 2), "", NET_PROXY_REFUSED, false},
+        {"version 4", std::string("\x04\x00", 2), "", NET_PROXY_REFUSED, false},
+    };
+    for (const Socks5Case& c : cases) {
+        std::string greeting, request;
+        {
+            CScriptedPeer peer([&](SOCKET s) {
+                greeting = CScriptedPeer::Read(s, 4);
+                CScriptedPeer::Write(s, c.methodReply);
+                request = CScriptedPeer::Read(s, 10);
+                if (!c.requestReply.empty()) {
+                    CScriptedPeer::Write(s, c.requestReply + "tunnel");
+                    CScriptedPeer::Read(s, 1);
+                }
+            });
+            CProxySocket proxy;
+            UPD_PROXY_INFO info = Socks5Proxy(peer.Port());
+            COwnedSocket tunnel;
+            int result = proxy.ConnectVia(&info, "10.1.2.3", 8080, 5000, kContext, tunnel);
+            EXPECT_EQ(result, c.result) << c.name;
+            EXPECT_EQ(tunnel.Valid(), c.result == NET_OK) << c.name;
+            if (result == NET_OK) {
+                // The reply was consumed exactly: the tunnel's first bytes follow.
+                char first[6];
+                uint32_t got;
+                ASSERT_EQ(proxy.ReceiveExact(tunnel.Get(), first, 6, 5000, kContext, got), NET_OK);
+                EXPECT_EQ(std::string(first, 6), "tunnel") << c.name;
+            }
+        }
+        EXPECT_EQ(greeting, std::string("\x05\x02\x02\x00", 4)) << c.name;
+        EXPECT_EQ(request, c.requestExpected ? std::string("\x05\x01\x00\x01\x0a\x01\x02\x03\x1f\x90", 10) : "")
+            << c.name;
+    }
+}
