@@ -476,6 +476,7 @@ def start(base):
         time.sleep(0.1)
     if not os.path.exists(ready):
         print("net_servers: the servers did not come up", file=sys.stderr)
+        stop(base)
         return 1
     print(open(ready).read(), end="")
     return 0
@@ -492,6 +493,8 @@ def stop(base):
         while time.time() < end:
             os.kill(pid, 0)
             time.sleep(0.1)
+        # Still there: the whole session goes (the supervisor leads it).
+        os.killpg(pid, signal.SIGKILL)
     except (ProcessLookupError, ChildProcessError):
         pass
     os.remove(pid_path)

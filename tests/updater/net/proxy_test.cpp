@@ -121,7 +121,6 @@ TEST_F(ProxyTest, ARequestWithCredentialsOver2047BytesIsNotSent)
         return socket.ConnectVia(&info, "127.0.0.1", ServerPort("nginx"), 10000, kContext, tunnel);
     };
     // Within the limit the request goes out (and tinyproxy refuses the user).
-    EXPECT_EQ(fixed + base64Length <= 2047, true);
     EXPECT_EQ(result(longUser), NET_PROXY_REFUSED);
     EXPECT_EQ(result(longerUser), NET_REQUEST_TOO_LONG);
 }

@@ -284,3 +284,147 @@ TEST(Socks5Replies, TheBoundAddressIsReadByItsTypeAndOtherMethodsAreRefused)
             << c.name;
     }
 }
+
+TEST(Socks4Replies, NineBytesOutAndSuccessIsZeroOrFourThenNinety)
+{
+    struct Case { std::string reply; int result; };
+    const Case cases[] = {
+        {std::string("\x00\x5a\0\0\0\0\0\0", 8), NET_OK},
+        {std::string("\x04\x5a\0\0\0\0\0\0", 8), NET_OK},
+        {std::string("\x00\x5b\0\0\0\0\0\0", 8), NET_PROXY_REFUSED},
+        {std::string("\x00\x5c\0\0\0\0\0\0", 8), NET_PROXY_REFUSED},
+        {std::string("\x05\x5a\0\0\0\0\0\0", 8), NET_PROXY_REFUSED},
+        {std::string("\x00\x5a\0\0", 4), NET_SOCKET_FAILED},  // the peer closes early
+    };
+    for (const Case& c : cases) {
+        std::string request;
+        int result;
+        {
+            CScriptedPeer peer([&](SOCKET s) {
+                request = CScriptedPeer::Read(s, 9);
+                CScriptedPeer::Write(s, c.reply);
+            });
+            static char host[] = "127.0.0.1";
+            UPD_PROXY_INFO info = {UPD_PROXY_SOCKS4, host, peer.Port(), nullptr, nullptr};
+            CProxySocket proxy;
+            COwnedSocket tunnel;
+            result = proxy.ConnectVia(&info, "10.1.2.3", 8080, 5000, kContext, tunnel);
+            EXPECT_EQ(tunnel.Valid(), result == NET_OK);
+        }
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(request, std::string("\x04\x01\x1f\x90\x0a\x01\x02\x03\x00", 9));
+    }
+}
+
+namespace {
+
+// Runs one CONNECT exchange against a peer that answers each request with
+// the next of `answers`, one connection per answer; returns the requests.
+std::vector<std::string> ConnectExchange(const std::vector<std::string>& answers, const char* user,
+                                         const char* password, int& result)
+{
+    // One listening socket serves the connections in order, so that the
+    // proxy's port stays the same.
+    std::vector<std::string> requests;
+    CWinsock winsock;
+    SOCKET listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in a = {};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = inet_addr("127.0.0.1");
+    bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    listen(listener, 4);
+    int length = sizeof a;
+    getsockname(listener, reinterpret_cast<sockaddr*>(&a), &length);
+    std::thread server([&] {
+        for (const std::string& answer : answers) {
+            fd_set r;
+            FD_ZERO(&r);
+            FD_SET(listener, &r);
+            timeval wait = {10, 0};
+            if (select(0, &r, nullptr, nullptr, &wait) != 1)
+                return;
+            SOCKET c = accept(listener, nullptr, nullptr);
+            std::string request;
+            char byte;
+            while (request.size() < 4096 &&
+                   (request.size() < 4 || request.compare(request.size() - 4, 4, "\r\n\r\n") != 0) &&
+                   recv(c, &byte, 1, 0) == 1)
+                request += byte;
+            requests.push_back(request);
+            CScriptedPeer::Write(c, answer);
+            closesocket(c);
+        }
+    });
+    static char host[] = "127.0.0.1";
+    UPD_PROXY_INFO info = {UPD_PROXY_HTTP, host, ntohs(a.sin_port), const_cast<char*>(user), const_cast<char*>(password)};
+    CProxySocket proxy;
+    COwnedSocket tunnel;
+    result = proxy.ConnectVia(&info, "10.1.2.3", 8080, 5000, kContext, tunnel);
+    EXPECT_EQ(tunnel.Valid(), result == NET_OK);
+    tunnel.Reset();
+    closesocket(listener);
+    server.join();
+    return requests;
+}
+
+const char kPlainConnect[] = "CONNECT 10.1.2.3:8080 HTTP/1.1\r\nHost: 10.1.2.3:8080\r\n\r\n";
+
+}  // namespace
+
+TEST(HttpConnectRequests, TheRequestsAreExactAndTheSchemeFollowsTheOffer)
+{
+    int result;
+    auto requests = ConnectExchange({"HTTP/1.0 200 Connection established\r\nX: y\r\n\r\n"}, nullptr, nullptr, result);
+    EXPECT_EQ(result, NET_OK);
+    EXPECT_EQ(requests, (std::vector<std::string>{kPlainConnect}));
+
+    requests = ConnectExchange({"HTTP/1.1 407 Auth\r\nProxy-Authenticate: Basic realm=\"x\"\r\n\r\n",
+                                "HTTP/1.1 200 OK\r\n\r\n"}, "wendrel", "Password", result);
+    EXPECT_EQ(result, NET_OK);
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[1], "CONNECT 10.1.2.3:8080 HTTP/1.1\r\nHost: 10.1.2.3:8080\r\nConnection: Keep-Alive\r\n"
+                           "Proxy-Authorization: Basic d2VuZHJlbDpQYXNzd29yZA==\r\n\r\n");
+
+    requests = ConnectExchange({"HTTP/1.1 407 Auth\r\nContent-Length: 0\r\n\r\n", "HTTP/1.1 200 OK\r\n\r\n"},
+                               "wendrel", nullptr, result);
+    EXPECT_EQ(result, NET_OK);
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[1], "CONNECT 10.1.2.3:8080 HTTP/1.1\r\nHost: 10.1.2.3:8080\r\n"
+                           "Proxy-Authorization: wendrel:\r\n\r\n");
+
+    struct Refusal { const char* name; std::vector<std::string> answers; };
+    const Refusal refusals[] = {
+        {"403", {"HTTP/1.1 403 Forbidden\r\n\r\n"}},
+        {"only other schemes", {"HTTP/1.1 407 Auth\r\nProxy-Authenticate: Digest realm=\"x\"\r\n\r\n"}},
+        {"407 again", {"HTTP/1.1 407 Auth\r\n\r\n", "HTTP/1.1 407 Auth\r\n\r\n"}},
+        {"407 header without end", {"HTTP/1.1 407 Auth\r\nX: " + std::string(2100, 'x')}},
+        {"NTLM without challenge", {"HTTP/1.1 407 Auth\r\nProxy-Authenticate: NTLM\r\n\r\n",
+                                    "HTTP/1.1 407 Auth\r\nProxy-Authenticate: NTLM\r\n\r\n"}},
+    };
+    for (const Refusal& r : refusals) {
+        ConnectExchange(r.answers, "wendrel", "Password", result);
+        EXPECT_EQ(result, NET_PROXY_REFUSED) << r.name;
+    }
+}
+
+TEST(HttpConnectRequests, ACredentialsRequestOf2048BytesIsNotSent)
+{
+    // The plain line: "CONNECT t HTTP/1.1\r\nHost: t\r\nProxy-Authorization: user:password\r\n\r\n".
+    const size_t fixed = std::string(kPlainConnect).size() - 2 + std::string("Proxy-Authorization: :\r\n\r\n").size();
+    for (size_t total : {size_t{2047}, size_t{2048}}) {
+        std::string user(total - fixed - 8, 'u');
+        int result;
+        auto requests = ConnectExchange({"HTTP/1.1 407 Auth\r\n\r\n", "HTTP/1.1 200 OK\r\n\r\n"},
+                                        user.c_str(), "Password", result);
+        if (total == 2047) {
+            EXPECT_EQ(result, NET_OK);
+            ASSERT_EQ(requests.size(), 2u);
+            EXPECT_EQ(requests[1].size(), 2047u);
+        } else {
+            // The second connection opens, but nothing goes out on it.
+            EXPECT_EQ(result, NET_REQUEST_TOO_LONG);
+            ASSERT_EQ(requests.size(), 2u);
+            EXPECT_EQ(requests[1], "");
+        }
+    }
+}
