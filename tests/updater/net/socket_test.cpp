@@ -220,6 +220,36 @@ TEST(WaitHooks, TheContextKindChoosesTheHook)
     EXPECT_EQ(client.calls, (std::vector<int>{1, 2, 3, 1, 2, 3}));
 }
 
+TEST(WaitHooks, TheProxySocketRoutesKindsToItsEmbeddedSink)
+{
+    struct CProxyProbe : CProxySocket {
+        std::vector<int> calls;
+        int Ask(uint32_t kind) { return MayContinueConnect(INVALID_SOCKET, {kind, 0}); }
+        int OnResponseWait(SOCKET, uintptr_t) override { calls.push_back(3); return 0; }
+        int OnBodyWait(SOCKET, uintptr_t) override { calls.push_back(4); return 0; }
+        int OnHandshakeWait(SOCKET, uintptr_t) override { calls.push_back(5); return 0; }
+    } probe;
+    EXPECT_EQ(probe.Ask(1), 0);
+    EXPECT_EQ(probe.Ask(2), 1);  // goes on without asking the sink
+    EXPECT_EQ(probe.Ask(3), 0);
+    EXPECT_EQ(probe.Ask(4), 0);
+    EXPECT_EQ(probe.calls, (std::vector<int>{3, 4, 5}));
+}
+
+TEST(WaitHooks, TheSinksWaitSlotsForwardToItsNotificationSlots)
+{
+    struct CSinkProbe : CSocketEventSink {
+        std::vector<int> calls;
+        int OnResponseWait(SOCKET, uintptr_t data) override { calls.push_back(static_cast<int>(data)); return 1; }
+        int OnBodyWait(SOCKET, uintptr_t data) override { calls.push_back(10 + static_cast<int>(data)); return 0; }
+        int OnHandshakeWait(SOCKET, uintptr_t data) override { calls.push_back(20 + static_cast<int>(data)); return 1; }
+    } sink;
+    EXPECT_EQ(sink.OnConnectWait(INVALID_SOCKET, 1), 1);
+    EXPECT_EQ(sink.OnSendWait(INVALID_SOCKET, 2), 0);
+    EXPECT_EQ(sink.OnReceiveWait(INVALID_SOCKET, 3), 1);
+    EXPECT_EQ(sink.calls, (std::vector<int>{1, 12, 23}));
+}
+
 namespace {
 
 struct Socks5Case {
