@@ -3,9 +3,10 @@
 // "Location:", and the response headers the downloader needs.
 #pragma once
 
-#include <windows.h>
-
+// The socket headers come before windows.h.
 #include "updater/net/proxy_socket.h"
+
+#include <windows.h>
 
 // Error kinds of the client.
 enum : int {

@@ -82,9 +82,10 @@ int HttpStatusCode(const char* header, size_t length)
         return -1;
     size_t at = static_cast<size_t>(space - header) + 1;
     int code = 0, digits = 0;
-    while (at < end && header[at] >= '0' && header[at] <= '9' && digits < 3) {
+    while (at < end && header[at] >= '0' && header[at] <= '9') {
+        if (++digits > 3)
+            return -1;
         code = code * 10 + (header[at++] - '0');
-        ++digits;
     }
     return digits == 3 ? code : -1;
 }

@@ -78,6 +78,8 @@ TEST(HttpHeader, StatusCodesAndVersions)
         {"http/1.1 200 OK\r\n\r\n", -1, 0},
         {"HTTP/1.1 abc\r\n\r\n", -1, 0x10001},
         {"HTTP/1.1\r\n\r\n", -1, 0x10001},
+        {"HTTP/1.1 2000 OK\r\n\r\n", -1, 0x10001},
+        {"HTTP/1.1 20 OK\r\n\r\n", -1, 0x10001},
         {"XHTTP/1.1 302 Found\r\n\r\n", 302, 0x10001},
         {"HTTP/1.1234567890123456789012345 200\r\n\r\n", 200, 0},
     };
