@@ -458,3 +458,74 @@ TEST(HttpConnectRequests, ACredentialsRequestOf2048BytesIsNotSent)
         }
     }
 }
+
+namespace {
+
+// Answers one GET with `header` followed by the body byte "B".
+std::string HeaderOfLength(size_t total)
+{
+    std::string start = "HTTP/1.1 200 OK\r\nX-Fill: ";
+    return start + std::string(total - start.size() - 4, 'f') + "\r\n\r\n";
+}
+
+}  // namespace
+
+TEST(HttpHeaderLimit, AHeaderOf4168BytesIsReadAndTheBodysFirstByteStaysUnread)
+{
+    for (size_t total : {size_t{4168}, size_t{4169}}) {
+        CScriptedPeer peer([total](SOCKET s) {
+            std::string request;
+            char byte;
+            while (request.size() < 4096 && request.find("\r\n\r\n") == std::string::npos && recv(s, &byte, 1, 0) == 1)
+                request += byte;
+            CScriptedPeer::Write(s, HeaderOfLength(total) + "B");
+            CScriptedPeer::Read(s, 1);
+        });
+        CHttpClient client;
+        HTTP_RESPONSE* response = nullptr;
+        const std::string url = "http://127.0.0.1:" + std::to_string(peer.Port()) + "/";
+        int kind = client.OpenResponse(url.c_str(), nullptr, 5000, 0, HTTP_STAGE_FIRST_RESPONSE, nullptr, response);
+        if (total == 4168) {
+            ASSERT_EQ(kind, HTTP_OK);
+            EXPECT_EQ(response->headerLength, 4168u);
+            char body;
+            uint32_t received;
+            EXPECT_EQ(client.ReadBody(response, &body, 1, nullptr, received), HTTP_OK);
+            EXPECT_EQ(body, 'B');
+        } else {
+            EXPECT_EQ(kind, HTTP_BAD_HEADER);
+            EXPECT_EQ(response, nullptr);
+        }
+        client.CloseResponse(response);
+    }
+}
+
+namespace {
+
+// Goes on for three questions of the request's stage, then stops.
+class CStageStopper : public CHttpClient {
+public:
+    std::atomic<int> asks{0};
+
+protected:
+    int OnBlockConnectWait(const HTTP_WAIT_CONTEXT&) override { return ++asks <= 3; }
+};
+
+}  // namespace
+
+TEST(HttpHookStop, AProxysSilenceIsWaitedOutInSlicesUntilTheStageHookStops)
+{
+    CScriptedPeer silentProxy;
+    static char host[] = "127.0.0.1";
+    UPD_PROXY_INFO proxy = {UPD_PROXY_HTTP, host, silentProxy.Port(), nullptr, nullptr};
+    CStageStopper client;
+    HTTP_RESPONSE* response = nullptr;
+    auto start = Clock::now();
+    EXPECT_EQ(client.OpenResponse("http://10.1.2.3/file", &proxy, -1, 0, HTTP_STAGE_BLOCK_CONNECT, nullptr, response),
+              HTTP_STOPPED);
+    EXPECT_EQ(response, nullptr);
+    // Connect and send ask once each; the CONNECT answer's wait asks once,
+    // waits one silent slice, and the next question stops it.
+    EXPECT_EQ(client.asks, 4);
+    EXPECT_GE(MsSince(start), 100 - 20);
+}
