@@ -10,7 +10,6 @@ A supervisor process owns every server; it stops them on SIGTERM or, at the
 latest, after a fixed lifetime, so nothing outlives a forgotten run.
 """
 import base64
-import hashlib
 import http.server
 import os
 import shutil
@@ -376,7 +375,7 @@ def wait_listening(port, deadline_s):
     return False
 
 
-def supervise(base, run, ready_path):
+def supervise(run, ready_path):
     children = []
     servers = []
     ports = {}
@@ -466,7 +465,7 @@ def start(base):
         for fd in (0, 1, 2):
             os.dup2(devnull, fd)
         try:
-            supervise(base, run, ready)
+            supervise(run, ready)
         finally:
             os._exit(0)
     with open(os.path.join(base, "supervisor.pid"), "w") as f:

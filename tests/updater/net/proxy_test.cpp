@@ -92,8 +92,9 @@ TEST_F(ProxyTest, NtlmIsChosenOverBasicAndItsMessagesAreChecked)
 
 TEST_F(ProxyTest, A407WithoutProxyAuthenticateGetsThePlainLineOnANewConnection)
 {
-    // The bare proxy answers 407 to the first request and closes nothing; it
-    // accepts "user:password" only on a later connection's request.
+    // The bare proxy answers a request without the right "user:password"
+    // line with a 407 that names no scheme and closes the connection, so a
+    // tunnel can only come from a request on a new connection.
     std::string body;
     EXPECT_EQ(FetchThrough(Proxy(UPD_PROXY_HTTP, "bare_proxy", kUser, kPassword), &body), HTTP_OK);
     EXPECT_EQ(body, "hello, updater\n");
