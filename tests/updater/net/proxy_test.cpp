@@ -2,6 +2,7 @@
 // dante) and the fixture's checking proxies.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "net_test_support.h"
@@ -157,4 +158,25 @@ TEST_F(ProxyTest, Socks4GrantedIsNinetyAndARuleRefusalIsNinetyOne)
 TEST_F(ProxyTest, AnUnknownProxyTypeIsThirteen)
 {
     EXPECT_EQ(FetchThrough(Proxy(9, "lower_proxy")), HTTP_PROXY_TYPE);
+}
+
+TEST_F(ProxyTest, TheResponseKeepsItsOwnCopyOfTheProxyRecord)
+{
+    char user[] = "wendrel", password[] = "Password";
+    UPD_PROXY_INFO info = Proxy(UPD_PROXY_HTTP, "tinyproxy", user, password);
+    CHttpClient client;
+    HTTP_RESPONSE* response = nullptr;
+    ASSERT_EQ(client.OpenResponse(NginxUrl("/small.txt").c_str(), &info, 10000, 0, HTTP_STAGE_FIRST_RESPONSE,
+                                  nullptr, response), HTTP_OK);
+    // The caller's strings may go at once.
+    std::memset(user, 'x', sizeof user - 1);
+    std::memset(password, 'x', sizeof password - 1);
+    ASSERT_NE(response->proxy, nullptr);
+    EXPECT_NE(response->proxy, &info);
+    EXPECT_EQ(response->proxy->type, UPD_PROXY_HTTP);
+    EXPECT_EQ(response->proxy->port, ServerPort("tinyproxy"));
+    EXPECT_STREQ(response->proxy->host, "127.0.0.1");
+    EXPECT_STREQ(response->proxy->user, "wendrel");
+    EXPECT_STREQ(response->proxy->password, "Password");
+    client.CloseResponse(response);
 }
