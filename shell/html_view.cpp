@@ -41,6 +41,8 @@ CSkinHtmlView::~CSkinHtmlView()
     if (m_hookedWnd && ::IsWindow(m_hookedWnd) && m_innerWnd.m_hWnd == m_hookedWnd)
         m_innerWnd.UnsubclassWindow();
     m_hookedWnd = nullptr;
+    // The browser's windows go while the view is still whole.
+    m_browser.Destroy();
 }
 
 bool CSkinHtmlView::Create(DWORD style, const RECT& rect, HWND parent, UINT id)
