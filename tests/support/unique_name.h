@@ -1,0 +1,27 @@
+// Names a test makes outside its own process: unique per process and per
+// use, so that test processes running at the same time never share one.
+#pragma once
+
+#include <string>
+
+namespace testsupport {
+
+// `prefix` followed by this process's id and a number new on every call.
+std::string UniqueName(const std::string& prefix);
+
+// A path in the temporary folder whose name comes from UniqueName; the file
+// itself is not made.
+std::string UniqueTempPath(const std::string& prefix, const std::string& extension);
+
+// A new empty folder in the temporary folder, made with CreateDirectoryA so
+// that a folder already there is never taken over. Its path ends in a
+// backslash; empty when no folder could be made.
+std::string NewTempFolder(const std::string& prefix);
+
+// Removes a folder made by NewTempFolder with everything in it.
+void RemoveFolderTree(const std::string& folder);
+
+// The folder of the running test program (build\bin), ending in a backslash.
+std::string ProgramFolder();
+
+}  // namespace testsupport
