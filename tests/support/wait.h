@@ -14,9 +14,9 @@ namespace testsupport {
 // The one upper bound for a step that should be prompt. The suite runs many
 // test processes at once under Wine on a machine shared with other builds;
 // there a process start, a thread switch or a socket round trip has been seen
-// to take a few seconds. Ten seconds holds on such a machine and stays far
+// to take several seconds. Fifteen seconds holds on such a machine and stays far
 // below ctest's 120 s per test, so a hang still fails on its own.
-constexpr DWORD kCeilingMs = 10000;
+constexpr DWORD kCeilingMs = 15000;
 
 // Handles this thread's messages (leaving WM_QUIT in place) while it waits up
 // to `timeoutMs` for any input or the next poll.

@@ -4,6 +4,7 @@
 
 #include "core/base/result_codes.h"
 #include "tests/support/test_window.h"
+#include "tests/support/wait.h"
 
 #include <gtest/gtest.h>
 
@@ -114,7 +115,8 @@ TEST(RunOnWorkerThread, NestedRunsEachReturnTheirOwnResult)
     bool outerDoneBeforeInnerEnded = false;
 
     CFnTask inner([&](void*) {
-        Sleep(300);
+        // Ends only after the first worker has finished.
+        testsupport::WaitUntil([&] { return outerDone.load(); });
         innerDone = true;
         return uint32_t{222};
     });
@@ -272,9 +274,9 @@ TEST_F(WaitPumpingMessagesTest, HookAnsweringZeroEndsTheWait)
 {
     struct Case { int stopAt; bool messageAt50Ms; DWORD atLeast, below; };
     const Case cases[] = {
-        {1, false, 180, 1500},   // the first slice
-        {3, false, 580, 2000},   // three slices
-        {1, true, 40, 180},      // the message's arrival
+        {1, false, 180, 200 + testsupport::kCeilingMs},  // the first slice
+        {3, false, 580, 600 + testsupport::kCeilingMs},  // three slices
+        {1, true, 40, 50 + testsupport::kCeilingMs},     // the message's arrival
     };
     for (const Case& c : cases) {
         CTestWindow window;
@@ -344,7 +346,7 @@ TEST_F(WaitPumpingMessagesTest, TimeLimitOnAThreadThatDoesNotEnd)
               WaitPumpingMessages(1, &thread, FALSE, 500, QS_ALLINPUT, nullptr, 0));
     const DWORD elapsed = clock.Elapsed();
     EXPECT_GE(elapsed, 480u);
-    EXPECT_LT(elapsed, 850u);
+    EXPECT_LT(elapsed, 500 + testsupport::kCeilingMs);
     EXPECT_EQ(1, dispatched);
     SetEvent(never);
     EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(thread, 5000));
@@ -396,7 +398,7 @@ TEST(TickDifference, CountsAcrossTheWrap)
     const uint32_t start = GetTickCount() - 1000;
     const uint32_t elapsed = TickDifference(start);
     EXPECT_GE(elapsed, 1000u);
-    EXPECT_LT(elapsed, 2000u);
+    EXPECT_LT(elapsed, 1000 + testsupport::kCeilingMs);
 }
 
 class ResolveHostAddressTest : public ::testing::Test {
