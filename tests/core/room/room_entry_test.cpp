@@ -16,6 +16,7 @@
 #include "core/room/room_paths.h"
 #include "outside/mirelle/include/mirelle_test.h"
 #include "tests/support/test_window.h"
+#include "tests/support/unique_name.h"
 
 namespace {
 
@@ -144,22 +145,32 @@ TEST(GamePaths, ResolvedInsideTheProgramFolderOnly) {
 
 std::string Folder() { return ProgramFolder(); }
 
-// Copies a built file to a place inside the program folder once; cases run
-// in parallel processes and may hold the copy loaded, so it stays.
+// The program folder of the Tollan cases: a folder of this process, so that
+// no other test process copies into it or holds its libraries loaded.
+std::string& CasesFolder() {
+    static std::string folder;
+    return folder;
+}
+
+// Copies a built file from the program folder to a place inside the cases'
+// folder.
 bool CopyInto(const std::string& from, const std::string& relative) {
-    const std::string to = Folder() + relative;
-    if (GetFileAttributesA(to.c_str()) != INVALID_FILE_ATTRIBUTES)
-        return true;
-    for (size_t at = to.find('\\', Folder().size()); at != std::string::npos;
+    const std::string to = CasesFolder() + relative;
+    for (size_t at = to.find('\\', CasesFolder().size()); at != std::string::npos;
          at = to.find('\\', at + 1))
         CreateDirectoryA(to.substr(0, at).c_str(), nullptr);
-    return CopyFileA((Folder() + from).c_str(), to.c_str(), TRUE) != FALSE ||
-           GetFileAttributesA(to.c_str()) != INVALID_FILE_ATTRIBUTES;
+    return CopyFileA((Folder() + from).c_str(), to.c_str(), TRUE) != FALSE;
 }
 
 class TollanSearch : public ::testing::Test {
 protected:
+    static void TearDownTestSuite() {
+        testsupport::RemoveFolderTree(CasesFolder());
+        CasesFolder().clear();
+    }
     static void SetUpTestSuite() {
+        CasesFolder() = testsupport::NewTempFolder("tollan_cases");
+        ASSERT_FALSE(CasesFolder().empty());
         // game folder | common of the group | missing | a library without the export
         ASSERT_TRUE(CopyInto("Tollan.dll", "tollan_cases\\a\\game\\Tollan.dll"));
         ASSERT_TRUE(CopyInto("Tollan.dll", "tollan_cases\\b\\common\\Tollan.dll"));
@@ -181,7 +192,7 @@ TEST_F(TollanSearch, FoundInTheGameFolderOrItsCommonFolderElseNoLevels) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.program);
         GAME_PATHS paths;
-        ASSERT_EQ(ResolveGamePaths(Folder(), c.program, &paths), GAME_PATH_OK);
+        ASSERT_EQ(ResolveGamePaths(CasesFolder(), c.program, &paths), GAME_PATH_OK);
         HMODULE module = reinterpret_cast<HMODULE>(1);
         LEVEL_INFO_PROC level = reinterpret_cast<LEVEL_INFO_PROC>(1);
         LoadLevelLibrary(paths, &module, &level);
@@ -189,14 +200,14 @@ TEST_F(TollanSearch, FoundInTheGameFolderOrItsCommonFolderElseNoLevels) {
             EXPECT_EQ(module, nullptr);
             EXPECT_EQ(level, nullptr);
             // A library without the export is not left loaded.
-            EXPECT_EQ(GetModuleHandleA((Folder() + "tollan_cases\\d\\game\\Tollan.dll").c_str()),
+            EXPECT_EQ(GetModuleHandleA((CasesFolder() + "tollan_cases\\d\\game\\Tollan.dll").c_str()),
                       nullptr);
             continue;
         }
         ASSERT_NE(module, nullptr);
         char path[MAX_PATH];
         GetModuleFileNameA(module, path, MAX_PATH);
-        EXPECT_EQ(lstrcmpiA(path, (Folder() + c.loadedFrom).c_str()), 0) << path;
+        EXPECT_EQ(lstrcmpiA(path, (CasesFolder() + c.loadedFrom).c_str()), 0) << path;
         uint32_t n = 99;
         ASSERT_NE(level, nullptr);
         EXPECT_NE(level(&n, 5000, 1), nullptr);
