@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <gtest/gtest.h>
+
 #include <atomic>
 
 namespace testsupport {
@@ -72,6 +74,16 @@ std::string ProgramFolder()
     const DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
     const std::string s(path, n);
     return s.substr(0, s.find_last_of("\\/") + 1);
+}
+
+std::string ArtifactPath(const std::string& extension)
+{
+    const std::string folder = ProgramFolder() + "..\\artifacts\\";
+    CreateDirectoryA(folder.c_str(), nullptr);
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string name =
+        test ? std::string(test->test_suite_name()) + "." + test->name() : UniqueName("artifact");
+    return folder + name + extension;
 }
 
 }  // namespace testsupport

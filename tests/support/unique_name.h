@@ -24,4 +24,8 @@ void RemoveFolderTree(const std::string& folder);
 // The folder of the running test program (build\bin), ending in a backslash.
 std::string ProgramFolder();
 
+// Where the running test saves a picture for a person to look at:
+// build\artifacts\<suite>.<test><extension>, the folder made when missing.
+std::string ArtifactPath(const std::string& extension);
+
 }  // namespace testsupport
