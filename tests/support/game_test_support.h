@@ -66,16 +66,19 @@ inline std::vector<std::string> ReadReport(const std::string& path) {
 
 // The first report line that starts with `prefix`, waiting up to `timeoutMs`.
 inline std::string WaitReportLine(const std::string& path, const std::string& prefix,
-                                  DWORD timeoutMs = 15000) {
-    const DWORD start = GetTickCount();
-    for (;;) {
-        for (const std::string& line : ReadReport(path))
-            if (line.compare(0, prefix.size(), prefix) == 0)
-                return line;
-        if (GetTickCount() - start > timeoutMs)
-            return std::string();
-        Sleep(20);
-    }
+                                  DWORD timeoutMs = testsupport::kCeilingMs) {
+    std::string found;
+    testsupport::WaitUntil(
+        [&] {
+            for (const std::string& line : ReadReport(path))
+                if (line.compare(0, prefix.size(), prefix) == 0) {
+                    found = line;
+                    return true;
+                }
+            return false;
+        },
+        timeoutMs);
+    return found;
 }
 
 inline bool HasReportLine(const std::string& path, const std::string& line) {

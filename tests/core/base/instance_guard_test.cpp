@@ -2,6 +2,7 @@
 
 #include "core/base/worker.h"
 #include "tests/support/test_window.h"
+#include "tests/support/unique_name.h"
 
 #include <gtest/gtest.h>
 
@@ -12,10 +13,10 @@ namespace {
 
 constexpr DWORD kChildRunning = 0x7FFFFFFF;
 
-// A guard name of this test process, unique per case and run.
+// A guard name of this test process, unique per use.
 std::string GuardName(const char* tag)
 {
-    return "LobbyGuardTest_" + std::to_string(GetCurrentProcessId()) + "_" + tag;
+    return testsupport::UniqueName(std::string("LobbyGuardTest_") + tag);
 }
 
 std::string ChildPath()

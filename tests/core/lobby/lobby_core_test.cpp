@@ -23,9 +23,11 @@
 #include "core/base/result_codes.h"
 #include "core/base/trace_log.h"
 #include "outside/mirelle/include/mirelle_test.h"
+#include "tests/support/demo_login.h"
 #include "tests/support/fresh_folder.h"
 #include "tests/support/quarantine_heap.h"
 #include "tests/support/test_window.h"
+#include "tests/support/unique_name.h"
 #include "tests/support/wait.h"
 
 namespace {
@@ -214,39 +216,7 @@ void Pump(DWORD ms)
     }
 }
 
-// One login as the login flow builds it.
-struct LoginSetup {
-    LoginSetup(HWND window, const char* userText, const char* passwordText, uint32_t kind = 1,
-               int32_t refresh = 1, int32_t capacity = 8)
-        : user(userText), password(passwordText), refreshFlag(refresh), serverCount(capacity)
-    {
-        memset(servers, 0, sizeof servers);
-        hosts[0].address = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(entryHost));
-        hosts[0].port = 5000;
-        request = LOGIN_REQUEST{hosts, 1, nullptr, &serverIndex, servers, &serverCount, kind,
-                                user.c_str(), password.c_str(), window, &refreshFlag};
-    }
-    // A cached list of the given servers (network byte order addresses).
-    void Cache(std::initializer_list<std::pair<uint32_t, uint16_t>> list)
-    {
-        serverCount = 0;
-        for (const auto& s : list) {
-            servers[serverCount].address = s.first;
-            servers[serverCount].port = s.second;
-            ++serverCount;
-        }
-        refreshFlag = 0;
-    }
-
-    const char* entryHost = "127.0.0.1";
-    std::string user, password;
-    HOST_PORT hosts[1];
-    SERVER_ADDR servers[200];
-    int32_t serverIndex = 0;
-    int32_t refreshFlag;
-    int32_t serverCount;
-    LOGIN_REQUEST request;
-};
+using testsupport::LoginSetup;
 
 constexpr uint32_t kLoginServer1 = 0x0100007F;  // 127.0.0.1 in network order
 constexpr uint16_t kLoginPort = 0x7017;        // port 6000 in network order
@@ -255,8 +225,7 @@ class CoreFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        MRLT_Reset();
-        MRLT_SetWorldActivity(0);
+        testsupport::ResetQuietStandIn();
         core.reset(new CLobbyCore);
     }
     void TearDown() override
@@ -1119,8 +1088,7 @@ TEST_F(CoreFixture, LogoutDuringARefreshLeavesNoUseOfFreedMaps)
 {
     for (uint32_t trigger : {static_cast<uint32_t>(OCT_ROOM), static_cast<uint32_t>(OCT_KIND)}) {
         SCOPED_TRACE(trigger);
-        MRLT_Reset();
-        MRLT_SetWorldActivity(0);
+        testsupport::ResetQuietStandIn();
         core.reset(new CLobbyCore);
         ASSERT_EQ(0u, LoginDemo());
         GAME_KIND_LIST kinds{};
@@ -1223,7 +1191,7 @@ TEST_F(CoreFixture, FlatFunctionsForwardToTheProcessSession)
     LC_Logout(window.Get());
     EXPECT_FALSE(g_core.IsLoggedIn());
 
-    const std::string name = "LobbyCoreTest_" + std::to_string(GetCurrentProcessId());
+    const std::string name = testsupport::UniqueName("LobbyCoreTest");
     EXPECT_EQ(0u, LC_CreateInstanceGuard(name.c_str()));
     EXPECT_EQ(0u, LC_StoreMainWindow(window.Get()));
     EXPECT_EQ(0u, LC_CloseInstanceGuard());

@@ -15,6 +15,7 @@
 #include "core/room/room_api.h"
 #include "core/room/room_session.h"
 #include "outside/mirelle/include/mirelle_test.h"
+#include "tests/support/demo_login.h"
 #include "tests/support/game_test_support.h"
 #include "tests/support/test_window.h"
 #include "tests/support/wait.h"
@@ -46,8 +47,7 @@ uint32_t CountCalls(const char* function, MRLT_LOG_ENTRY* last = nullptr)
 
 TEST(RoomEndToEnd, LoginRoomGameClientAndBackWithNothingLeft)
 {
-    MRLT_Reset();
-    MRLT_SetWorldActivity(0);
+    testsupport::ResetQuietStandIn();
     const int32_t freedBefore = CRoomEventHandler::FreedRecords();
     const int32_t blocksBefore = CRoomEventHandler::LiveHandOffBlocks();
 
@@ -76,15 +76,8 @@ TEST(RoomEndToEnd, LoginRoomGameClientAndBackWithNothingLeft)
     });
 
     // Log in.
-    HOST_PORT entry[1];
-    const char* entryHost = "127.0.0.1";
-    entry[0].address = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(entryHost));
-    entry[0].port = 5000;
-    SERVER_ADDR servers[16] = {};
-    int32_t serverIndex = 0, serverCount = 16, refresh = 1;
-    LOGIN_REQUEST login{entry, 1, nullptr, &serverIndex, servers, &serverCount, 1,
-                        "demo", "demo123", window.Get(), &refresh};
-    ASSERT_EQ(LC_Login(&login), 0u);
+    testsupport::LoginSetup login(window.Get(), "demo", "demo123", 1, 1, 16);
+    ASSERT_EQ(LC_Login(&login.request), 0u);
 
     // The game list down to the room, then the entry.
     GAME_KIND_LIST kinds{};

@@ -15,6 +15,7 @@
 #include "core/room/room_entry.h"
 #include "core/room/room_paths.h"
 #include "outside/mirelle/include/mirelle_test.h"
+#include "tests/support/demo_login.h"
 #include "tests/support/test_window.h"
 #include "tests/support/unique_name.h"
 
@@ -276,15 +277,9 @@ public:
 class RoomEntry : public ::testing::Test {
 protected:
     void SetUp() override {
-        MRLT_Reset();
-        MRLT_SetWorldActivity(0);
-        const char* host = "127.0.0.1";
-        HOST_PORT hosts[1] = {{static_cast<uint32_t>(reinterpret_cast<uintptr_t>(host)), 5000}};
-        SERVER_ADDR servers[8] = {};
-        int32_t index = 0, refresh = 1, count = 8;
-        LOGIN_REQUEST login{hosts, 1, nullptr, &index, servers, &count, 1, "demo", "demo123",
-                            window.Get(), &refresh};
-        ASSERT_EQ(core.Login(&login), 0u);
+        testsupport::ResetQuietStandIn();
+        testsupport::LoginSetup login(window.Get());
+        ASSERT_EQ(core.Login(&login.request), 0u);
         GAME_KIND_LIST kinds{};
         ASSERT_EQ(core.EnumGameKinds(window.Get(), &kinds), 0u);
         free(kinds.entries);
