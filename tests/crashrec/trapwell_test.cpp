@@ -10,6 +10,7 @@
 #include <string>
 
 #include "tests/support/unique_name.h"
+#include "tests/support/wait.h"
 
 namespace {
 
@@ -145,11 +146,8 @@ protected:
     std::string WaitForRecord()
     {
         std::string record;
-        for (int i = 0; i < 150; ++i) {
-            if (FileExists(m_record) && !(record = ReadFile(m_record)).empty())
-                break;
-            Sleep(100);
-        }
+        testsupport::WaitUntil(
+            [&] { return FileExists(m_record) && !(record = ReadFile(m_record)).empty(); });
         return record;
     }
 
