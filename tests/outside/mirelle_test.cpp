@@ -243,13 +243,16 @@ TEST_F(Mirelle, EventsForARoomNotEnteredAreDiscarded) {
 }
 
 TEST_F(Mirelle, NoEventStartsAfterExitRoomReturnsEvenInABurst) {
+    // Long enough that the exit comes in the middle of it even when this
+    // thread is kept waiting on a loaded machine.
+    constexpr int kBurst = 3000;
     for (int round = 0; round < 5; ++round) {
         EventLog log;
         log.sleepMs = 1;
         uint32_t room = EnterScriptedRoom(&log);
         MRLT_HoldRoomEvents(1);
         uint32_t data[3] = {10111, 1, 0};
-        for (int i = 0; i < 300; ++i) {
+        for (int i = 0; i < kBurst; ++i) {
             MRLT_PushRoomEvent(room, 7, data, sizeof(data), nullptr, 0, 0);
         }
         MRLT_HoldRoomEvents(0);
@@ -261,7 +264,7 @@ TEST_F(Mirelle, NoEventStartsAfterExitRoomReturnsEvenInABurst) {
         Sleep(100);
         EXPECT_EQ(log.late, 0) << "round " << round;
         EXPECT_LE(log.count - seen, 1) << "round " << round;  // at most the one in progress
-        EXPECT_LT(log.count, 300);
+        EXPECT_LT(log.count, kBurst);
     }
     EXPECT_EQ(MRLT_GetViolations(), 0u);
 }

@@ -26,6 +26,7 @@ private:
 constexpr UINT kAskMessage = WM_APP + 1;
 constexpr UINT kStartNested = WM_APP + 2;
 constexpr UINT kPostedNote = WM_APP + 3;
+constexpr UINT kAnyPosted = WM_APP + 4;  // answers whether posted messages wait
 
 // Takes WM_QUIT out of the queue, if there is one; its exit code in *code.
 bool TakeQuit(WPARAM* code)
@@ -160,13 +161,18 @@ TEST(RunOnWorkerThread, QuitDuringASynchronousRunWaitsForTheWorkerAndIsPostedAga
             ++postedHandled;
             return true;
         }
+        if (message == kAnyPosted) {
+            *result = (HIWORD(GetQueueStatus(QS_POSTMESSAGE)) & QS_POSTMESSAGE) != 0;
+            return true;
+        }
         return false;
     });
 
     std::atomic<bool> workerFinished{false};
     CFnTask task([&](void*) {
         PostThreadMessageA(uiThread, WM_QUIT, 77, 0);
-        Sleep(200);  // the caller takes WM_QUIT meanwhile and stops pumping
+        // The caller takes WM_QUIT and stops pumping: nothing posted waits.
+        testsupport::WaitUntil([&] { return SendMessageA(window.Get(), kAnyPosted, 0, 0) == 0; });
         PostMessageA(window.Get(), kPostedNote, 0, 0);
         const LRESULT answer = SendMessageA(window.Get(), kAskMessage, 0, 0);
         Sleep(100);

@@ -743,6 +743,9 @@ TEST_F(NetCall, ExitRoomWithoutALinkIsTwoAndCallsNothing) {
 }
 
 TEST_F(NetCall, NoEventArrivesAfterExitRoomReturnsEvenFromABurst) {
+    // Long enough that the exit comes in the middle of it even when this
+    // thread is kept waiting on a loaded machine.
+    constexpr int kBurst = 2000;
     for (int round = 0; round < 4; ++round) {
         CNetCallSink sink;
         EventSink events;
@@ -751,7 +754,7 @@ TEST_F(NetCall, NoEventArrivesAfterExitRoomReturnsEvenFromABurst) {
         ASSERT_NE(link, nullptr);
         MRLT_HoldRoomEvents(1);
         uint32_t data[3] = {10111, 1, 0};
-        for (int i = 0; i < 200; ++i) {
+        for (int i = 0; i < kBurst; ++i) {
             MRLT_PushRoomEvent(link->roomHandle, 7, data, sizeof(data), nullptr, 0, 0);
         }
         MRLT_HoldRoomEvents(0);
@@ -760,7 +763,7 @@ TEST_F(NetCall, NoEventArrivesAfterExitRoomReturnsEvenFromABurst) {
         events.exited = true;
         Sleep(100);
         EXPECT_EQ(events.late, 0) << "round " << round;
-        EXPECT_LT(events.count, 200) << "round " << round;
+        EXPECT_LT(events.count, kBurst) << "round " << round;
     }
     EXPECT_EQ(MRLT_GetViolations(), 0u);
 }
