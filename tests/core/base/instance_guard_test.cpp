@@ -21,10 +21,7 @@ std::string GuardName(const char* tag)
 
 std::string ChildPath()
 {
-    char path[MAX_PATH];
-    const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string folder(path, length);
-    return folder.substr(0, folder.find_last_of("\\/") + 1) + "guard_child.exe";
+    return testsupport::ProgramFolder() + "guard_child.exe";
 }
 
 // Starts guard_child with the arguments; the process handle, or null.
