@@ -44,8 +44,7 @@ using testsupport::ProgramFolder;
 
 inline std::string GameClientPath() { return testsupport::ProgramFolder() + "gameclient.exe"; }
 
-// A report file path of this process and use in the temp folder (the file
-// itself is not made).
+// A report file of this process and use in the temp folder, made empty.
 inline std::string NewReportPath() { return testsupport::UniqueTempPath("gcr", ".txt"); }
 
 inline std::vector<std::string> ReadReport(const std::string& path) {

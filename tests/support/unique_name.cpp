@@ -27,7 +27,16 @@ std::string UniqueName(const std::string& prefix)
 
 std::string UniqueTempPath(const std::string& prefix, const std::string& extension)
 {
-    return TempFolder() + UniqueName(prefix) + extension;
+    for (;;) {
+        const std::string path = TempFolder() + UniqueName(prefix) + extension;
+        HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+        if (file != INVALID_HANDLE_VALUE) {
+            CloseHandle(file);
+            return path;
+        }
+        if (GetLastError() != ERROR_FILE_EXISTS)
+            return path;
+    }
 }
 
 std::string NewTempFolder(const std::string& prefix)

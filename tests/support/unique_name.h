@@ -9,8 +9,9 @@ namespace testsupport {
 // `prefix` followed by this process's id and a number new on every call.
 std::string UniqueName(const std::string& prefix);
 
-// A path in the temporary folder whose name comes from UniqueName; the file
-// itself is not made.
+// A path in the temporary folder whose name comes from UniqueName. The file
+// is made there, empty, with CREATE_NEW: a file an ended process of the same
+// id left behind is never taken for it.
 std::string UniqueTempPath(const std::string& prefix, const std::string& extension);
 
 // A new empty folder in the temporary folder, made with CreateDirectoryA so

@@ -1156,24 +1156,36 @@ TEST_F(CoreFixture, LogoutDuringTheFirstRefreshStartsNoWorker)
 
 // ---- The flat functions ----
 
-// Set in the copy of this program that runs a case from a fresh folder.
+// Set in the copy of this program that runs a case from a fresh folder: the
+// file the copy writes to show that it ran the case.
 constexpr char kInFreshFolder[] = "LOBBY_CORE_TEST_IN_FRESH_FOLDER";
 
 TEST_F(CoreFixture, FlatFunctionsForwardToTheProcessSession)
 {
     // The trace's defaults need a program folder without QZ_Trace.cfg: the
     // case runs again from a folder of its own, where no other test puts one.
-    if (GetEnvironmentVariableA(kInFreshFolder, nullptr, 0) == 0) {
+    char ranMark[MAX_PATH] = {};
+    if (GetEnvironmentVariableA(kInFreshFolder, ranMark, MAX_PATH) == 0) {
         char exe[MAX_PATH];
         GetModuleFileNameA(nullptr, exe, MAX_PATH);
         const std::string self = std::string(exe).substr(std::string(exe).find_last_of('\\') + 1);
-        SetEnvironmentVariableA(kInFreshFolder, "1");
+        const std::string mark = testsupport::UniqueTempPath("lobby_core_ran", ".txt");
+        SetEnvironmentVariableA(kInFreshFolder, mark.c_str());
         const DWORD code = RunInFreshFolder(
             WithRuntime({self, "Mirelle.dll"}), {},
             "--gtest_filter=CoreFixture.FlatFunctionsForwardToTheProcessSession");
         SetEnvironmentVariableA(kInFreshFolder, nullptr);
         EXPECT_EQ(0u, code) << "the case failed in its fresh folder";
+        WIN32_FILE_ATTRIBUTE_DATA ran = {};
+        EXPECT_TRUE(GetFileAttributesExA(mark.c_str(), GetFileExInfoStandard, &ran) &&
+                    ran.nFileSizeLow > 0)
+            << "the case did not run in its fresh folder";
+        DeleteFileA(mark.c_str());
         return;
+    }
+    if (FILE* mark = fopen(ranMark, "wb")) {
+        fputs("ran", mark);
+        fclose(mark);
     }
     LoginSetup setup(window.Get(), "demo", "demo123");
     ASSERT_EQ(0u, LC_Login(&setup.request));
