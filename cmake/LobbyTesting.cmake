@@ -8,13 +8,14 @@ add_subdirectory(${LOBBY_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FR
 include(GoogleTest)
 
 # lobby_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [DEPENDS ...])
-# Builds a test executable and registers each of its cases with ctest.
+# Builds a test executable (with the shared test support linked in) and
+# registers each of its cases with ctest.
 # Cases are listed when ctest runs (under Wine), not at build time.
 # LABELS "display" marks tests that need a real display (Xvfb).
 function(lobby_test name)
     cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS;DEPENDS" ${ARGN})
     add_executable(${name} ${T_SOURCES})
-    target_link_libraries(${name} PRIVATE lobby_options ${T_LIBS} gtest gmock)
+    target_link_libraries(${name} PRIVATE lobby_options lobby_test_support ${T_LIBS} gtest gmock)
     if(T_DEPENDS)
         add_dependencies(${name} ${T_DEPENDS})
     endif()

@@ -9,14 +9,17 @@
 #include <sstream>
 #include <string>
 
+#include "tests/support/unique_name.h"
+#include "tests/support/wait.h"
+
 namespace {
 
+// The program folder without its closing backslash.
 std::string ProgramFolder()
 {
-    char path[MAX_PATH] = {};
-    GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string folder = path;
-    return folder.substr(0, folder.rfind('\\'));
+    std::string folder = testsupport::ProgramFolder();
+    folder.pop_back();
+    return folder;
 }
 
 bool FileExists(const std::string& path)
@@ -32,12 +35,14 @@ std::string ReadFile(const std::string& path)
     return text.str();
 }
 
-// A folder of its own for one test, with a blank in its name.
+// A new folder of its own for one test, with a blank in its name, outside
+// the shared program folder; without its closing backslash.
 std::string TestFolder()
 {
-    const std::string folder =
-        ProgramFolder() + "\\trapwell " + ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    CreateDirectoryA(folder.c_str(), nullptr);
+    std::string folder = testsupport::NewTempFolder(
+        std::string("trapwell ") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    if (!folder.empty())
+        folder.pop_back();
     return folder;
 }
 
@@ -141,11 +146,8 @@ protected:
     std::string WaitForRecord()
     {
         std::string record;
-        for (int i = 0; i < 150; ++i) {
-            if (FileExists(m_record) && !(record = ReadFile(m_record)).empty())
-                break;
-            Sleep(100);
-        }
+        testsupport::WaitUntil(
+            [&] { return FileExists(m_record) && !(record = ReadFile(m_record)).empty(); });
         return record;
     }
 

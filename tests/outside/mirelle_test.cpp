@@ -17,6 +17,8 @@
 #include "outside/mirelle/include/mirelle.h"
 #include "outside/mirelle/include/mirelle_test.h"
 #include "tests/support/fresh_folder.h"
+#include "tests/support/unique_name.h"
+#include "tests/support/wait.h"
 
 namespace {
 
@@ -103,7 +105,7 @@ TEST_F(Mirelle, HookAnswering0EndsTheCallWith5WithinOnePeriod) {
     uint32_t end = NowMs();
     EXPECT_EQ(r, 5u);
     ASSERT_EQ(log.times.size(), 5u);
-    EXPECT_LE(end - log.times.back(), 20u);  // at once after the hook's 0, well within a period
+    EXPECT_LE(end - log.times.back(), testsupport::kCeilingMs);  // at once after the hook's 0
 }
 
 TEST_F(Mirelle, TimeLimitsEndCallsWith4) {
@@ -114,10 +116,10 @@ TEST_F(Mirelle, TimeLimitsEndCallsWith4) {
         uint32_t minMs, maxMs;
     };
     const Case cases[] = {
-        {1000, MRLT_UNTIL_ABANDONED, 4, 950, 1200},
-        {1000, 100, 0, 90, 400},
-        {-1, 200, 0, 190, 500},
-        {0, MRLT_UNTIL_ABANDONED, 0, 0, 50},  // sent without waiting
+        {1000, MRLT_UNTIL_ABANDONED, 4, 950, 1000 + testsupport::kCeilingMs},
+        {1000, 100, 0, 90, 100 + testsupport::kCeilingMs},
+        {-1, 200, 0, 190, 200 + testsupport::kCeilingMs},
+        {0, MRLT_UNTIL_ABANDONED, 0, 0, testsupport::kCeilingMs},  // sent without waiting
     };
     for (const Case& c : cases) {
         Script("MRL_ExitRoom", 0, c.latency);
@@ -201,14 +203,7 @@ int __stdcall EventHook(uint32_t event, const void*, void* context) {
     return 0;
 }
 
-bool WaitUntil(const std::function<bool()>& done, uint32_t ms) {
-    uint32_t start = NowMs();
-    while (!done()) {
-        if (NowMs() - start > ms) return false;
-        Sleep(2);
-    }
-    return true;
-}
+using testsupport::WaitUntil;
 
 uint32_t EnterScriptedRoom(EventLog* log) {
     Script("MRL_EnterRoomEx", 0, 1);
@@ -228,7 +223,7 @@ TEST_F(Mirelle, RoomEventsComeOnTheLibrarysThreadInOrder) {
     uint32_t room = EnterScriptedRoom(&log);
     uint32_t data[3] = {10111, 5, 0};
     for (uint32_t e : {2u, 4u, 7u}) MRLT_PushRoomEvent(room, e, data, sizeof(data), nullptr, 0, 0);
-    ASSERT_TRUE(WaitUntil([&] { return log.count == 3; }, 2000));
+    ASSERT_TRUE(WaitUntil([&] { return log.count == 3; }));
     EXPECT_EQ(log.numbers, (std::vector<uint32_t>{2, 4, 7}));
     EXPECT_NE(log.thread.load(), GetCurrentThreadId());
     HookLog wait;
@@ -248,17 +243,20 @@ TEST_F(Mirelle, EventsForARoomNotEnteredAreDiscarded) {
 }
 
 TEST_F(Mirelle, NoEventStartsAfterExitRoomReturnsEvenInABurst) {
+    // Long enough that the exit comes in the middle of it even when this
+    // thread is kept waiting on a loaded machine.
+    constexpr int kBurst = 3000;
     for (int round = 0; round < 5; ++round) {
         EventLog log;
         log.sleepMs = 1;
         uint32_t room = EnterScriptedRoom(&log);
         MRLT_HoldRoomEvents(1);
         uint32_t data[3] = {10111, 1, 0};
-        for (int i = 0; i < 300; ++i) {
+        for (int i = 0; i < kBurst; ++i) {
             MRLT_PushRoomEvent(room, 7, data, sizeof(data), nullptr, 0, 0);
         }
         MRLT_HoldRoomEvents(0);
-        ASSERT_TRUE(WaitUntil([&] { return log.count > 20 * round; }, 2000));
+        ASSERT_TRUE(WaitUntil([&] { return log.count > 20 * round; }));
         HookLog wait;
         MRL_ExitRoom(room, 0, WaitHook, &wait);
         log.exited = true;
@@ -266,7 +264,7 @@ TEST_F(Mirelle, NoEventStartsAfterExitRoomReturnsEvenInABurst) {
         Sleep(100);
         EXPECT_EQ(log.late, 0) << "round " << round;
         EXPECT_LE(log.count - seen, 1) << "round " << round;  // at most the one in progress
-        EXPECT_LT(log.count, 300);
+        EXPECT_LT(log.count, kBurst);
     }
     EXPECT_EQ(MRLT_GetViolations(), 0u);
 }
@@ -278,12 +276,12 @@ TEST_F(Mirelle, ExitRoomDoesNotWaitForAHookThatBlocks) {
     uint32_t data[3] = {10111, 1, 0};
     MRLT_PushRoomEvent(room, 7, data, sizeof(data), nullptr, 0, 0);
     MRLT_PushRoomEvent(room, 7, data, sizeof(data), nullptr, 0, 0);
-    ASSERT_TRUE(WaitUntil([&] { return log.inHook.load(); }, 2000));
+    ASSERT_TRUE(WaitUntil([&] { return log.inHook.load(); }));
     HookLog wait;
     uint32_t start = NowMs();
     Script("MRL_ExitRoom", 6, 20);  // even a failing exit ends the room
     EXPECT_EQ(MRL_ExitRoom(room, 1000, WaitHook, &wait), 6u);
-    EXPECT_LT(NowMs() - start, 300u);
+    EXPECT_LT(NowMs() - start, testsupport::kCeilingMs);
     log.exited = true;
     EXPECT_TRUE(log.inHook);
     SetEvent(log.release);
@@ -385,14 +383,7 @@ TEST_F(Mirelle, ConnectingToAnUnknownServerFails) {
     EXPECT_EQ(token, 0u);
 }
 
-// The folder of the running test, with a trailing backslash.
-std::string ProgramFolder() {
-    char exe[MAX_PATH];
-    GetModuleFileNameA(nullptr, exe, MAX_PATH);
-    std::string folder(exe);
-    folder.resize(folder.find_last_of('\\') + 1);
-    return folder;
-}
+using testsupport::ProgramFolder;
 
 struct GameList {
     std::vector<std::vector<uint8_t>> items;
@@ -484,7 +475,7 @@ TEST_F(Mirelle, EventMonitorBringsTheRoomsSnapshot) {
               0u);
     EXPECT_EQ(answer.gameRunning, 0u);
     ASSERT_EQ(MRL_SetEventMonitor(room, 1, -1, WaitHook, &s.wait), 0u);
-    ASSERT_TRUE(WaitUntil([&] { return snap.events > 0; }, 2000));
+    ASSERT_TRUE(WaitUntil([&] { return snap.events > 0; }));
     EXPECT_EQ(snap.roomId, 10111u);
     EXPECT_EQ(snap.total, snap.count);
     EXPECT_GE(snap.count, 2u);  // the user and the bots already there

@@ -3,11 +3,30 @@
 // and malformed input.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "proto/game_codec.h"
 #include "proto/game_protocol.h"
+
+// The codec allocates with the nothrow forms; while watching, the largest
+// size asked of them is kept.
+namespace {
+std::atomic<bool> g_watchAllocations{false};
+std::atomic<size_t> g_largestAllocation{0};
+
+void* WatchedAllocation(size_t n) noexcept {
+    if (g_watchAllocations && n > g_largestAllocation)
+        g_largestAllocation = n;
+    return malloc(n ? n : 1);
+}
+}  // namespace
+
+void* operator new(size_t n, const std::nothrow_t&) noexcept { return WatchedAllocation(n); }
+void* operator new[](size_t n, const std::nothrow_t&) noexcept { return WatchedAllocation(n); }
 
 namespace {
 
@@ -339,22 +358,35 @@ TEST(GameCodecRefusals, CountsLargerThanTheBytesAreRefusedBeforeAllocating) {
     std::vector<uint8_t> startLookers = start;
     startLookers[41] = 0x10;  // lookers-on count at offset 40
     startLookers[43] = 0x10;
+    // Counts whose arrays would be a plain allocation of some kilobytes: only
+    // the allocation counter shows whether they were asked for.
+    const std::vector<uint8_t> idListThousand = {0, 0, 0, 0, 0xE8, 0x03, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8};
+    std::vector<uint8_t> startTablesHundred = start;
+    startTablesHundred[36] = 100;
 
     struct Case {
         uint16_t id;
         const std::vector<uint8_t>* bytes;
+        size_t recordSize;  // the decoded record itself
     };
-    const Case cases[] = {{GM_ADD_FRIENDS, &idList},
-                          {GM_FRIENDS_ADDED, &idList},
-                          {GM_FRIENDS_REPLY, &friends},
-                          {GM_START_INFO_REPLY, &startTables},
-                          {GM_START_INFO_REPLY, &startLookers}};
+    const Case cases[] = {{GM_ADD_FRIENDS, &idList, sizeof(GAME_ID_LIST)},
+                          {GM_FRIENDS_ADDED, &idList, sizeof(GAME_ID_LIST)},
+                          {GM_FRIENDS_REPLY, &friends, sizeof(GAME_FRIENDS_REPLY)},
+                          {GM_START_INFO_REPLY, &startTables, sizeof(GAME_START_INFO_EX)},
+                          {GM_START_INFO_REPLY, &startLookers, sizeof(GAME_START_INFO_EX)},
+                          {GM_ADD_FRIENDS, &idListThousand, sizeof(GAME_ID_LIST)},
+                          {GM_START_INFO_REPLY, &startTablesHundred, sizeof(GAME_START_INFO_EX)}};
     for (const Case& c : cases) {
         void* record = nullptr;
+        g_largestAllocation = 0;
+        g_watchAllocations = true;
         EXPECT_EQ(-1, DecodeGameMessage(c.id, c.bytes->data(), static_cast<uint16_t>(c.bytes->size()),
                                         &record))
             << c.id;
+        g_watchAllocations = false;
         EXPECT_EQ(nullptr, record);
+        // Nothing beyond the message's own record was asked for.
+        EXPECT_LE(g_largestAllocation.load(), c.recordSize) << c.id;
     }
 }
 

@@ -5,16 +5,15 @@
 
 #include <string>
 
+#include "tests/support/unique_name.h"
+
 namespace {
 
 class IniFileTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char dir[MAX_PATH];
-        GetTempPathA(sizeof dir, dir);
-        path.Format("%sini_file_test_%lu.ini", dir, GetCurrentProcessId());
-        DeleteFileA(path);
+        path = testsupport::UniqueTempPath("ini_file_test", ".ini").c_str();
         ini.SetPath(path, 0);
     }
     void TearDown() override { DeleteFileA(path); }

@@ -1,5 +1,5 @@
 // Draws the progress box in the default theme on a real display and saves
-// a picture of it (build/artifacts/skinned_progress.png and .bmp) for a
+// a picture of it (build/artifacts/<suite>.<test>.png and .bmp) for a
 // person to look at.
 #include "shell/op_dlg.h"
 #include "shell/skin_engine.h"
@@ -14,15 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/unique_name.h"
+
 namespace {
 
-std::string ProgramFolder()
-{
-    char path[MAX_PATH];
-    GetModuleFileNameA(nullptr, path, sizeof path);
-    std::string folder = path;
-    return folder.substr(0, folder.find_last_of('\\'));
-}
+using testsupport::ProgramFolder;
 
 void Pump(DWORD milliseconds)
 {
@@ -137,7 +133,7 @@ TEST(SkinnedDialogScreenshot, ProgressBoxInTheDefaultTheme)
     CSkinEngine engine;
     ASSERT_TRUE(engine.Load());
     g_skinListeners.SetUiThreadId(GetCurrentThreadId());
-    std::string theme = ProgramFolder() + "\\SkinTheme\\basic\\Skin.xml";
+    std::string theme = ProgramFolder() + "SkinTheme\\basic\\Skin.xml";
     ASSERT_TRUE(engine.Start(theme.c_str()));
 
     ScreenshotRequester requester;
@@ -150,11 +146,9 @@ TEST(SkinnedDialogScreenshot, ProgressBoxInTheDefaultTheme)
     const Capture& shot = requester.capture;
     ASSERT_GT(shot.width, 100);
 
-    std::string artifacts = ProgramFolder() + "\\..\\artifacts";
-    CreateDirectoryA(artifacts.c_str(), nullptr);
-    EXPECT_TRUE(SaveBmp(shot, artifacts + "\\skinned_progress.bmp"));
-    std::wstring png(artifacts.begin(), artifacts.end());
-    EXPECT_TRUE(SavePng(shot.bitmap, png + L"\\skinned_progress.png"));
+    EXPECT_TRUE(SaveBmp(shot, testsupport::ArtifactPath(".bmp")));
+    const std::string png = testsupport::ArtifactPath(".png");
+    EXPECT_TRUE(SavePng(shot.bitmap, std::wstring(png.begin(), png.end())));
     DeleteObject(shot.bitmap);
 
     // The theme's colours for "SingleBorder.Dlg": background DCE8F6 over

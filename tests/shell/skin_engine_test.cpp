@@ -11,15 +11,11 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/unique_name.h"
+
 namespace {
 
-std::string ProgramFolder()
-{
-    char path[MAX_PATH];
-    GetModuleFileNameA(nullptr, path, sizeof path);
-    std::string folder = path;
-    return folder.substr(0, folder.find_last_of('\\'));
-}
+using testsupport::ProgramFolder;
 
 void WriteFile(const std::string& path, const std::string& text)
 {
@@ -114,10 +110,9 @@ protected:
     void SetUp() override
     {
         g_queries.clear();
-        char temp[MAX_PATH];
-        GetTempPathA(sizeof temp, temp);
-        themes = std::string(temp) + "skin_engine_test_" + std::to_string(GetCurrentProcessId());
-        CreateDirectoryA(themes.c_str(), nullptr);
+        themes = testsupport::NewTempFolder("skin_engine_test");
+        ASSERT_FALSE(themes.empty());
+        themes.pop_back();  // the paths below add their own backslash
         MakeTheme("b_second", "第二主题", "bkColor:000080", "");
         MakeTheme("a_first", "测试主题", "bkColor:102030",
                   "<section key=\"Lobby.EnterRoom.Dlg\" attributes=\"bkColor:00FF00\"/>"
@@ -301,7 +296,7 @@ TEST_F(SkinEngineTest, AttributesOfAKeyAndControlsWithoutAClass)
 
 TEST_F(SkinEngineTest, ShippedDefaultThemeIsFound)
 {
-    std::string folder = ProgramFolder() + "\\SkinTheme";
+    std::string folder = ProgramFolder() + "SkinTheme";
     SKIN_THEME_ENTRY* entries = nullptr;
     uint32_t count = 0;
     ASSERT_TRUE(engine.SkinEngineEnumThemes(folder.c_str(), &entries, &count));

@@ -9,15 +9,7 @@
 
 #include <string>
 
-// The folder of the test program (build/bin), whatever the working folder.
-inline std::string TestProgramFolder()
-{
-    char path[MAX_PATH] = {};
-    GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string folder = path;
-    size_t slash = folder.find_last_of('\\');
-    return slash == std::string::npos ? std::string(".") : folder.substr(0, slash);
-}
+#include "tests/support/unique_name.h"
 
 class CControlsThemeEnvironment : public ::testing::Environment {
 public:
@@ -28,9 +20,9 @@ public:
     }
     void SetUp() override
     {
-        std::string folder = TestProgramFolder();
-        ASSERT_TRUE(Engine().Load((folder + "\\Glazel.dll").c_str()));
-        ASSERT_TRUE(Engine().Start((folder + "\\SkinTheme\\basic\\Skin.xml").c_str()));
+        std::string folder = testsupport::ProgramFolder();
+        ASSERT_TRUE(Engine().Load((folder + "Glazel.dll").c_str()));
+        ASSERT_TRUE(Engine().Start((folder + "SkinTheme\\basic\\Skin.xml").c_str()));
         SetSkinImageEngine(&Engine());
     }
     void TearDown() override

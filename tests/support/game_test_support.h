@@ -13,6 +13,8 @@
 #include "proto/des.h"
 #include "core/game/game_channel.h"
 #include "proto/game_frame.h"
+#include "tests/support/unique_name.h"
+#include "tests/support/wait.h"
 
 namespace gametest {
 
@@ -38,24 +40,12 @@ inline bool CipherAvailable() {
             GTEST_SKIP() << "the DES cipher is not in this build";          \
     } while (0)
 
-inline std::string ProgramFolder() {
-    char path[MAX_PATH];
-    const DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string s(path, n);
-    return s.substr(0, s.find_last_of("\\/") + 1);
-}
+using testsupport::ProgramFolder;
 
-inline std::string GameClientPath() { return ProgramFolder() + "gameclient.exe"; }
+inline std::string GameClientPath() { return testsupport::ProgramFolder() + "gameclient.exe"; }
 
-// A fresh report file path in the temp folder (the file itself is not made).
-inline std::string NewReportPath() {
-    char folder[MAX_PATH];
-    GetTempPathA(MAX_PATH, folder);
-    char name[MAX_PATH];
-    GetTempFileNameA(folder, "gcr", 0, name);
-    DeleteFileA(name);
-    return name;
-}
+// A report file of this process and use in the temp folder, made empty.
+inline std::string NewReportPath() { return testsupport::UniqueTempPath("gcr", ".txt"); }
 
 inline std::vector<std::string> ReadReport(const std::string& path) {
     std::vector<std::string> lines;
@@ -75,16 +65,19 @@ inline std::vector<std::string> ReadReport(const std::string& path) {
 
 // The first report line that starts with `prefix`, waiting up to `timeoutMs`.
 inline std::string WaitReportLine(const std::string& path, const std::string& prefix,
-                                  DWORD timeoutMs = 15000) {
-    const DWORD start = GetTickCount();
-    for (;;) {
-        for (const std::string& line : ReadReport(path))
-            if (line.compare(0, prefix.size(), prefix) == 0)
-                return line;
-        if (GetTickCount() - start > timeoutMs)
-            return std::string();
-        Sleep(20);
-    }
+                                  DWORD timeoutMs = testsupport::kCeilingMs) {
+    std::string found;
+    testsupport::WaitUntil(
+        [&] {
+            for (const std::string& line : ReadReport(path))
+                if (line.compare(0, prefix.size(), prefix) == 0) {
+                    found = line;
+                    return true;
+                }
+            return false;
+        },
+        timeoutMs);
+    return found;
 }
 
 inline bool HasReportLine(const std::string& path, const std::string& line) {
@@ -92,6 +85,22 @@ inline bool HasReportLine(const std::string& path, const std::string& line) {
         if (l == line)
             return true;
     return false;
+}
+
+// Waits until the report holds `line` (the client writes it in its own
+// time); on timeout the failure shows the report as last read.
+inline ::testing::AssertionResult ReportShows(const std::string& path, const std::string& line,
+                                              DWORD limitMs = testsupport::kCeilingMs) {
+    return testsupport::PumpUntilValue(
+               [&] { return ReadReport(path); },
+               [&](const std::vector<std::string>& lines) {
+                   for (const std::string& l : lines)
+                       if (l == line)
+                           return true;
+                   return false;
+               },
+               limitMs)
+           << " waiting for the report line \"" << line << "\"";
 }
 
 // Command line for the demo client that writes its report to `report`.

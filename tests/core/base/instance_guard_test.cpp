@@ -2,6 +2,7 @@
 
 #include "core/base/worker.h"
 #include "tests/support/test_window.h"
+#include "tests/support/unique_name.h"
 
 #include <gtest/gtest.h>
 
@@ -12,18 +13,15 @@ namespace {
 
 constexpr DWORD kChildRunning = 0x7FFFFFFF;
 
-// A guard name of this test process, unique per case and run.
+// A guard name of this test process, unique per use.
 std::string GuardName(const char* tag)
 {
-    return "LobbyGuardTest_" + std::to_string(GetCurrentProcessId()) + "_" + tag;
+    return testsupport::UniqueName(std::string("LobbyGuardTest_") + tag);
 }
 
 std::string ChildPath()
 {
-    char path[MAX_PATH];
-    const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string folder(path, length);
-    return folder.substr(0, folder.find_last_of("\\/") + 1) + "guard_child.exe";
+    return testsupport::ProgramFolder() + "guard_child.exe";
 }
 
 // Starts guard_child with the arguments; the process handle, or null.

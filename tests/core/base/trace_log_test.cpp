@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/unique_name.h"
+
 namespace {
 
 std::string PathOf(const CTraceLog& log)
@@ -23,12 +25,10 @@ class TempFolder {
 public:
     TempFolder()
     {
-        static int counter = 0;
-        char temp[MAX_PATH];
-        GetTempPathA(sizeof temp, temp);
-        m_path = std::string(temp) + "trace_test_" + std::to_string(GetCurrentProcessId()) + "_" +
-                 std::to_string(++counter);
-        CreateDirectoryA(m_path.c_str(), nullptr);
+        m_path = testsupport::NewTempFolder("trace_test");
+        EXPECT_FALSE(m_path.empty());
+        if (!m_path.empty())
+            m_path.pop_back();  // the paths below add their own backslash
     }
     ~TempFolder()
     {

@@ -5,6 +5,7 @@
 #include "core/base/result_codes.h"
 #include "core/platform/host_address.h"
 #include "tests/support/test_window.h"
+#include "tests/support/wait.h"
 
 #include <gtest/gtest.h>
 
@@ -26,6 +27,7 @@ private:
 constexpr UINT kAskMessage = WM_APP + 1;
 constexpr UINT kStartNested = WM_APP + 2;
 constexpr UINT kPostedNote = WM_APP + 3;
+constexpr UINT kAnyPosted = WM_APP + 4;  // answers whether posted messages wait
 
 // Takes WM_QUIT out of the queue, if there is one; its exit code in *code.
 bool TakeQuit(WPARAM* code)
@@ -115,7 +117,8 @@ TEST(RunOnWorkerThread, NestedRunsEachReturnTheirOwnResult)
     bool outerDoneBeforeInnerEnded = false;
 
     CFnTask inner([&](void*) {
-        Sleep(300);
+        // Ends only after the first worker has finished.
+        testsupport::WaitUntil([&] { return outerDone.load(); });
         innerDone = true;
         return uint32_t{222};
     });
@@ -159,13 +162,18 @@ TEST(RunOnWorkerThread, QuitDuringASynchronousRunWaitsForTheWorkerAndIsPostedAga
             ++postedHandled;
             return true;
         }
+        if (message == kAnyPosted) {
+            *result = (HIWORD(GetQueueStatus(QS_POSTMESSAGE)) & QS_POSTMESSAGE) != 0;
+            return true;
+        }
         return false;
     });
 
     std::atomic<bool> workerFinished{false};
     CFnTask task([&](void*) {
         PostThreadMessageA(uiThread, WM_QUIT, 77, 0);
-        Sleep(200);  // the caller takes WM_QUIT meanwhile and stops pumping
+        // The caller takes WM_QUIT and stops pumping: nothing posted waits.
+        testsupport::WaitUntil([&] { return SendMessageA(window.Get(), kAnyPosted, 0, 0) == 0; });
         PostMessageA(window.Get(), kPostedNote, 0, 0);
         const LRESULT answer = SendMessageA(window.Get(), kAskMessage, 0, 0);
         Sleep(100);
@@ -273,9 +281,9 @@ TEST_F(WaitPumpingMessagesTest, HookAnsweringZeroEndsTheWait)
 {
     struct Case { int stopAt; bool messageAt50Ms; DWORD atLeast, below; };
     const Case cases[] = {
-        {1, false, 180, 1500},   // the first slice
-        {3, false, 580, 2000},   // three slices
-        {1, true, 40, 180},      // the message's arrival
+        {1, false, 180, 200 + testsupport::kCeilingMs},  // the first slice
+        {3, false, 580, 600 + testsupport::kCeilingMs},  // three slices
+        {1, true, 40, 50 + testsupport::kCeilingMs},     // the message's arrival
     };
     for (const Case& c : cases) {
         CTestWindow window;
@@ -345,7 +353,7 @@ TEST_F(WaitPumpingMessagesTest, TimeLimitOnAThreadThatDoesNotEnd)
               WaitPumpingMessages(1, &thread, FALSE, 500, QS_ALLINPUT, nullptr, 0));
     const DWORD elapsed = clock.Elapsed();
     EXPECT_GE(elapsed, 480u);
-    EXPECT_LT(elapsed, 850u);
+    EXPECT_LT(elapsed, 500 + testsupport::kCeilingMs);
     EXPECT_EQ(1, dispatched);
     SetEvent(never);
     EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(thread, 5000));
@@ -397,7 +405,7 @@ TEST(TickDifference, CountsAcrossTheWrap)
     const uint32_t start = GetTickCount() - 1000;
     const uint32_t elapsed = TickDifference(start);
     EXPECT_GE(elapsed, 1000u);
-    EXPECT_LT(elapsed, 2000u);
+    EXPECT_LT(elapsed, 1000 + testsupport::kCeilingMs);
 }
 
 class ResolveHostAddressTest : public ::testing::Test {

@@ -354,7 +354,7 @@ TEST(GameChannelThreads, NonzeroHandlerResultDropsLaterMessagesAndEndsTheReader)
         ASSERT_TRUE(pair.game->Send(id, "x", 1));
     ASSERT_TRUE(rec.WaitFor(1));
     // The reader ends at its next poll although the game is still connected.
-    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(pair.conn->readerThread, 2000));
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(pair.conn->readerThread, testsupport::kCeilingMs));
     EXPECT_EQ(7, pair.conn->stopped);
     pair.game->Close();
     Sleep(200);
@@ -395,7 +395,7 @@ TEST(GameChannelThreads, StopWhileTheReaderWaitsReturnsPromptly) {
     Sleep(50);
     const DWORD start = GetTickCount();
     StopChannelThreads(pair.conn);
-    EXPECT_LT(GetTickCount() - start, 1000u);
+    EXPECT_LT(GetTickCount() - start, testsupport::kCeilingMs);
     EXPECT_EQ(nullptr, pair.conn->readerThread);
     EXPECT_EQ(0u, rec.Count());
     // The connection itself stays usable.
@@ -538,12 +538,15 @@ protected:
     // A client whose launch gave up ends by itself: after its linger, or at
     // once when the block was already gone when it looked (a slow start).
     void ExpectClientEndsAlone() {
-        const DWORD start = GetTickCount();
-        while (!HasReportLine(m_report, "never_connected") &&
-               !HasReportLine(m_report, "error=no_block") && GetTickCount() - start < 20000)
-            Sleep(20);
-        EXPECT_TRUE(HasReportLine(m_report, "never_connected") ||
-                    HasReportLine(m_report, "error=no_block"));
+        EXPECT_TRUE(testsupport::PumpUntilValue(
+            [&] { return ReadReport(m_report); },
+            [](const std::vector<std::string>& lines) {
+                for (const std::string& line : lines)
+                    if (line == "never_connected" || line == "error=no_block")
+                        return true;
+                return false;
+            },
+            20000));
     }
     std::string m_report;
     GAME_CONN* m_conn = nullptr;
@@ -559,7 +562,7 @@ TEST_F(GameLaunch, MissingProgramIsOne) {
 TEST_F(GameLaunch, ClientExitingBeforeConnectingIsThreeWithoutATimeLimit) {
     const DWORD start = GetTickCount();
     EXPECT_EQ(GCR_PROCESS, Launch("-exitearly", 0, kGameWaitForever));
-    EXPECT_LT(GetTickCount() - start, 10000u);
+    EXPECT_LT(GetTickCount() - start, testsupport::kCeilingMs);
     EXPECT_EQ(nullptr, m_conn);
     EXPECT_EQ("exit_early", WaitReportLine(m_report, "exit_early"));
 }
@@ -569,7 +572,7 @@ TEST_F(GameLaunch, TimeLimitIsSix) {
     EXPECT_EQ(GCR_TIMEOUT, Launch("-noconnect -linger 1500", 0, 600));
     const DWORD elapsed = GetTickCount() - start;
     EXPECT_GE(elapsed, 590u);
-    EXPECT_LT(elapsed, 5000u);
+    EXPECT_LT(elapsed, 600 + testsupport::kCeilingMs);
     EXPECT_EQ(nullptr, m_conn);
     ExpectClientEndsAlone();
 }

@@ -209,12 +209,13 @@ protected:
 void ExpectWindowTitle(uint32_t handle, const char* name) {
     HWND window = reinterpret_cast<HWND>(static_cast<uintptr_t>(handle));
     ASSERT_TRUE(IsWindow(window));
-    char title[64] = {};
-    for (int i = 0; i < 250 && strcmp(title, name) != 0; ++i) {
-        Sleep(20);
-        GetWindowTextA(window, title, sizeof(title));
-    }
-    EXPECT_STREQ(name, title);
+    EXPECT_TRUE(testsupport::PumpUntilEq(
+        [&] {
+            char title[64] = {};
+            GetWindowTextA(window, title, sizeof(title));
+            return std::string(title);
+        },
+        std::string(name)));
 }
 
 TEST(GameLinkStart, MissingProgramIsOneAndNoRecord) {
@@ -238,29 +239,29 @@ TEST_F(GameLinkRun, FixedRoadHandshakePlainAndKeyed) {
                                          GM_GET_LOOKERS_ON, GM_GET_ROOM_NAMES}),
                   lobby.rec.Ids());
         EXPECT_EQ(kGameProtocolVersion, lobby.helloVersion);
-        EXPECT_TRUE(HasReportLine(report, "hello_reply=0"));
-        EXPECT_TRUE(HasReportLine(report, "self room=欢乐一区 table=12 running=0 score=1"));
-        EXPECT_TRUE(HasReportLine(report, "table_players count=3"));
-        EXPECT_TRUE(HasReportLine(report, "player id=1002 name=对手甲 seat=1 ready=0"));
-        EXPECT_TRUE(HasReportLine(report, "player id=1003 name=对手乙 seat=2 ready=1"));
-        EXPECT_TRUE(HasReportLine(report, "lookers count=2"));
-        EXPECT_TRUE(HasReportLine(report, "looker id=2002 name=看客二"));
+        EXPECT_TRUE(ReportShows(report, "hello_reply=0"));
+        EXPECT_TRUE(ReportShows(report, "self room=欢乐一区 table=12 running=0 score=1"));
+        EXPECT_TRUE(ReportShows(report, "table_players count=3"));
+        EXPECT_TRUE(ReportShows(report, "player id=1002 name=对手甲 seat=1 ready=0"));
+        EXPECT_TRUE(ReportShows(report, "player id=1003 name=对手乙 seat=2 ready=1"));
+        EXPECT_TRUE(ReportShows(report, "lookers count=2"));
+        EXPECT_TRUE(ReportShows(report, "looker id=2002 name=看客二"));
         ExpectWindowTitle(lobby.gameWindow, "演示棋牌");
         // The window shows the table, its seats and the lookers-on.
         HWND table = GetDlgItem(reinterpret_cast<HWND>(static_cast<uintptr_t>(lobby.gameWindow)), 100);
         char text[1024] = {};
-        for (int i = 0; i < 250 && !strstr(text, "旁观"); ++i) {
-            Sleep(20);
+        EXPECT_TRUE(testsupport::PumpUntil([&] {
             DWORD_PTR got = 0;
             SendMessageTimeoutA(table, WM_GETTEXT, sizeof(text), reinterpret_cast<LPARAM>(text),
                                 SMTO_ABORTIFHUNG, 2000, &got);
-        }
+            return strstr(text, "旁观") != nullptr;
+        })) << text;
         EXPECT_NE(nullptr, strstr(text, "桌号: 12")) << text;
         EXPECT_NE(nullptr, strstr(text, "座位 0: 我自己 (1001) 准备")) << text;
         EXPECT_NE(nullptr, strstr(text, "座位 1: 对手甲 (1002) *")) << text;
         EXPECT_NE(nullptr, strstr(text, "旁观: 看客一 看客二")) << text;
         CloseAndWait();
-        EXPECT_TRUE(HasReportLine(report, "closed echoed=0"));
+        EXPECT_TRUE(ReportShows(report, "closed echoed=0"));
     }
 }
 
@@ -274,12 +275,12 @@ TEST_F(GameLinkRun, CodecRoadHandshakePlainAndKeyedTitlesTheWindow) {
         ASSERT_EQ("handshake=done", WaitReportLine(report, "handshake="));
         EXPECT_EQ(std::vector<uint16_t>({GM_GET_START_INFO, GM_GET_FRIENDS, GM_GET_ROOM_NAMES}),
                   lobby.rec.Ids());
-        EXPECT_TRUE(HasReportLine(report, "start_info room=欢乐一区 table=12 own=1001 lookingon=0 "
+        EXPECT_TRUE(ReportShows(report, "start_info room=欢乐一区 table=12 own=1001 lookingon=0 "
                                           "invite=1 colour=ff8080 tables=3 lookers=2"));
-        EXPECT_TRUE(HasReportLine(report, "player id=1001 name=我自己 seat=0 ready=1"));
-        EXPECT_TRUE(HasReportLine(report, "looker id=2001 name=看客一"));
-        EXPECT_TRUE(HasReportLine(report, "friends lists=1 ids= 3001 3002"));
-        EXPECT_TRUE(HasReportLine(report, "room_names room=欢乐一区 server=电信服务器 kind=演示棋牌"));
+        EXPECT_TRUE(ReportShows(report, "player id=1001 name=我自己 seat=0 ready=1"));
+        EXPECT_TRUE(ReportShows(report, "looker id=2001 name=看客一"));
+        EXPECT_TRUE(ReportShows(report, "friends lists=1 ids= 3001 3002"));
+        EXPECT_TRUE(ReportShows(report, "room_names room=欢乐一区 server=电信服务器 kind=演示棋牌"));
         ExpectWindowTitle(lobby.gameWindow, "演示棋牌");
         CloseAndWait();
     }
@@ -308,10 +309,10 @@ TEST_F(GameLinkRun, RequestsAGameSends) {
     ASSERT_EQ(1u, static_cast<GAME_ID_LIST*>(added)->count);
     EXPECT_EQ(77u, static_cast<GAME_ID_LIST*>(added)->ids[0]);
     FreeGameMessage(GM_ADD_FRIENDS, added);
-    EXPECT_TRUE(HasReportLine(report, "ready_reply=0"));
-    EXPECT_TRUE(HasReportLine(report, "result id=0x2009 value=0"));
-    EXPECT_TRUE(HasReportLine(report, "result id=0x200a value=0"));
-    EXPECT_TRUE(HasReportLine(report, "room_facts own=1001 lookingon=0"));
+    EXPECT_TRUE(ReportShows(report, "ready_reply=0"));
+    EXPECT_TRUE(ReportShows(report, "result id=0x2009 value=0"));
+    EXPECT_TRUE(ReportShows(report, "result id=0x200a value=0"));
+    EXPECT_TRUE(ReportShows(report, "room_facts own=1001 lookingon=0"));
 }
 
 TEST_F(GameLinkRun, EveryFixedLayoutSendArrivesWithItsIdAndLength) {
@@ -378,8 +379,8 @@ TEST_F(GameLinkRun, EveryFixedLayoutSendArrivesWithItsIdAndLength) {
             received.push_back(line);
     EXPECT_EQ(expected, received);
     // The client kept the table it was told about.
-    EXPECT_TRUE(HasReportLine(report, "player id=1004 name=新人 seat=3 ready=0"));
-    EXPECT_TRUE(HasReportLine(report, "start_blob room=欢乐一区 tables=1 lookers=0"));
+    EXPECT_TRUE(ReportShows(report, "player id=1004 name=新人 seat=3 ready=0"));
+    EXPECT_TRUE(ReportShows(report, "start_blob room=欢乐一区 tables=1 lookers=0"));
 }
 
 TEST(GameLinkSends, ExactBytesOfEmptyReplies) {
@@ -436,7 +437,7 @@ TEST_F(GameLinkRun, ClientClosingInTheMiddleOfTheStart) {
         ASSERT_TRUE(Start(c.args, 0));
         ASSERT_TRUE(lobby.rec.WaitFor(GM_CHANNEL_CLOSED));
         EXPECT_EQ(std::vector<uint16_t>({c.first, GM_CHANNEL_CLOSED}), lobby.rec.Ids());
-        EXPECT_TRUE(HasReportLine(report, "closed_mid_start"));
+        EXPECT_TRUE(ReportShows(report, "closed_mid_start"));
         CloseAndWait();
     }
 }
@@ -523,7 +524,7 @@ void RunEcho(bool keyed) {
     TerminateProcess(process, 99);
     CloseHandle(process);
     CloseHandle(lobby.done);
-    EXPECT_TRUE(HasReportLine(report, "closed echoed=" + std::to_string(lobby.expected)));
+    EXPECT_TRUE(ReportShows(report, "closed echoed=" + std::to_string(lobby.expected)));
     EXPECT_FALSE(HasReportLine(report, "error=bad_frame"));
     DeleteFileA(report.c_str());
 }

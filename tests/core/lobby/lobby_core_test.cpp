@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
@@ -22,8 +23,12 @@
 #include "core/base/result_codes.h"
 #include "core/base/trace_log.h"
 #include "outside/mirelle/include/mirelle_test.h"
+#include "tests/support/demo_login.h"
+#include "tests/support/fresh_folder.h"
 #include "tests/support/quarantine_heap.h"
 #include "tests/support/test_window.h"
+#include "tests/support/unique_name.h"
+#include "tests/support/wait.h"
 
 namespace {
 
@@ -212,39 +217,7 @@ void Pump(DWORD ms)
     }
 }
 
-// One login as the login flow builds it.
-struct LoginSetup {
-    LoginSetup(HWND window, const char* userText, const char* passwordText, uint32_t kind = 1,
-               int32_t refresh = 1, int32_t capacity = 8)
-        : user(userText), password(passwordText), refreshFlag(refresh), serverCount(capacity)
-    {
-        memset(servers, 0, sizeof servers);
-        hosts[0].address = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(entryHost));
-        hosts[0].port = 5000;
-        request = LOGIN_REQUEST{hosts, 1, nullptr, &serverIndex, servers, &serverCount, kind,
-                                user.c_str(), password.c_str(), window, &refreshFlag};
-    }
-    // A cached list of the given servers (network byte order addresses).
-    void Cache(std::initializer_list<std::pair<uint32_t, uint16_t>> list)
-    {
-        serverCount = 0;
-        for (const auto& s : list) {
-            servers[serverCount].address = s.first;
-            servers[serverCount].port = s.second;
-            ++serverCount;
-        }
-        refreshFlag = 0;
-    }
-
-    const char* entryHost = "127.0.0.1";
-    std::string user, password;
-    HOST_PORT hosts[1];
-    SERVER_ADDR servers[200];
-    int32_t serverIndex = 0;
-    int32_t refreshFlag;
-    int32_t serverCount;
-    LOGIN_REQUEST request;
-};
+using testsupport::LoginSetup;
 
 constexpr uint32_t kLoginServer1 = 0x0100007F;  // 127.0.0.1 in network order
 constexpr uint16_t kLoginPort = 0x7017;        // port 6000 in network order
@@ -253,8 +226,7 @@ class CoreFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        MRLT_Reset();
-        MRLT_SetWorldActivity(0);
+        testsupport::ResetQuietStandIn();
         core.reset(new CLobbyCore);
     }
     void TearDown() override
@@ -544,6 +516,28 @@ TEST_F(CoreFixture, AbandonedLoginLeavesNoResetForTheNextConnection)
     uint32_t exists = 0;
     core->TestBankExists(&exists, window.Get());
     EXPECT_EQ("MRL_TestBankExists", Functions()[before]);
+}
+
+// The reset mark goes with the session: after an abandoned call and a
+// logout, the next session's first request makes no reset.
+TEST_F(CoreFixture, LogoutLeavesNoResetForTheNextSession)
+{
+    ASSERT_EQ(0u, LoginDemo());
+    MRLT_SetLatency("MRL_GetBankInfo", 200);
+    window.stillWanted = 0;
+    BANK_INFO bank;
+    EXPECT_EQ(LR_CANCELLED, core->GetBankInfo(&bank, window.Get()));
+    window.stillWanted = 1;
+    MRLT_SetLatency("MRL_GetBankInfo", 5);
+    core->Logout(window.Get());
+    const size_t loggedOut = Functions().size();
+    ASSERT_EQ(0u, LoginDemo());
+    uint32_t exists = 0;
+    EXPECT_EQ(0u, core->TestBankExists(&exists, window.Get()));
+    const std::vector<std::string> calls = CallsSince(loggedOut);
+    EXPECT_EQ(0, std::count(calls.begin(), calls.end(), std::string("MRL_ResetConnection")));
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ("MRL_TestBankExists", calls.back());
 }
 
 // ---- Every opcode's library call ----
@@ -1055,28 +1049,36 @@ TEST_F(CoreFixture, PeriodicRefreshAndItsStop)
     ASSERT_EQ(0u, core->GetLobbyScheme(&scheme, window.Get()));
     window.Clear();
     ASSERT_EQ(0u, core->StartOnlineRefresh(window.Get(), window.Get()));
-    Pump(1500);
-    EXPECT_GE(window.CountOf(LEK_ONLINE_COUNTS, GAME_LIST_END), 3u);
+    EXPECT_TRUE(testsupport::PumpUntilValue(
+        [&] { return window.CountOf(LEK_ONLINE_COUNTS, GAME_LIST_END); },
+        [](size_t ends) { return ends >= 3; }));
 
-    // Stopping while the worker waits on a count window that takes 1.5 s to
-    // answer: back within the 500 ms bound all the same.
-    std::atomic<bool> slowArmed{false}, slowOnce{true};
+    // Stopping while the worker waits on a count window that answers only
+    // after the stop has returned: back within the 500 ms bound all the same.
+    std::atomic<bool> slowArmed{false}, slowOnce{true}, inSlow{false};
+    HANDLE answer = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     WindowThread slow([&](WPARAM, LPARAM) -> LRESULT {
-        if (slowArmed && slowOnce.exchange(false)) Sleep(1500);
+        if (slowArmed && slowOnce.exchange(false)) {
+            inSlow = true;
+            WaitForSingleObject(answer, 2 * testsupport::kCeilingMs);
+        }
         return 1;
     });
     core->StopOnlineRefresh();
     ASSERT_EQ(0u, core->StartOnlineRefresh(slow.Get(), nullptr));
     slowArmed = true;
-    Sleep(300);  // the periodic worker is now inside the slow answer
+    // The periodic worker is inside the slow answer.
+    EXPECT_TRUE(testsupport::PumpUntil([&] { return inSlow.load(); }));
     const DWORD start = GetTickCount();
     core->StopOnlineRefresh();
     const DWORD took = GetTickCount() - start;
-    EXPECT_LE(took, 900u);  // 500 ms and the pumping around it
+    SetEvent(answer);
+    EXPECT_LE(took, 500 + testsupport::kCeilingMs);  // 500 ms and the pumping around it
     EXPECT_FALSE(core->HasRefreshThread());
     const size_t after = Calls("MRL_EnumRoomPlayers");
-    Sleep(1800);  // the late worker ends without another refresh
+    Sleep(500);  // the late worker, answered now, ends without another refresh
     EXPECT_EQ(after, Calls("MRL_EnumRoomPlayers"));
+    CloseHandle(answer);
 }
 
 // Logging out from inside the count window's handling of a record, i.e.
@@ -1087,8 +1089,7 @@ TEST_F(CoreFixture, LogoutDuringARefreshLeavesNoUseOfFreedMaps)
 {
     for (uint32_t trigger : {static_cast<uint32_t>(OCT_ROOM), static_cast<uint32_t>(OCT_KIND)}) {
         SCOPED_TRACE(trigger);
-        MRLT_Reset();
-        MRLT_SetWorldActivity(0);
+        testsupport::ResetQuietStandIn();
         core.reset(new CLobbyCore);
         ASSERT_EQ(0u, LoginDemo());
         GAME_KIND_LIST kinds{};
@@ -1114,8 +1115,7 @@ TEST_F(CoreFixture, LogoutDuringARefreshLeavesNoUseOfFreedMaps)
         };
         ASSERT_EQ(0u, core->StartOnlineRefresh(counts.Get(), window.Get()));
         armed = true;
-        for (int i = 0; i < 200 && !loggedOut; ++i) Pump(10);
-        ASSERT_TRUE(loggedOut);
+        ASSERT_TRUE(testsupport::PumpUntil([&] { return loggedOut.load(); }));
         Pump(600);  // the late worker runs to its end meanwhile
         size_t kept = 0;
         EXPECT_TRUE(quarantine::StopAndCheck(&kept));
@@ -1157,8 +1157,37 @@ TEST_F(CoreFixture, LogoutDuringTheFirstRefreshStartsNoWorker)
 
 // ---- The flat functions ----
 
+// Set in the copy of this program that runs a case from a fresh folder: the
+// file the copy writes to show that it ran the case.
+constexpr char kInFreshFolder[] = "LOBBY_CORE_TEST_IN_FRESH_FOLDER";
+
 TEST_F(CoreFixture, FlatFunctionsForwardToTheProcessSession)
 {
+    // The trace's defaults need a program folder without QZ_Trace.cfg: the
+    // case runs again from a folder of its own, where no other test puts one.
+    char ranMark[MAX_PATH] = {};
+    if (GetEnvironmentVariableA(kInFreshFolder, ranMark, MAX_PATH) == 0) {
+        char exe[MAX_PATH];
+        GetModuleFileNameA(nullptr, exe, MAX_PATH);
+        const std::string self = std::string(exe).substr(std::string(exe).find_last_of('\\') + 1);
+        const std::string mark = testsupport::UniqueTempPath("lobby_core_ran", ".txt");
+        SetEnvironmentVariableA(kInFreshFolder, mark.c_str());
+        const DWORD code = RunInFreshFolder(
+            WithRuntime({self, "Mirelle.dll"}), {},
+            "--gtest_filter=CoreFixture.FlatFunctionsForwardToTheProcessSession");
+        SetEnvironmentVariableA(kInFreshFolder, nullptr);
+        EXPECT_EQ(0u, code) << "the case failed in its fresh folder";
+        WIN32_FILE_ATTRIBUTE_DATA ran = {};
+        EXPECT_TRUE(GetFileAttributesExA(mark.c_str(), GetFileExInfoStandard, &ran) &&
+                    ran.nFileSizeLow > 0)
+            << "the case did not run in its fresh folder";
+        DeleteFileA(mark.c_str());
+        return;
+    }
+    if (FILE* mark = fopen(ranMark, "wb")) {
+        fputs("ran", mark);
+        fclose(mark);
+    }
     LoginSetup setup(window.Get(), "demo", "demo123");
     ASSERT_EQ(0u, LC_Login(&setup.request));
     EXPECT_TRUE(g_core.IsLoggedIn());
@@ -1175,7 +1204,7 @@ TEST_F(CoreFixture, FlatFunctionsForwardToTheProcessSession)
     LC_Logout(window.Get());
     EXPECT_FALSE(g_core.IsLoggedIn());
 
-    const std::string name = "LobbyCoreTest_" + std::to_string(GetCurrentProcessId());
+    const std::string name = testsupport::UniqueName("LobbyCoreTest");
     EXPECT_EQ(0u, LC_CreateInstanceGuard(name.c_str()));
     EXPECT_EQ(0u, LC_StoreMainWindow(window.Get()));
     EXPECT_EQ(0u, LC_CloseInstanceGuard());

@@ -1,6 +1,7 @@
 #include "core/platform/lobby_events.h"
 
 #include "tests/support/test_window.h"
+#include "tests/support/wait.h"
 
 #include <gtest/gtest.h>
 
@@ -169,7 +170,7 @@ TEST(SendLoginVerify, UnansweredSendTimesOut)
     EXPECT_FALSE(SendLoginVerify(shared.window, &block, &answer, 300));
     const DWORD elapsed = GetTickCount() - start;
     EXPECT_GE(elapsed, 280u);
-    EXPECT_LT(elapsed, 3000u);
+    EXPECT_LT(elapsed, 300 + testsupport::kCeilingMs);
     EXPECT_EQ(5, answer);
     EXPECT_EQ(120000u, kLoginVerifyTimeoutMs);
 

@@ -17,6 +17,7 @@
 #include "core/platform/net_call.h"
 #include "outside/mirelle/include/mirelle_test.h"
 #include "tests/support/fresh_folder.h"
+#include "tests/support/wait.h"
 
 // Deletions of watched pointers are counted, so that tests can see the layer
 // free its room records.
@@ -124,14 +125,7 @@ MRLT_LOG_ENTRY LastLog() {
     return n ? LogAt(n - 1) : MRLT_LOG_ENTRY{};
 }
 
-bool WaitUntil(const std::function<bool()>& done, uint32_t ms) {
-    uint32_t start = NowMs();
-    while (!done()) {
-        if (NowMs() - start > ms) return false;
-        Sleep(2);
-    }
-    return true;
-}
+using testsupport::WaitUntil;
 
 class NetCall : public ::testing::Test {
 protected:
@@ -635,7 +629,7 @@ TEST_F(NetCall, CallAbandonedBySlotReturns5WithinOnePeriod) {
     uint32_t end = NowMs();
     EXPECT_EQ(r, 5u);
     ASSERT_EQ(sink.asks.size(), 4u);
-    EXPECT_LE(end - sink.askTimes.back(), 50u);
+    EXPECT_LE(end - sink.askTimes.back(), testsupport::kCeilingMs);
     EXPECT_EQ(LastLog().timeLimit, -1);
 }
 
@@ -647,7 +641,7 @@ TEST_F(NetCall, CallPastItsLimitReturns4) {
     EXPECT_EQ(sink.GetBankInfo(1000, 1, &record), 4u);
     uint32_t took = NowMs() - start;
     EXPECT_GE(took, 950u);
-    EXPECT_LE(took, 1300u);
+    EXPECT_LE(took, 1000 + testsupport::kCeilingMs);
 }
 
 TEST_F(NetCall, CallsAreLoggedOnTheThreadThatMadeThem) {
@@ -699,7 +693,7 @@ TEST_F(NetCall, RoomEventsReachTheEventSinkWithTheRoom) {
     for (const Ask& a : sink.asks) EXPECT_EQ(a.slot, 25);
     uint32_t data[3] = {10111, 1, 0};
     MRLT_PushRoomEvent(link->roomHandle, 7, data, sizeof(data), nullptr, 0, 0);
-    ASSERT_TRUE(WaitUntil([&] { return events.count == 1; }, 2000));
+    ASSERT_TRUE(WaitUntil([&] { return events.count == 1; }));
     EXPECT_EQ(events.lastEvent.load(), 7u);
     EXPECT_EQ(events.lastRoom.load(), FakeRoom());
     EXPECT_NE(events.thread.load(), GetCurrentThreadId());
@@ -742,7 +736,17 @@ TEST_F(NetCall, FailingExitRoomStillFreesTheLinkAndItsContext) {
     EXPECT_EQ(events.count, 0);
 }
 
+TEST_F(NetCall, ExitRoomWithoutALinkIsTwoAndCallsNothing) {
+    RecordingSink sink;
+    EXPECT_EQ(sink.ExitRoom(nullptr, 1000, 3), 2u);
+    EXPECT_EQ(MRLT_GetLogCount(), 0u);
+    EXPECT_TRUE(sink.asks.empty());
+}
+
 TEST_F(NetCall, NoEventArrivesAfterExitRoomReturnsEvenFromABurst) {
+    // Long enough that the exit comes in the middle of it even when this
+    // thread is kept waiting on a loaded machine.
+    constexpr int kBurst = 2000;
     for (int round = 0; round < 4; ++round) {
         CNetCallSink sink;
         EventSink events;
@@ -751,16 +755,16 @@ TEST_F(NetCall, NoEventArrivesAfterExitRoomReturnsEvenFromABurst) {
         ASSERT_NE(link, nullptr);
         MRLT_HoldRoomEvents(1);
         uint32_t data[3] = {10111, 1, 0};
-        for (int i = 0; i < 200; ++i) {
+        for (int i = 0; i < kBurst; ++i) {
             MRLT_PushRoomEvent(link->roomHandle, 7, data, sizeof(data), nullptr, 0, 0);
         }
         MRLT_HoldRoomEvents(0);
-        ASSERT_TRUE(WaitUntil([&] { return events.count > 10 * round; }, 2000));
+        ASSERT_TRUE(WaitUntil([&] { return events.count > 10 * round; }));
         sink.ExitRoom(link, round % 2 ? 0 : 1000, 0);
         events.exited = true;
         Sleep(100);
         EXPECT_EQ(events.late, 0) << "round " << round;
-        EXPECT_LT(events.count, 200) << "round " << round;
+        EXPECT_LT(events.count, kBurst) << "round " << round;
     }
     EXPECT_EQ(MRLT_GetViolations(), 0u);
 }

@@ -15,8 +15,10 @@
 #include "core/room/room_api.h"
 #include "core/room/room_session.h"
 #include "outside/mirelle/include/mirelle_test.h"
+#include "tests/support/demo_login.h"
 #include "tests/support/game_test_support.h"
 #include "tests/support/test_window.h"
+#include "tests/support/wait.h"
 
 namespace {
 
@@ -25,17 +27,8 @@ constexpr uint32_t kServer = 1011;
 constexpr uint32_t kKind = 101;
 constexpr uint32_t kTable = 5;
 
-bool PumpUntil(const std::function<bool()>& done, DWORD limitMs)
-{
-    const DWORD start = GetTickCount();
-    while (!done()) {
-        if (GetTickCount() - start > limitMs)
-            return false;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-        DrainMessages();
-    }
-    return true;
-}
+using testsupport::PumpUntil;
+using testsupport::PumpUntilEq;
 
 uint32_t CountCalls(const char* function, MRLT_LOG_ENTRY* last = nullptr)
 {
@@ -54,8 +47,7 @@ uint32_t CountCalls(const char* function, MRLT_LOG_ENTRY* last = nullptr)
 
 TEST(RoomEndToEnd, LoginRoomGameClientAndBackWithNothingLeft)
 {
-    MRLT_Reset();
-    MRLT_SetWorldActivity(0);
+    testsupport::ResetQuietStandIn();
     const int32_t freedBefore = CRoomEventHandler::FreedRecords();
     const int32_t blocksBefore = CRoomEventHandler::LiveHandOffBlocks();
 
@@ -84,15 +76,8 @@ TEST(RoomEndToEnd, LoginRoomGameClientAndBackWithNothingLeft)
     });
 
     // Log in.
-    HOST_PORT entry[1];
-    const char* entryHost = "127.0.0.1";
-    entry[0].address = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(entryHost));
-    entry[0].port = 5000;
-    SERVER_ADDR servers[16] = {};
-    int32_t serverIndex = 0, serverCount = 16, refresh = 1;
-    LOGIN_REQUEST login{entry, 1, nullptr, &serverIndex, servers, &serverCount, 1,
-                        "demo", "demo123", window.Get(), &refresh};
-    ASSERT_EQ(LC_Login(&login), 0u);
+    testsupport::LoginSetup login(window.Get(), "demo", "demo123", 1, 1, 16);
+    ASSERT_EQ(LC_Login(&login.request), 0u);
 
     // The game list down to the room, then the entry.
     GAME_KIND_LIST kinds{};
@@ -127,7 +112,7 @@ TEST(RoomEndToEnd, LoginRoomGameClientAndBackWithNothingLeft)
     SetEnvironmentVariableA("DEMOGAME_ARGS", nullptr);
     EXPECT_EQ(LC_IsRoomLinked(room), 1u);
     // Busy until the posted end of the start has run.
-    EXPECT_TRUE(PumpUntil([&] { return room->busy == 0; }, 2000));
+    EXPECT_TRUE(PumpUntil([&] { return room->busy == 0; }));
 
     // A player sits down at the own table: the store, the window and the
     // game client hear of it.
@@ -153,10 +138,10 @@ TEST(RoomEndToEnd, LoginRoomGameClientAndBackWithNothingLeft)
         30000));
     EXPECT_EQ(LC_IsRoomLinked(room), 0u);
     EXPECT_EQ(gameClientCodes, (std::vector<uint16_t>{LGC_READY, LGC_ADD_FRIENDS, LGC_GONE}));
-    EXPECT_TRUE(gametest::HasReportLine(report, "handshake=done"));
-    EXPECT_FALSE(gametest::WaitReportLine(report, "recv id=0x0101", 100).empty());  // the sit-down
-    EXPECT_TRUE(gametest::HasReportLine(report, "ready_reply=0"));
-    EXPECT_FALSE(gametest::WaitReportLine(report, "room_names room=", 100).empty());
+    EXPECT_TRUE(gametest::ReportShows(report, "handshake=done"));
+    EXPECT_FALSE(gametest::WaitReportLine(report, "recv id=0x0101").empty());  // the sit-down
+    EXPECT_TRUE(gametest::ReportShows(report, "ready_reply=0"));
+    EXPECT_FALSE(gametest::WaitReportLine(report, "room_names room=").empty());
 
     MRLT_LOG_ENTRY call{};
     EXPECT_EQ(CountCalls("MRL_PreparedBySitdown"), 1u);
@@ -171,10 +156,11 @@ TEST(RoomEndToEnd, LoginRoomGameClientAndBackWithNothingLeft)
     // Leave the room: the record is released and freed, nothing is left.
     ASSERT_EQ(LC_LeaveRoom(room, window.Get()), 0u);
     room = nullptr;
-    DrainMessages();
-    EXPECT_EQ(CRoomEventHandler::FreedRecords(), freedBefore + 1);
-    EXPECT_EQ(g_room.RetiredCount(), 0u);
-    EXPECT_EQ(CRoomEventHandler::LiveHandOffBlocks(), blocksBefore);
+    EXPECT_TRUE(PumpUntilEq([] { return CRoomEventHandler::FreedRecords(); }, freedBefore + 1))
+        << "freed records";
+    EXPECT_TRUE(PumpUntilEq([] { return g_room.RetiredCount(); }, size_t{0})) << "retired records";
+    EXPECT_TRUE(PumpUntilEq([] { return CRoomEventHandler::LiveHandOffBlocks(); }, blocksBefore))
+        << "hand-off blocks";
     EXPECT_EQ(MRLT_GetViolations(), 0u);
     LC_Logout(window.Get());
     DeleteFileA(report.c_str());

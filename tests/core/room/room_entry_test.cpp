@@ -16,7 +16,9 @@
 #include "core/room/room_entry.h"
 #include "core/room/room_paths.h"
 #include "outside/mirelle/include/mirelle_test.h"
+#include "tests/support/demo_login.h"
 #include "tests/support/test_window.h"
+#include "tests/support/unique_name.h"
 
 namespace {
 
@@ -145,22 +147,32 @@ TEST(GamePaths, ResolvedInsideTheProgramFolderOnly) {
 
 std::string Folder() { return ProgramFolder(); }
 
-// Copies a built file to a place inside the program folder once; cases run
-// in parallel processes and may hold the copy loaded, so it stays.
+// The program folder of the Tollan cases: a folder of this process, so that
+// no other test process copies into it or holds its libraries loaded.
+std::string& CasesFolder() {
+    static std::string folder;
+    return folder;
+}
+
+// Copies a built file from the program folder to a place inside the cases'
+// folder.
 bool CopyInto(const std::string& from, const std::string& relative) {
-    const std::string to = Folder() + relative;
-    if (GetFileAttributesA(to.c_str()) != INVALID_FILE_ATTRIBUTES)
-        return true;
-    for (size_t at = to.find('\\', Folder().size()); at != std::string::npos;
+    const std::string to = CasesFolder() + relative;
+    for (size_t at = to.find('\\', CasesFolder().size()); at != std::string::npos;
          at = to.find('\\', at + 1))
         CreateDirectoryA(to.substr(0, at).c_str(), nullptr);
-    return CopyFileA((Folder() + from).c_str(), to.c_str(), TRUE) != FALSE ||
-           GetFileAttributesA(to.c_str()) != INVALID_FILE_ATTRIBUTES;
+    return CopyFileA((Folder() + from).c_str(), to.c_str(), TRUE) != FALSE;
 }
 
 class TollanSearch : public ::testing::Test {
 protected:
+    static void TearDownTestSuite() {
+        testsupport::RemoveFolderTree(CasesFolder());
+        CasesFolder().clear();
+    }
     static void SetUpTestSuite() {
+        CasesFolder() = testsupport::NewTempFolder("tollan_cases");
+        ASSERT_FALSE(CasesFolder().empty());
         // game folder | common of the group | missing | a library without the export
         ASSERT_TRUE(CopyInto("Tollan.dll", "tollan_cases\\a\\game\\Tollan.dll"));
         ASSERT_TRUE(CopyInto("Tollan.dll", "tollan_cases\\b\\common\\Tollan.dll"));
@@ -182,7 +194,7 @@ TEST_F(TollanSearch, FoundInTheGameFolderOrItsCommonFolderElseNoLevels) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.program);
         GAME_PATHS paths;
-        ASSERT_EQ(ResolveGamePaths(Folder(), c.program, &paths), GAME_PATH_OK);
+        ASSERT_EQ(ResolveGamePaths(CasesFolder(), c.program, &paths), GAME_PATH_OK);
         HMODULE module = reinterpret_cast<HMODULE>(1);
         LEVEL_INFO_PROC level = reinterpret_cast<LEVEL_INFO_PROC>(1);
         LoadLevelLibrary(paths, &module, &level);
@@ -190,14 +202,14 @@ TEST_F(TollanSearch, FoundInTheGameFolderOrItsCommonFolderElseNoLevels) {
             EXPECT_EQ(module, nullptr);
             EXPECT_EQ(level, nullptr);
             // A library without the export is not left loaded.
-            EXPECT_EQ(GetModuleHandleA((Folder() + "tollan_cases\\d\\game\\Tollan.dll").c_str()),
+            EXPECT_EQ(GetModuleHandleA((CasesFolder() + "tollan_cases\\d\\game\\Tollan.dll").c_str()),
                       nullptr);
             continue;
         }
         ASSERT_NE(module, nullptr);
         char path[MAX_PATH];
         GetModuleFileNameA(module, path, MAX_PATH);
-        EXPECT_EQ(lstrcmpiA(path, (Folder() + c.loadedFrom).c_str()), 0) << path;
+        EXPECT_EQ(lstrcmpiA(path, (CasesFolder() + c.loadedFrom).c_str()), 0) << path;
         uint32_t n = 99;
         ASSERT_NE(level, nullptr);
         EXPECT_NE(level(&n, 5000, 1), nullptr);
@@ -266,15 +278,9 @@ public:
 class RoomEntry : public ::testing::Test {
 protected:
     void SetUp() override {
-        MRLT_Reset();
-        MRLT_SetWorldActivity(0);
-        const char* host = "127.0.0.1";
-        HOST_PORT hosts[1] = {{static_cast<uint32_t>(reinterpret_cast<uintptr_t>(host)), 5000}};
-        SERVER_ADDR servers[8] = {};
-        int32_t index = 0, refresh = 1, count = 8;
-        LOGIN_REQUEST login{hosts, 1, nullptr, &index, servers, &count, 1, "demo", "demo123",
-                            window.Get(), &refresh};
-        ASSERT_EQ(core.Login(&login), 0u);
+        testsupport::ResetQuietStandIn();
+        testsupport::LoginSetup login(window.Get());
+        ASSERT_EQ(core.Login(&login.request), 0u);
         GAME_KIND_LIST kinds{};
         ASSERT_EQ(core.EnumGameKinds(window.Get(), &kinds), 0u);
         free(kinds.entries);

@@ -16,8 +16,13 @@
 #include "outside/mirelle/include/mirelle_records.h"
 #include "outside/mirelle/include/mirelle_test.h"
 #include "tests/support/test_window.h"
+#include "tests/support/wait.h"
 
 namespace {
+
+using testsupport::PumpUntil;
+using testsupport::PumpUntilEq;
+using testsupport::WaitUntil;
 
 // A zeroed record as the room entry makes it.
 ENTERED_ROOM* NewRoom()
@@ -30,15 +35,18 @@ ENTERED_ROOM* NewRoom()
 constexpr uint32_t kRoomId = 10111;
 constexpr uint64_t kOwnId = 10001;
 
-// Counts the library thread's returns from the slot and the rows handled.
+// Counts the library thread's entries into and returns from the slot and the
+// rows handled.
 class CTestSession : public CRoomSession {
 public:
+    std::atomic<int> entered{0};
     std::atomic<int> returned{0};
     std::atomic<int> waitingReturned{0};
     std::vector<uint32_t> rows;  // UI thread only
 
     int OnRoomEvent(uint32_t event, const void* data, ENTERED_ROOM* room) override
     {
+        ++entered;
         const bool waits = !IsPostedWithoutWaiting(event, data);
         int r = CRoomSession::OnRoomEvent(event, data, room);
         if (waits)
@@ -63,18 +71,6 @@ struct Notice {
     uint64_t senderId = 0;
     uint64_t targetId = 0;
 };
-
-bool PumpUntil(const std::function<bool()>& done, DWORD limitMs = 3000)
-{
-    const DWORD start = GetTickCount();
-    while (!done()) {
-        if (GetTickCount() - start > limitMs)
-            return false;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-        DrainMessages();
-    }
-    return true;
-}
 
 class RoomEvents : public ::testing::Test {
 protected:
@@ -112,10 +108,14 @@ protected:
         link = nullptr;
         if (room)
             session.ReleaseRoom(room);
-        DrainMessages();
-        EXPECT_EQ(session.RetiredCount(), 0u);
-        EXPECT_EQ(CRoomEventHandler::FreedRecords(), baseFreed + 1);
-        EXPECT_EQ(CRoomEventHandler::LiveHandOffBlocks(), baseBlocks);
+        // The stand-in's thread may still hold the record for an event in
+        // flight; it is freed once that hook call has returned.
+        EXPECT_TRUE(PumpUntilEq([this] { return session.RetiredCount(); }, size_t{0}))
+            << "retired records";
+        EXPECT_TRUE(PumpUntilEq([] { return CRoomEventHandler::FreedRecords(); }, baseFreed + 1))
+            << "freed records";
+        EXPECT_TRUE(PumpUntilEq([] { return CRoomEventHandler::LiveHandOffBlocks(); }, baseBlocks))
+            << "hand-off blocks";
     }
 
     void OnLobbyEvent(WPARAM wParam, LPARAM lParam)
@@ -332,10 +332,10 @@ TEST_F(RoomEvents, ReleaseTakesQueuedCallsAndKeepsNoDeadRecord)
     room->busy = 1;
     PushPlayer(RE_PLAYER_LEAVE, 0);  // posted without waiting
     PushChat("a", "waiting");        // its poster blocks until let go
-    // Do not pump: wait until both calls are queued for the window.
-    const DWORD start = GetTickCount();
-    while (session.returned.load() < 1 && GetTickCount() - start < 3000)
-        Sleep(5);
+    // Do not pump: wait until both calls are on their way to the window (the
+    // short sleep gives the waiting poster time to queue its call).
+    ASSERT_TRUE(WaitUntil(
+        [&] { return session.returned.load() >= 1 && session.entered.load() >= 2; }));
     Sleep(50);
     ASSERT_EQ(session.waitingReturned.load(), 0);
     EXPECT_GT(CRoomEventHandler::LiveHandOffBlocks(), baseBlocks);
@@ -346,8 +346,10 @@ TEST_F(RoomEvents, ReleaseTakesQueuedCallsAndKeepsNoDeadRecord)
     // The waiting poster was let go and the copies were freed.
     ASSERT_TRUE(PumpUntil([&] { return session.returned == 2; }));
     EXPECT_EQ(calls, 0);
-    EXPECT_EQ(CRoomEventHandler::LiveHandOffBlocks(), baseBlocks);
-    EXPECT_EQ(CRoomEventHandler::FreedRecords(), baseFreed + 1);
+    EXPECT_TRUE(PumpUntilEq([] { return CRoomEventHandler::LiveHandOffBlocks(); }, baseBlocks))
+        << "hand-off blocks";
+    EXPECT_TRUE(PumpUntilEq([] { return CRoomEventHandler::FreedRecords(); }, baseFreed + 1))
+        << "freed records";
 }
 
 TEST_F(RoomEvents, ReleasedRecordLivesWhileAnEntryStillUsesIt)
@@ -369,9 +371,7 @@ TEST_F(RoomEvents, ReleaseAfterTheWindowIsGoneFreesAtOnce)
     room->active = 1;
     room->busy = 1;
     PushPlayer(RE_PLAYER_LEAVE, 0);
-    const DWORD start = GetTickCount();
-    while (session.returned.load() < 1 && GetTickCount() - start < 3000)
-        Sleep(5);
+    ASSERT_TRUE(WaitUntil([&] { return session.returned.load() >= 1; }));
     window.Destroy();  // its queued call goes with it
     session.ExitRoom(link, 0, 0);
     link = nullptr;

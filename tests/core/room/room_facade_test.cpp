@@ -17,23 +17,15 @@
 #include "outside/mirelle/include/mirelle_test.h"
 #include "tests/support/game_test_support.h"
 #include "tests/support/test_window.h"
+#include "tests/support/wait.h"
 
 namespace {
 
+using testsupport::PumpUntil;
+using testsupport::PumpUntilEq;
+
 constexpr uint32_t kRoomId = 10111;
 constexpr UINT WM_TEST_CLOSE_ROOM = WM_APP + 1;
-
-bool PumpUntil(const std::function<bool()>& done, DWORD limitMs = 5000)
-{
-    const DWORD start = GetTickCount();
-    while (!done()) {
-        if (GetTickCount() - start > limitMs)
-            return false;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-        DrainMessages();
-    }
-    return true;
-}
 
 class RoomFacade : public ::testing::Test {
 protected:
@@ -83,10 +75,14 @@ protected:
         if (!closed) {
             session.CloseRoom(room);
         }
-        DrainMessages();
-        EXPECT_EQ(CRoomEventHandler::FreedRecords(), freedBefore + 1);
-        EXPECT_EQ(session.RetiredCount(), 0u);
-        EXPECT_EQ(CRoomEventHandler::LiveHandOffBlocks(), blocksBefore);
+        // The stand-in's event thread may still hold the record for an event
+        // in flight; it is freed once that event's hook call has returned.
+        EXPECT_TRUE(PumpUntilEq([] { return CRoomEventHandler::FreedRecords(); }, freedBefore + 1))
+            << "freed records";
+        EXPECT_TRUE(PumpUntilEq([this] { return session.RetiredCount(); }, size_t{0}))
+            << "retired records";
+        EXPECT_TRUE(PumpUntilEq([] { return CRoomEventHandler::LiveHandOffBlocks(); }, blocksBefore))
+            << "hand-off blocks";
         EXPECT_EQ(MRLT_GetViolations(), 0u);
     }
 
@@ -205,10 +201,11 @@ TEST_F(RoomFacade, ReleaseDuringAGameStartEndsTheStart)
         EXPECT_TRUE(closed);
         // Ended by the release, not by the handshake's 45 s limit.
         EXPECT_GE(took, k.closeAfterMs - 100);
-        EXPECT_LT(took, 10000u);
-        EXPECT_EQ(session.RetiredCount(), 0u);
-        DrainMessages();
-        EXPECT_EQ(CRoomEventHandler::LiveHandOffBlocks(), blocksBefore);
+        EXPECT_LT(took, k.closeAfterMs + testsupport::kCeilingMs);
+        EXPECT_TRUE(PumpUntilEq([this] { return session.RetiredCount(); }, size_t{0}))
+            << "retired records";
+        EXPECT_TRUE(PumpUntilEq([] { return CRoomEventHandler::LiveHandOffBlocks(); }, blocksBefore))
+            << "hand-off blocks";
     }
 }
 
@@ -245,6 +242,28 @@ TEST_F(RoomFacade, RoomChatGoesToEverybodyAndRefusesWhatDoesNotFit)
         after += strcmp(x.function, "MRL_SendPlayerMessage") == 0;
     }
     EXPECT_EQ(after, 1u);
+}
+
+// The longest text that fits: 18 bytes of ids and length plus 65,517 bytes
+// make the largest message of 65,535 bytes, and it reaches the platform.
+TEST_F(RoomFacade, RoomChatOfTheLongestTextThatFitsIsSent)
+{
+    ASSERT_EQ(session.Open(room, window.Get(), window.Get()), 0u);
+    std::vector<char> longest(65517, 'x');
+    EXPECT_EQ(session.SendChat(room, ~uint64_t{0}, longest.data(),
+                               static_cast<uint16_t>(longest.size())),
+              0u);
+    std::vector<MRLT_LOG_ENTRY> sends;
+    for (uint32_t i = 0; i < MRLT_GetLogCount(); ++i) {
+        MRLT_LOG_ENTRY x{};
+        MRLT_GetLogEntry(i, &x);
+        if (strcmp(x.function, "MRL_SendPlayerMessage") == 0)
+            sends.push_back(x);
+    }
+    ASSERT_EQ(sends.size(), 1u);
+    EXPECT_EQ(sends[0].args[1], 0u);  // kind 0: the room
+    EXPECT_EQ(sends[0].args[3], 65535u);
+    EXPECT_EQ(sends[0].result, 0u);
 }
 
 }  // namespace

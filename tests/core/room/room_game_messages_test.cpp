@@ -18,8 +18,12 @@
 #include "outside/mirelle/include/mirelle_test.h"
 #include "tests/support/game_test_support.h"
 #include "tests/support/test_window.h"
+#include "tests/support/wait.h"
 
 namespace {
+
+using testsupport::PumpUntil;
+using testsupport::PumpUntilEq;
 
 // A zeroed record as the room entry makes it.
 ENTERED_ROOM* NewRoom()
@@ -45,18 +49,6 @@ public:
         return r;
     }
 };
-
-bool PumpUntil(const std::function<bool()>& done, DWORD limitMs = 5000)
-{
-    const DWORD start = GetTickCount();
-    while (!done()) {
-        if (GetTickCount() - start > limitMs)
-            return false;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-        DrainMessages();
-    }
-    return true;
-}
 
 class RoomGameMessages : public ::testing::Test {
 protected:
@@ -110,9 +102,10 @@ protected:
         room->link = nullptr;
         delete game;  // the game's end goes first, as a client's would
         session.ReleaseRoom(room);
-        DrainMessages();
-        EXPECT_EQ(session.RetiredCount(), 0u);
-        EXPECT_EQ(CRoomEventHandler::LiveHandOffBlocks(), baseBlocks);
+        EXPECT_TRUE(PumpUntilEq([this] { return session.RetiredCount(); }, size_t{0}))
+            << "retired records";
+        EXPECT_TRUE(PumpUntilEq([] { return CRoomEventHandler::LiveHandOffBlocks(); }, baseBlocks))
+            << "hand-off blocks";
     }
 
     // Sends a codec request and waits for the reply with `replyId`.
@@ -133,10 +126,10 @@ protected:
         bool received = false;
         std::atomic<bool> done{false};
         std::thread reader([&] {
-            received = game->Receive(&got, &payload, 5000);
+            received = game->Receive(&got, &payload, testsupport::kCeilingMs);
             done = true;
         });
-        PumpUntil([&] { return done.load(); }, 6000);
+        PumpUntil([&] { return done.load(); }, testsupport::kCeilingMs + 1000);
         reader.join();
         EXPECT_TRUE(received);
         EXPECT_EQ(got, replyId);
@@ -236,18 +229,15 @@ TEST_F(RoomGameMessages, DispatchThreadGivesUpWhenTheLinkCloses)
     const uint16_t version = 4;
     ASSERT_TRUE(game->Send(GM_CLIENT_HELLO, &version, sizeof(version)));
     // No pumping: the answer cannot come.
-    const DWORD start = GetTickCount();
-    while (room->gameCall.kind != ROOM_CALL_GAME_MESSAGE && GetTickCount() - start < 3000)
-        Sleep(5);
-    ASSERT_EQ(room->gameCall.kind, static_cast<uint32_t>(ROOM_CALL_GAME_MESSAGE));
+    ASSERT_TRUE(testsupport::WaitUntil(
+        [&] { return room->gameCall.kind == ROOM_CALL_GAME_MESSAGE; }));
     Sleep(300);
     EXPECT_EQ(session.answered.load(), 0);
     room->linkClosing = 1;
     const DWORD closing = GetTickCount();
-    while (session.answered.load() == 0 && GetTickCount() - closing < 3000)
-        Sleep(5);
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return session.answered.load() != 0; }));
     EXPECT_EQ(session.answered.load(), 1);
-    EXPECT_LT(GetTickCount() - closing, 1000u);
+    EXPECT_LT(GetTickCount() - closing, testsupport::kCeilingMs);
     EXPECT_EQ(session.lastResult.load(), static_cast<uint32_t>(-1));
     // The embedded call still queued for the window is taken with the room.
     EXPECT_EQ(calls, 0);

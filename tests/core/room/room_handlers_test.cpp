@@ -11,6 +11,7 @@
 #include "core/room/room_session.h"
 #include "outside/mirelle/include/mirelle_records.h"
 #include "tests/support/test_window.h"
+#include "tests/support/wait.h"
 
 namespace {
 
@@ -64,8 +65,8 @@ protected:
     void TearDown() override
     {
         session.ReleaseRoom(room);
-        DrainMessages();
-        EXPECT_EQ(session.RetiredCount(), 0u);
+        EXPECT_TRUE(testsupport::PumpUntilEq([this] { return session.RetiredCount(); }, size_t{0}))
+            << "retired records";
     }
 
     void Record(uint16_t kind, uint16_t code, LPARAM lParam)

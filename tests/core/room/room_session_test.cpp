@@ -53,16 +53,18 @@ void Script(const char* function, uint32_t result, const void* out = nullptr,
 // The first report line that starts with `prefix`, while this thread keeps
 // handling its messages (the client's requests reach it posted).
 std::string WaitReportLinePumping(const std::string& path, const std::string& prefix) {
-    const DWORD start = GetTickCount();
-    for (;;) {
-        for (const std::string& line : gametest::ReadReport(path))
-            if (line.compare(0, prefix.size(), prefix) == 0)
-                return line;
-        if (GetTickCount() - start > 30000)
-            return std::string();
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-        DrainMessages();
-    }
+    std::string found;
+    testsupport::PumpUntil(
+        [&] {
+            for (const std::string& line : gametest::ReadReport(path))
+                if (line.compare(0, prefix.size(), prefix) == 0) {
+                    found = line;
+                    return true;
+                }
+            return false;
+        },
+        30000);
+    return found;
 }
 
 PLAYER_INFO View(uint64_t id, uint32_t state = 0, uint32_t table = kNoPlace,
@@ -581,16 +583,17 @@ TEST_F(GameStart, ClientsThatNeverFinishFailTheStartAndCloseTheLink) {
         DWORD withinMs;
     };
     const std::vector<Case> cases = {
-        {"exits before connecting", "-exitearly", nullptr, 15000},
-        {"closes its channel during the handshake", "-closemidstart", nullptr, 15000},
+        {"exits before connecting", "-exitearly", nullptr, testsupport::kCeilingMs},
+        {"closes its channel during the handshake", "-closemidstart", nullptr,
+         testsupport::kCeilingMs},
         {"never connects: leaving the room ends the start", "-noconnect -linger 3000",
          [&] {
              EXPECT_TRUE(session.StartPending(room));  // the launch counts as the start
              session.CancelGameStart(room);
          },
-         10000},
+         700 + testsupport::kCeilingMs},
         {"connects and never asks: leaving the room ends the start", "-road none -linger 3000",
-         [&] { session.CancelGameStart(room); }, 10000},
+         [&] { session.CancelGameStart(room); }, 700 + testsupport::kCeilingMs},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -624,7 +627,7 @@ TEST_F(GameStart, TheLobbysEndStopsAStartAndRefusesNewOnes) {
     const UINT_PTR timer = SetTimer(nullptr, 0, 700, RunDuring);
     const DWORD start = GetTickCount();
     EXPECT_EQ(Launch("-noconnect -linger 3000"), LR_GAME_START_FAILED);
-    EXPECT_LT(GetTickCount() - start, 10000u);
+    EXPECT_LT(GetTickCount() - start, 700 + testsupport::kCeilingMs);
     KillTimer(nullptr, timer);
     g_during = nullptr;
     EXPECT_EQ(Launch("-road fixed"), LR_GAME_START_FAILED);

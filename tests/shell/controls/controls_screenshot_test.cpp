@@ -1,10 +1,11 @@
 // Both soft keyboards and a skinned button in each of its four states,
-// shown on a real display and saved as build/artifacts/controls.png.
+// shown on a real display and saved as build/artifacts/<suite>.<test>.png.
 #include "shell/controls/gdi_image.h"
 #include "shell/controls/skin_bitmap_btn.h"
 #include "shell/controls/soft_key_wnd.h"
 #include "tests/shell/controls/control_test_util.h"
 #include "tests/shell/skin_theme_fixture.h"
+#include "tests/support/unique_name.h"
 
 #include <objidl.h>
 
@@ -149,9 +150,7 @@ TEST(ControlsScreenshot, KeyboardsAndButtonStates)
 
     SelectObject(memory, old);
     DeleteDC(memory);
-    std::string artifacts = TestProgramFolder() + "\\..\\artifacts";
-    CreateDirectoryA(artifacts.c_str(), nullptr);
-    std::string file = artifacts + "\\controls.png";
+    std::string file = testsupport::ArtifactPath(".png");
     DeleteFileA(file.c_str());
     EXPECT_TRUE(SavePng(shot, std::wstring(file.begin(), file.end())));
     DeleteObject(shot);

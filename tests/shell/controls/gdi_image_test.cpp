@@ -1,5 +1,6 @@
 #include "shell/controls/gdi_image.h"
 #include "tests/shell/controls/control_test_util.h"
+#include "tests/support/unique_name.h"
 
 #include <gtest/gtest.h>
 
@@ -70,9 +71,7 @@ TEST(GdiImage, RecordWithoutImageAnswersZeroAndFalse)
 
 TEST(GdiImage, PictureFromFile)
 {
-    char folder[MAX_PATH] = {};
-    GetTempPathA(MAX_PATH, folder);
-    std::string path = std::string(folder) + "lobby_gdi_image_test.png";
+    const std::string path = testsupport::UniqueTempPath("lobby_gdi_image_test", ".png");
     FILE* file = std::fopen(path.c_str(), "wb");
     ASSERT_NE(file, nullptr);
     std::fwrite(kTestPng, 1, sizeof kTestPng, file);

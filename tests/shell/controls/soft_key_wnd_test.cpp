@@ -355,7 +355,7 @@ TEST(SoftKeyTheme, ThemeChangeReplacesTheImagesWithoutResizing)
     ASSERT_NE(oldBackground, nullptr);
 
     CControlsThemeEnvironment::Engine().ChangeTheme(
-        (TestProgramFolder() + "\\SkinTheme\\basic\\Skin.xml").c_str());
+        (testsupport::ProgramFolder() + "SkinTheme\\basic\\Skin.xml").c_str());
     HBITMAP newKey = keyboard.GetKeys()[1].GetBitmap(0);
     ASSERT_NE(newKey, nullptr);
     EXPECT_NE(newKey, oldKey);
