@@ -428,6 +428,23 @@ TEST_F(RoomEvents, ChatAndPlayerMessageTextsStayWithinTheirRecords)
     EXPECT_EQ(shown, (std::vector<std::string>{"hello", ""}));
 }
 
+// A chat text that fills its field ends at a whole character: a
+// double-byte character that would be cut in half is left out.
+TEST_F(RoomEvents, ChatTextsFillingTheirFieldsEndOnWholeCharacters)
+{
+    room->active = 1;
+    MRL_CHAT_LINE line;
+    memset(&line, 'x', sizeof(line));
+    memcpy(line.sender + sizeof(line.sender) - 2, "\xD6\xD0", 2);  // "中" in the last two bytes
+    memcpy(line.text + sizeof(line.text) - 3, "\xD6\xD0y", 3);     // whole, then one more byte
+    MRL_EV_CHAT_DATA head{kRoomId, 0, nullptr, 1};
+    Push(RE_CHAT_TEXT, &head, sizeof(head), &line, sizeof(line), offsetof(MRL_EV_CHAT_DATA, lines));
+    ASSERT_TRUE(PumpUntil([&] { return session.returned == 1; }));
+    ASSERT_EQ(CountNotices(LEK_ROOM_MESSAGE, LRM_ROOM_TEXT), 1u);
+    EXPECT_EQ(notices[0].sender, std::string(254, 'x'));
+    EXPECT_EQ(notices[0].text, std::string(253, 'x') + "\xD6\xD0");
+}
+
 TEST_F(RoomEvents, StandInBotsActInAnActiveRoom)
 {
     // The built-in world's bots only act in rooms entered through the world.

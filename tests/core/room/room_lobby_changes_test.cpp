@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,8 +15,10 @@
 #include "core/room/room_session.h"
 #include "outside/mirelle/include/mirelle_records.h"
 #include "outside/mirelle/include/mirelle_test.h"
+#include "tests/support/demo_login.h"
 #include "tests/support/game_test_support.h"
 #include "tests/support/test_window.h"
+#include "tests/support/wait.h"
 
 namespace {
 
@@ -25,22 +26,6 @@ constexpr uint32_t kRoom = 10111;
 constexpr uint32_t kServer = 1011;
 constexpr uint32_t kKind = 101;
 constexpr uint32_t kTable = 5;
-constexpr DWORD kDeadlineMs = 20000;
-
-// Waits, handling this thread's messages, until `done` holds or the
-// deadline passes; whether it held.
-bool PumpUntil(const std::function<bool()>& done, DWORD limitMs = kDeadlineMs)
-{
-    const DWORD start = GetTickCount();
-    while (!done()) {
-        if (GetTickCount() - start > limitMs)
-            return false;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-        DrainMessages();
-    }
-    return true;
-}
-
 std::vector<std::string> CallsSince(uint32_t first)
 {
     std::vector<std::string> names;
@@ -79,8 +64,7 @@ class LobbyChangesInRoom : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        MRLT_Reset();
-        MRLT_SetWorldActivity(0);
+        testsupport::ResetQuietStandIn();
         window.OnMessage([this](UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
             if (message != WM_LOBBY_EVENT)
                 return false;
@@ -92,15 +76,8 @@ protected:
             return true;
         });
 
-        HOST_PORT entry[1];
-        const char* entryHost = "127.0.0.1";
-        entry[0].address = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(entryHost));
-        entry[0].port = 5000;
-        SERVER_ADDR servers[16] = {};
-        int32_t serverIndex = 0, serverCount = 16, refresh = 1;
-        LOGIN_REQUEST login{entry, 1, nullptr, &serverIndex, servers, &serverCount, 1,
-                            "demo", "demo123", window.Get(), &refresh};
-        ASSERT_EQ(LC_Login(&login), 0u);
+        testsupport::LoginSetup login(window.Get(), "demo", "demo123", 1, 1, 16);
+        ASSERT_EQ(LC_Login(&login.request), 0u);
         loggedIn = true;
 
         GAME_KIND_LIST kinds{};
@@ -142,13 +119,13 @@ protected:
         const uint32_t started = LC_StartGameClient(room);
         SetEnvironmentVariableA("DEMOGAME_ARGS", nullptr);
         ASSERT_EQ(started, 0u);
-        ASSERT_TRUE(PumpUntil([&] { return room->busy == 0; }));
+        ASSERT_TRUE(testsupport::PumpUntil([&] { return room->busy == 0; }));
     }
 
-    // Waits for the report line and answers whether it came.
-    bool Received(const std::string& line)
+    // Waits for the report line; on timeout the failure shows the report.
+    ::testing::AssertionResult Received(const std::string& line)
     {
-        return PumpUntil([&] { return gametest::HasReportLine(report, line); });
+        return gametest::ReportShows(report, line);
     }
 
     size_t LinesStartingWith(const std::string& prefix)
