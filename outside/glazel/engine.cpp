@@ -41,7 +41,6 @@ const uint32_t kTextCapacity = 4096;
 struct SkinnedWindow {
     HWND window;
     std::string key;
-    LONG_PTR previousDlgProc = 0;  // the dialog's own procedure, behind the engine's
     int active = -1;               // caption state from WM_NCACTIVATE; -1 before the first
 };
 
@@ -106,25 +105,11 @@ namespace {
 
 using glazel::SkinColour;
 
-INT_PTR CALLBACK FrameDlgProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam);
-
-// Puts the dialog's own procedure back when the engine's is still in front.
-void RestoreDlgProc(const SkinnedWindow& skinned)
-{
-    if (!skinned.previousDlgProc || !IsWindow(skinned.window))
-        return;
-    if (GetWindowLongPtrA(skinned.window, DWLP_DLGPROC) == reinterpret_cast<LONG_PTR>(&FrameDlgProc))
-        SetWindowLongPtrA(skinned.window, DWLP_DLGPROC, skinned.previousDlgProc);
-}
-
 void Forget(HWND window)
 {
     if (!g_engine)
         return;
     auto& list = g_engine->windows;
-    for (const auto& w : list)
-        if (w.window == window)
-            RestoreDlgProc(w);
     list.erase(std::remove_if(list.begin(), list.end(), [&](const SkinnedWindow& w) { return w.window == window; }),
                list.end());
     g_engine->initialisedDialogs.erase(window);
@@ -244,36 +229,28 @@ bool IsActiveCaption(const SkinnedWindow& skinned)
     return GetActiveWindow() == skinned.window;
 }
 
-// In front of a skinned dialog's own procedure: what the dialog leaves to
-// its default (its procedure answered FALSE) is where the engine draws.
-INT_PTR CALLBACK FrameDlgProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
+// The frame of a skinned captioned dialog is the engine's, whatever the
+// dialog itself does with the message: the dialog's handling runs first,
+// then the engine paints over it. A dialog that answers WM_NCPAINT by
+// drawing nothing (the login dialog) still gets the theme's frame.
+LRESULT OnNcPaint(HWND window, WPARAM wParam, LPARAM lParam)
+{
+    LRESULT result = DefSubclassProc(window, WM_NCPAINT, wParam, lParam);
+    SkinnedWindow* skinned = FindSkinned(window);
+    if (skinned && IsWindow(window) && DrawsFrame(window))
+        PaintFrame(window, IsActiveCaption(*skinned));
+    return result;
+}
+
+// The system keeps the activation state without painting its caption; the
+// frame is then painted the way every frame is.
+LRESULT OnNcActivate(HWND window, WPARAM wParam)
 {
     SkinnedWindow* skinned = FindSkinned(window);
-    LONG_PTR previous = skinned ? skinned->previousDlgProc : 0;
-    INT_PTR handled = previous ? CallWindowProcA(reinterpret_cast<WNDPROC>(previous), window, msg, wParam, lParam) : FALSE;
-    if (handled || (msg != WM_NCPAINT && msg != WM_NCACTIVATE))
-        return handled;
-    try {
-        skinned = FindSkinned(window);
-        if (!skinned || !DrawsFrame(window))
-            return FALSE;
-        if (msg == WM_NCACTIVATE) {
-            // The system keeps its activation state without painting; the
-            // frame is painted through WM_NCPAINT, which the dialog may
-            // answer itself.
-            skinned->active = wParam ? 1 : 0;
-            DefWindowProcA(window, WM_NCACTIVATE, wParam, -1);
-            SendMessageA(window, WM_NCPAINT, 1, 0);
-            SetWindowLongPtrA(window, DWLP_MSGRESULT, TRUE);
-            return TRUE;
-        }
-        PaintFrame(window, IsActiveCaption(*skinned));
-        SetWindowLongPtrA(window, DWLP_MSGRESULT, 0);
-        return TRUE;
-    } catch (...) {
-        // The dialog gets the system's frame.
-        return FALSE;
-    }
+    skinned->active = wParam ? 1 : 0;
+    DefWindowProcA(window, WM_NCACTIVATE, wParam, -1);
+    SendMessageA(window, WM_NCPAINT, 1, 0);
+    return TRUE;
 }
 
 LRESULT CALLBACK SkinProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR);
@@ -305,6 +282,11 @@ LRESULT CALLBACK SkinProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam, U
         case WM_CTLCOLORBTN: return OnCtlColor(window, reinterpret_cast<HDC>(wParam));
         case WM_NCDESTROY: return OnNcDestroy(window, wParam, lParam);
         case WM_SETTEXT: return OnSetText(window, wParam, lParam);
+        case WM_NCPAINT: return OnNcPaint(window, wParam, lParam);
+        case WM_NCACTIVATE:
+            if (DrawsFrame(window))
+                return OnNcActivate(window, wParam);
+            break;
         }
     } catch (...) {
         // Nothing may leave a window procedure; the message gets its default.
@@ -340,12 +322,7 @@ void Deliver(HWND window, const std::string& key)
 void Skin(HWND window, const std::string& key)
 {
     if (!FindSkinned(window)) {
-        SkinnedWindow skinned{window, key};
-        if (IsDialog(window)) {
-            skinned.previousDlgProc = GetWindowLongPtrA(window, DWLP_DLGPROC);
-            SetWindowLongPtrA(window, DWLP_DLGPROC, reinterpret_cast<LONG_PTR>(&FrameDlgProc));
-        }
-        g_engine->windows.push_back(skinned);
+        g_engine->windows.push_back(SkinnedWindow{window, key});
         SetWindowSubclass(window, &SkinProc, kSubclassId, 0);
     } else {
         FindSkinned(window)->key = key;
@@ -519,10 +496,8 @@ void SkinEngineShutdown(void)
     if (g_engine->hook)
         UnhookWindowsHookEx(g_engine->hook);
     for (const auto& w : g_engine->windows) {
-        if (IsWindow(w.window)) {
-            RestoreDlgProc(w);
+        if (IsWindow(w.window))
             RemoveWindowSubclass(w.window, &SkinProc, kSubclassId);
-        }
     }
     delete g_engine;
     g_engine = nullptr;

@@ -367,7 +367,9 @@ TEST_F(GlazelControlsTest, SkinnedCaptionedDialogGetsItsFrameFromTheEngine)
     dialog.DestroyWindow();
 }
 
-TEST_F(GlazelControlsTest, DialogThatAnswersNcPaintItselfGetsNoFrameFromTheEngine)
+// A dialog that answers WM_NCPAINT by drawing nothing itself, as the login
+// dialog does, still gets the engine's frame.
+TEST_F(GlazelControlsTest, DialogThatAnswersNcPaintItselfStillGetsTheEnginesFrame)
 {
     NcEatingDialog dialog(m_engine, "Test.Eater.Dlg", false);
     ASSERT_TRUE(dialog.Create(IDD_GLAZEL_TEST_DLG));
@@ -378,13 +380,15 @@ TEST_F(GlazelControlsTest, DialogThatAnswersNcPaintItselfGetsNoFrameFromTheEngin
     int captionX = outer.right - outer.left - 40, captionY = origin.y / 2;
 
     FillWindow(window, kJunk);
-    SendMessageA(window, WM_NCPAINT, 1, 0);
     SendMessageA(window, WM_NCACTIVATE, TRUE, 0);
+    EXPECT_EQ(kCaption, WindowPixel(window, captionX, captionY));
+    EXPECT_EQ(kBorder, WindowPixel(window, 0, 0));
+    FillWindow(window, kJunk);
     SendMessageA(window, WM_NCACTIVATE, FALSE, 0);
-    EXPECT_NE(kCaption, WindowPixel(window, captionX, captionY));
-    EXPECT_NE(kCaptionInactive, WindowPixel(window, captionX, captionY));
-    EXPECT_NE(kBorder, WindowPixel(window, 0, 0));
-    // It is skinned all the same: the engine asked it for its key.
+    EXPECT_EQ(kCaptionInactive, WindowPixel(window, captionX, captionY));
+    FillWindow(window, kJunk);
+    SendMessageA(window, WM_NCPAINT, 1, 0);
+    EXPECT_EQ(kCaptionInactive, WindowPixel(window, captionX, captionY));
     EXPECT_EQ(1u, m_keys.named.count(window));
     dialog.DestroyWindow();
 }
