@@ -23,8 +23,6 @@
 #include <cstring>
 #include <string>
 
-const char* const CLoginDlg::kPlaceholder = "%%%%%%%%";
-
 namespace {
 
 const char* const kStyleNames[] = {"用户名", "用户ID"};
@@ -160,25 +158,17 @@ BOOL CLoginDlg::OnInitDialog()
     m_styleTab->InsertItem(1, kStyleNames[1]);
 
     // 7. System.ini and the advert page.
-    m_system.SetPath(GetExeDir() + "\\" + "System.ini", 0);
-    CString advert;
-    if (m_system.GetString("LogoAD", "url", advert))
+    m_settings.SetFolder(GetExeDir());
+    CString advert = m_settings.ReadAdvertUrl();
+    if (!advert.IsEmpty())
         m_advert->Navigate(advert);
 
     // 8. config.ini and the remembered accounts.
-    m_config.SetPath(GetExeDir() + "\\" + "config.ini", 0);
     LoadAccounts("UserKey");
 
     // 9. Cached login servers.
-    int count = 0;
-    if (m_config.GetInt("LoginServer", "count", &count)) {
-        for (int n = 1; n <= count && n <= kLoginServerCapacity; ++n) {
-            CString key, name;
-            key.Format("svrname%d", n);
-            if (m_config.GetString("LoginServer", key, name))
-                m_server.AddString(name);
-        }
-    }
+    for (const CString& name : m_settings.ReadServerNames())
+        m_server.AddString(name);
 
     // 10. First choices and the Caps Lock warnings.
     SelectStyleTab(0);
@@ -189,20 +179,25 @@ BOOL CLoginDlg::OnInitDialog()
     m_proxyPasswordEdit.EnableWindow(false);
     m_proxyPasswordEdit.SetCapsWarning(TRUE);
     m_page.m_password.SetCapsWarning(TRUE);
+    // Limits that keep every stored text within its field.
+    m_page.m_account.LimitText(LOGIN_TEXT_LIMIT);
+    m_page.m_password.SetLimitText(LOGIN_PASSWORD_LIMIT);
+    m_proxyServerEdit.SetLimitText(LOGIN_TEXT_LIMIT);
+    m_proxyPortEdit.SetLimitText(LOGIN_TEXT_LIMIT);
+    m_proxyUserEdit.SetLimitText(LOGIN_TEXT_LIMIT);
+    m_proxyPasswordEdit.SetLimitText(LOGIN_PROXY_PASSWORD_LIMIT);
 
     // 11. Members into the controls.
     UpdateData(FALSE);
 
     // 12. Terms.
     m_page.m_agree.SetCheck(BST_CHECKED);
-    CString clause;
-    m_system.GetString("MiscURL", "ClauseURL", clause);
     m_page.m_termsLink.SetLinkText("同意条款");
-    m_page.m_termsLink.SetLinkURL(clause.Left(1023));
+    m_page.m_termsLink.SetLinkURL(m_settings.ReadClauseUrl());
 
     // 13. Remembered accounts.
     m_page.m_account.ResetContent();
-    for (const SAVED_ACCOUNT& account : m_savedAccounts)
+    for (const SAVED_ACCOUNT& account : m_settings.GetAccounts())
         m_page.m_account.AddString(account.name);
     m_page.m_account.SetCurSel(0);
 
@@ -222,7 +217,7 @@ BOOL CLoginDlg::OnInitDialog()
 
     // 17. The login style of the last login.
     int style = -1000;
-    m_config.GetInt("loginstyle", "style", &style);
+    m_settings.ReadLoginStyle(&style);
     SelectStyleTab(style);
     OnLoginStyleSelected();
 
@@ -331,7 +326,7 @@ void CLoginDlg::GetProxyInfo(UPD_PROXY_INFO* record)
     lstrcpynA(record->host, m_proxyServerEdit.GetWindowText(), 128);
     lstrcpynA(record->user, m_proxyUserEdit.GetWindowText(), 128);
     CString password = m_proxyPasswordEdit.GetWindowText();
-    if (password == kPlaceholder)
+    if (password == kPasswordPlaceholder)
         password = GetSavedProxyPassword();
     lstrcpynA(record->password, password, 128);
     int port = std::atoi(m_proxyPortEdit.GetWindowText());
@@ -341,34 +336,27 @@ void CLoginDlg::GetProxyInfo(UPD_PROXY_INFO* record)
 void CLoginDlg::ShowStoredConnection()
 {
     int serverList = 0;
-    if (!m_config.GetInt("LoginServer", "ServerList", &serverList))
+    if (!m_settings.ReadServerChoice(&serverList))
         serverList = 0;
-    int supplyStyle = 0;
-    if (!m_config.GetInt("PROXY_INFO", "SupplyStyle", &supplyStyle))
-        supplyStyle = 0;
-    CString server, port, user, password;
-    m_config.GetString("PROXY_INFO", "SupplyServer", server);
-    m_config.GetString("PROXY_INFO", "SupplyPort", port);
-    m_config.GetString("PROXY_INFO", "SupplyUser", user);
-    m_config.GetString("PROXY_INFO", "SupplyPassword", password);
+    LOGIN_PROXY_TEXTS stored = m_settings.ReadStoredProxy();
     m_server.SetCurSel(serverList);
-    m_proxyType.SetCurSel(supplyStyle);
-    if (supplyStyle > 1) {
+    m_proxyType.SetCurSel(stored.index);
+    if (stored.index > 1) {
         m_proxyServerEdit.EnableWindow(true);
         m_proxyPortEdit.EnableWindow(true);
         m_proxyUserEdit.EnableWindow(true);
         m_proxyPasswordEdit.EnableWindow(true);
-        m_proxyServerEdit.SetWindowText(server);
-        m_proxyPortEdit.SetWindowText(port);
-        m_proxyUserEdit.SetWindowText(user);
-        if (!password.IsEmpty())
-            m_proxyPasswordEdit.SetWindowText(kPlaceholder);
+        m_proxyServerEdit.SetWindowText(stored.server);
+        m_proxyPortEdit.SetWindowText(stored.port);
+        m_proxyUserEdit.SetWindowText(stored.user);
+        if (!stored.password.IsEmpty())
+            m_proxyPasswordEdit.SetWindowText(kPasswordPlaceholder);
     }
 }
 
 void CLoginDlg::ShowSavedPassword()
 {
-    if (m_savedAccounts.empty()) {
+    if (m_settings.GetAccounts().empty()) {
         m_page.m_password.SetWindowText("");
         m_page.m_remember.SetCheck(BST_UNCHECKED);
         return;
@@ -376,7 +364,7 @@ void CLoginDlg::ShowSavedPassword()
     CString text = m_page.m_account.GetWindowText();
     int style = GetLoginStyle();
     const SAVED_ACCOUNT* match = nullptr;
-    for (const SAVED_ACCOUNT& account : m_savedAccounts) {
+    for (const SAVED_ACCOUNT& account : m_settings.GetAccounts()) {
         const char* key = style == 1 ? account.id : style == 0 ? account.name : nullptr;
         if (key && std::strncmp(key, text, kAccountCompareLength) == 0) {
             match = &account;
@@ -384,7 +372,7 @@ void CLoginDlg::ShowSavedPassword()
         }
     }
     if (match && match->password[0]) {
-        m_page.m_password.SetWindowText(kPlaceholder);
+        m_page.m_password.SetWindowText(kPasswordPlaceholder);
         m_page.m_remember.SetCheck(BST_CHECKED);
     } else {
         m_page.m_password.SetWindowText("");
@@ -416,44 +404,26 @@ void CLoginDlg::OnClearRecords()
         next = m_page.m_account.GetCount() - 1;
     m_page.m_account.SetCurSel(next);
     ShowSavedPassword();
-    int style = GetLoginStyle();
-    RemoveSavedAccounts(text, style);
-    SaveLoginSettings();
-    FillAccountList(style, m_page.m_account.GetCurSel());
+    // The accounts of that text are forgotten and [UserKey] is rewritten
+    // from those that remain, each with its own texts.
+    m_settings.ClearRecords(text, GetLoginStyle());
+    FillAccountList(GetLoginStyle(), m_page.m_account.GetCurSel());
 }
 
 void CLoginDlg::RemoveSavedAccounts(const CString& account, int style)
 {
-    if (style != 0 && style != 1)
-        return;
-    for (size_t i = 0; i < m_savedAccounts.size();) {
-        const char* key = style == 1 ? m_savedAccounts[i].id : m_savedAccounts[i].name;
-        if (account == key)
-            m_savedAccounts.erase(m_savedAccounts.begin() + static_cast<long>(i));
-        else
-            ++i;
-    }
+    m_settings.RemoveAccounts(account, style);
 }
 
 void CLoginDlg::OnRegister()
 {
     UpdateData(TRUE);
     // Entry hosts.
-    int count = 0;
-    if (!m_system.GetInt("NATServer", "count", &count) || count < 0)
-        count = 0;
-    std::vector<std::string> hostTexts(static_cast<size_t>(count));
-    std::vector<HOST_PORT> hosts(static_cast<size_t>(count));
-    for (int n = 1; n <= count; ++n) {
-        CString key, value;
-        key.Format("NAT%d", n);
-        m_system.GetString("NATServer", key, value);
-        int comma = value.Find(',');
-        hostTexts[static_cast<size_t>(n - 1)] = comma >= 0 ? value.Left(comma).str() : value.str();
-        hosts[static_cast<size_t>(n - 1)].address =
-            static_cast<uint32_t>(reinterpret_cast<uintptr_t>(hostTexts[static_cast<size_t>(n - 1)].c_str()));
-        hosts[static_cast<size_t>(n - 1)].port =
-            static_cast<uint16_t>(comma >= 0 ? std::atoi(value.Mid(comma + 1)) : 0);
+    std::vector<LOGIN_ENTRY_HOST> entries = m_settings.ReadEntryHosts();
+    std::vector<HOST_PORT> hosts(entries.size());
+    for (size_t i = 0; i < entries.size(); ++i) {
+        hosts[i].address = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(entries[i].host.GetString()));
+        hosts[i].port = entries[i].port;
     }
     // The registration's proxy.
     int index = m_proxyType.GetCurSel();
@@ -467,7 +437,7 @@ void CLoginDlg::OnRegister()
         proxy.type = static_cast<uint32_t>(index - 1);
         host = m_proxyServerText.str();
         user = m_proxyUserText.str();
-        password = m_proxyPasswordText == kPlaceholder ? GetSavedProxyPassword().str() : m_proxyPasswordText.str();
+        password = m_proxyPasswordText == kPasswordPlaceholder ? GetSavedProxyPassword().str() : m_proxyPasswordText.str();
         proxy.host = host.c_str();
         proxy.port = static_cast<uint16_t>(std::atoi(m_proxyPortText));
         proxy.user = user.c_str();
@@ -637,4 +607,74 @@ LRESULT CLoginDlg::OnLoginStyleApply(WPARAM, LPARAM)
 {
     OnLoginStyleSelected();
     return 0;
+}
+
+// ---- Settings, through the settings store ----
+
+CString CLoginDlg::EncodePassword(const CString& password) const
+{
+    return m_settings.EncodePassword(password);
+}
+
+CString CLoginDlg::DecodePassword(const CString& stored) const
+{
+    return m_settings.DecodePassword(stored);
+}
+
+bool CLoginDlg::LoadAccounts(const char*)
+{
+    return m_settings.LoadAccounts();
+}
+
+CString CLoginDlg::GetSavedProxyPassword()
+{
+    return m_settings.GetSavedProxyPassword();
+}
+
+LOGIN_PROXY_TEXTS CLoginDlg::ReadProxyControls() const
+{
+    LOGIN_PROXY_TEXTS proxy;
+    proxy.index = m_proxyType.GetCurSel();
+    proxy.server = m_proxyServerEdit.GetWindowText();
+    proxy.port = m_proxyPortEdit.GetWindowText();
+    proxy.user = m_proxyUserEdit.GetWindowText();
+    proxy.password = m_proxyPasswordEdit.GetWindowText();
+    return proxy;
+}
+
+void CLoginDlg::SaveLoginSettings()
+{
+    LOGIN_SAVE_INPUT input;
+    input.account = m_page.m_account.GetWindowText();
+    input.style = GetLoginStyle();
+    input.remember = m_page.m_remember.GetCheck() == BST_CHECKED;
+    input.password = m_page.m_password.GetWindowText();
+    input.proxy = ReadProxyControls();
+    LOGIN_INFO info = {};
+    if (CLoginFrame* frame = Frame())
+        frame->GetLoginInfo(&info);
+    input.sessionName = CString(info.name, static_cast<int>(strnlen(info.name, sizeof info.name)));
+    input.sessionLoginId = info.loginId;
+    m_settings.SaveLoginSettings(input);
+}
+
+void CLoginDlg::SaveUpdateRestart()
+{
+    UPDATE_RESTART_DATA data;
+    data.account = m_page.m_account.GetWindowText();
+    data.password = m_page.m_password.GetWindowText();
+    data.remember = m_page.m_remember.GetCheck() == BST_CHECKED;
+    data.agree = m_page.m_agree.GetCheck() == BST_CHECKED;
+    m_settings.SaveUpdateRestart(data);
+}
+
+int CLoginDlg::LoadUpdateRestart()
+{
+    UPDATE_RESTART_DATA data;
+    int result = m_settings.LoadUpdateRestart(data);
+    m_page.m_account.SetWindowText(data.account);
+    m_page.m_password.SetWindowText(data.password);
+    m_page.m_remember.SetCheck(data.remember ? BST_CHECKED : BST_UNCHECKED);
+    m_page.m_agree.SetCheck(data.agree ? BST_CHECKED : BST_UNCHECKED);
+    return result;
 }

@@ -9,7 +9,6 @@
 #include "fx/controls.h"
 #include "fx/dialog.h"
 #include "shell/controls/edit_ex.h"
-#include "shell/ini_file.h"
 #include "shell/login/login_frame.h"
 #include "shell/login/login_settings.h"
 #include "shell/login/login_tab.h"
@@ -46,10 +45,6 @@ enum UPDATE_CHECK_OUTCOME {
 
 class CLoginDlg : public CDialog, public CSkinChangeListener, public CLoginTabOwner {
 public:
-    // The placeholder of a remembered password that is not shown.
-    static const char* const kPlaceholder;
-    // Entries of the login server list.
-    static constexpr int kLoginServerCapacity = 128;
 
     explicit CLoginDlg(HWND parent = nullptr);
     ~CLoginDlg() override;
@@ -81,8 +76,8 @@ public:
     void OnProxyTypeSelected();
 
     // Settings, through the settings store.
-    static CString EncodePassword(const CString& password);
-    static CString DecodePassword(const CString& stored);
+    CString EncodePassword(const CString& password) const;
+    CString DecodePassword(const CString& stored) const;
     bool LoadAccounts(const char* section);
     void SaveLoginSettings();
     void SaveUpdateRestart();
@@ -102,7 +97,7 @@ public:
 
     // State read by tests and by the start-up.
     int GetLoginStyle() const;
-    const std::vector<SAVED_ACCOUNT>& GetSavedAccounts() const { return m_savedAccounts; }
+    const std::vector<SAVED_ACCOUNT>& GetSavedAccounts() const { return m_settings.GetAccounts(); }
     CLoginTab_name& GetAccountPage() { return m_page; }
     CSkinTabCtrl* GetStyleTab() const { return m_styleTab; }
     COLORREF GetHintColour() const { return m_hintColour; }
@@ -127,8 +122,7 @@ private:
     struct LoginBuffers;
 
     CLoginFrame* Frame() const;
-    // The settings store's view of the controls.
-    LOGIN_FORM ReadForm() const;
+    LOGIN_PROXY_TEXTS ReadProxyControls() const;
     void BackToIdle();
     void SetCaption(const char* text);
     void SetLoginCaption(const char* text);
@@ -150,9 +144,8 @@ private:
     HICON m_icon = nullptr;
     CToolTipCtrl m_tips;
     CSkinHtmlView* m_advert = nullptr;
-    CIniFile m_config;
-    CIniFile m_system;
-    std::vector<SAVED_ACCOUNT> m_savedAccounts;
+    // config.ini and System.ini, and the remembered accounts.
+    CLoginSettings m_settings;
     UPD_PROXY_INFO m_proxyRecord = {};
     char m_proxyHost[128] = {};
     char m_proxyUser[128] = {};

@@ -239,25 +239,13 @@ void CLoginDlg::OnLogin()
     }
 
     // 9. The placeholder stands for the remembered password of the same
-    // account; without one it is no password at all.
+    // account; without one it is refused like an empty field.
     CString typed = m_page.m_password.GetWindowText();
-    bool replaced = false;
-    if (typed == kPlaceholder) {
-        int style = GetLoginStyle();
-        for (const SAVED_ACCOUNT& saved : m_savedAccounts) {
-            const char* key = style == 1 ? saved.id : style == 0 ? saved.name : nullptr;
-            if (key && buffers->account == key) {
-                buffers->password = DecodePassword(saved.password);
-                replaced = true;
-                break;
-            }
-        }
-        if (!replaced)
-            typed.Empty();
-    }
-    if (!replaced)
-        buffers->password = typed;
-    if (!replaced && buffers->password.IsEmpty()) {
+    LOGIN_PASSWORD_RESULT resolved =
+        m_settings.ResolvePassword(buffers->account, GetLoginStyle(), typed, buffers->password);
+    if (!typed.IsEmpty())
+        SecureZeroMemory(typed.GetBuffer(typed.GetLength()), static_cast<size_t>(typed.GetLength()));
+    if (resolved == LOGIN_PASSWORD_REFUSED) {
         ReportEmptyInput();
         BackToIdle();
         return;
@@ -286,8 +274,7 @@ void CLoginDlg::OnLogin()
     if (result == 0 && (buffers->fresh || buffers->refreshFlag != 0))
         RewriteServerList(*buffers);
     if (result == 0) {
-        int serverList = buffers->serverIndex + 1;
-        m_config.WriteInt("LoginServer", "ServerList", &serverList, 0);
+        m_settings.WriteServerChoice(buffers->serverIndex + 1);
     }
 
     // 13.
@@ -352,11 +339,8 @@ void CLoginDlg::EnableAfterCancel()
 
 bool CLoginDlg::PrepareServerList(LoginBuffers& buffers)
 {
-    CString publishText, intervalText;
-    m_system.GetString("LoginSvr_Refresh", "publish_time", publishText);
-    int interval = 0;
-    if (!m_system.GetInt("LoginSvr_Refresh", "time_interval", &interval))
-        interval = 0;
+    CString publishText = m_settings.ReadPublishTime();
+    int interval = m_settings.ReadRefreshInterval();
     TIME_FIELDS publishFields = ParseTimeText(publishText.str());
     if (!FieldsValid(publishFields)) {
         Message("系统文件出错，请重新安装!");
@@ -366,11 +350,9 @@ bool CLoginDlg::PrepareServerList(LoginBuffers& buffers)
     time_t publish = LocalTime(publishFields, -1);
     buffers.now = std::time(nullptr);
 
-    CString lastText;
-    if (!m_config.GetString("LoginServer", "last_refresh", lastText)) {
-        m_config.WriteString("LoginServer", "last_refresh", FormatTime(buffers.now).c_str(), 0);
-        lastText.Empty();
-    }
+    CString lastText = m_settings.ReadLastRefresh();
+    if (lastText.IsEmpty())
+        m_settings.WriteLastRefresh(FormatTime(buffers.now).c_str());
     TIME_FIELDS last = ParseTimeText(lastText.str());
     if (last.month < 1 || last.month > 12) last.month = 1;
     if (last.day < 1 || last.day > 31) last.day = 1;
@@ -380,58 +362,30 @@ bool CLoginDlg::PrepareServerList(LoginBuffers& buffers)
     if (last.year < 1985) last.year = 1985;
     time_t lastRefresh = LocalTime(last, 1);
 
-    int count = 0;
-    bool haveCount = m_config.GetInt("LoginServer", "count", &count);
     buffers.fresh = publish > buffers.now ||
-                    !(lastRefresh > buffers.now - static_cast<time_t>(interval) * 24 * 60 * 60) || !haveCount;
-    buffers.servers.assign(kLoginServerCapacity, SERVER_ADDR{});
+                    !(lastRefresh > buffers.now - static_cast<time_t>(interval) * 24 * 60 * 60) ||
+                    !m_settings.HasServerCache();
+    buffers.servers.assign(LOGIN_SERVER_CAPACITY, SERVER_ADDR{});
     if (buffers.fresh) {
-        buffers.serverCount = kLoginServerCapacity;
+        buffers.serverCount = LOGIN_SERVER_CAPACITY;
         buffers.refreshFlag = 1;
         return true;
     }
-    // A stored count above the list's capacity reads as the capacity.
-    if (count < 0)
-        count = 0;
-    if (count > kLoginServerCapacity)
-        count = kLoginServerCapacity;
     buffers.refreshFlag = 0;
-    buffers.serverCount = count;
-    for (int n = 1; n <= count; ++n) {
-        CString addrKey, nameKey, addr, name;
-        addrKey.Format("svraddr%d", n);
-        nameKey.Format("svrname%d", n);
-        m_config.GetString("LoginServer", addrKey, addr);
-        m_config.GetString("LoginServer", nameKey, name);
-        SERVER_ADDR& entry = buffers.servers[static_cast<size_t>(n - 1)];
-        unsigned int word = 0;
-        int port = 0;
-        std::sscanf(addr, "%08X,%d", &word, &port);
-        entry.address = word;
-        entry.port = static_cast<uint16_t>(port);
-        lstrcpynA(entry.name, name, sizeof entry.name);
-    }
+    buffers.serverCount = m_settings.ReadServerCache(buffers.servers.data());
     return true;
 }
 
 void CLoginDlg::ReadEntryHosts(LoginBuffers& buffers) const
 {
     // Without [NATServer] "count" the request carries no entry hosts.
-    int count = 0;
-    if (!m_system.GetInt("NATServer", "count", &count) || count < 0)
-        count = 0;
-    buffers.hostTexts.resize(static_cast<size_t>(count));
-    buffers.hosts.resize(static_cast<size_t>(count));
-    for (int n = 1; n <= count; ++n) {
-        CString key, value;
-        key.Format("NAT%d", n);
-        m_system.GetString("NATServer", key, value);
-        int comma = value.Find(',');
-        std::string& text = buffers.hostTexts[static_cast<size_t>(n - 1)];
-        text = comma >= 0 ? value.Left(comma).str() : value.str();
-        HOST_PORT& host = buffers.hosts[static_cast<size_t>(n - 1)];
-        host.address = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(text.c_str()));
-        host.port = static_cast<uint16_t>(comma >= 0 ? std::atoi(value.Mid(comma + 1)) : 0);
+    std::vector<LOGIN_ENTRY_HOST> entries = m_settings.ReadEntryHosts();
+    buffers.hostTexts.resize(entries.size());
+    buffers.hosts.resize(entries.size());
+    for (size_t i = 0; i < entries.size(); ++i) {
+        buffers.hostTexts[i] = entries[i].host.str();
+        buffers.hosts[i].address = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(buffers.hostTexts[i].c_str()));
+        buffers.hosts[i].port = entries[i].port;
     }
 }
 
@@ -441,7 +395,7 @@ int CLoginDlg::ReadServerIndex() const
     if (selection > 0)
         return selection - 1;
     int serverList = 0;
-    if (!m_config.GetInt("LoginServer", "ServerList", &serverList))
+    if (!m_settings.ReadServerChoice(&serverList))
         return -1000;
     return serverList - 1;
 }
@@ -455,7 +409,7 @@ bool CLoginDlg::ReadProxy(LoginBuffers& buffers)
     lstrcpynA(buffers.proxyHost, m_proxyServerEdit.GetWindowText(), sizeof buffers.proxyHost);
     lstrcpynA(buffers.proxyUser, m_proxyUserEdit.GetWindowText(), sizeof buffers.proxyUser);
     CString password = m_proxyPasswordEdit.GetWindowText();
-    if (password == kPlaceholder)
+    if (password == kPasswordPlaceholder)
         password = GetSavedProxyPassword();
     lstrcpynA(buffers.proxyPassword, password, sizeof buffers.proxyPassword);
     buffers.proxy.host = buffers.proxyHost;
@@ -467,24 +421,12 @@ bool CLoginDlg::ReadProxy(LoginBuffers& buffers)
 
 void CLoginDlg::RewriteServerList(const LoginBuffers& buffers)
 {
-    m_config.DeleteSection("LoginServer");
-    m_config.WriteString("LoginServer", "last_refresh", FormatTime(buffers.now).c_str(), 0);
     int count = buffers.serverCount;
-    if (count > kLoginServerCapacity)
-        count = kLoginServerCapacity;
+    if (count > LOGIN_SERVER_CAPACITY)
+        count = LOGIN_SERVER_CAPACITY;
     if (count < 0)
         count = 0;
-    m_config.WriteInt("LoginServer", "count", &count, 0);
-    for (int n = 1; n <= count; ++n) {
-        const SERVER_ADDR& entry = buffers.servers[static_cast<size_t>(n - 1)];
-        CString addrKey, nameKey, addr;
-        addrKey.Format("svraddr%d", n);
-        nameKey.Format("svrname%d", n);
-        addr.Format("%08x,%d", entry.address, entry.port);
-        m_config.WriteString("LoginServer", addrKey, addr, 0);
-        CString name(entry.name, static_cast<int>(strnlen(entry.name, sizeof entry.name)));
-        m_config.WriteString("LoginServer", nameKey, name, 0);
-    }
+    m_settings.WriteServerCache(buffers.servers.data(), count, FormatTime(buffers.now).c_str());
 }
 
 bool CLoginDlg::LogoutCurrent()
@@ -612,8 +554,9 @@ BOOL CLoginDlg::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result)
             CString text = m_page.m_account.GetWindowText();
             int style = GetLoginStyle();
             if (!text.IsEmpty()) {
-                for (size_t i = 0; i < m_savedAccounts.size(); ++i) {
-                    const char* key = style == 1 ? m_savedAccounts[i].id : m_savedAccounts[i].name;
+                const std::vector<SAVED_ACCOUNT>& saved = m_settings.GetAccounts();
+                for (size_t i = 0; i < saved.size(); ++i) {
+                    const char* key = style == 1 ? saved[i].id : saved[i].name;
                     if (std::strncmp(key, text, kAccountCompareLength) == 0) {
                         m_rememberedAccount = static_cast<int>(i);
                         break;
@@ -649,7 +592,7 @@ void CLoginDlg::FillAccountList(int style, int selection)
     m_page.m_account.EnableWindow(true);
     m_page.m_password.EnableWindow(true);
     m_page.m_account.ResetContent();
-    for (const SAVED_ACCOUNT& account : m_savedAccounts)
+    for (const SAVED_ACCOUNT& account : m_settings.GetAccounts())
         m_page.m_account.AddString(style == 1 ? account.id : account.name);
     m_page.m_account.SetCurSel(selection);
     OnAccountSelChange();
