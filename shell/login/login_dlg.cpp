@@ -9,7 +9,7 @@
 #include "fx/app.h"
 #include "fx/ddx.h"
 #include "fx/gdi.h"
-#include "outside/glazel/include/tabctrl.h"
+#include "outside/glazel/include/glazel_controls.h"
 #include "res/shell_res.h"
 #include "shell/controls/skin_images.h"
 #include "shell/html_view.h"

@@ -6,6 +6,7 @@
 
 #include "core/platform/core_records.h"
 #include "core/platform/lobby_events.h"
+#include "core/platform/net_call.h"
 #include "fx/controls.h"
 #include "fx/dialog.h"
 #include "shell/controls/edit_ex.h"

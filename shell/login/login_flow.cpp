@@ -5,7 +5,7 @@
 
 #include "core/base/result_codes.h"
 #include "core/lobby/lobby_api.h"
-#include "outside/glazel/include/tabctrl.h"
+#include "outside/glazel/include/glazel_controls.h"
 #include "shell/lobby_message.h"
 #include "shell/login/identify_dlg.h"
 
@@ -549,7 +549,7 @@ BOOL CLoginDlg::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result)
 {
     auto* header = reinterpret_cast<NMHDR*>(lParam);
     if (m_styleTab && header && header->hwndFrom == m_styleTab->GetSafeHwnd()) {
-        if (header->code == 5) {
+        if (header->code == SKIN_TCN_SELCHANGING) {
             m_rememberedAccount = -1;
             CString text = m_page.m_account.GetWindowText();
             int style = GetLoginStyle();
@@ -563,7 +563,7 @@ BOOL CLoginDlg::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result)
                     }
                 }
             }
-        } else if (header->code == 0) {
+        } else if (header->code == SKIN_TCN_SELCHANGE) {
             OnLoginStyleSelected();
         }
     }
