@@ -5,6 +5,7 @@
 
 #include "outside/glazel/include/glazel_controls.h"
 #include "shell/login/login_settings.h"
+#include "shell/window_messages.h"
 
 using namespace logintest;
 
@@ -111,7 +112,9 @@ TEST(LoginDialog, WithoutSettingsItShowsNothingRememberedAndNoProxy)
         EXPECT_EQ("用户名:", dialog.GetAccountPage().GetAccountLabel().str());
         // The auto-login message puts the focus on the account field.
         EXPECT_TRUE(WaitUntil([&] {
-            GUITHREADINFO info = {sizeof info};
+            GUITHREADINFO info;
+            std::memset(&info, 0, sizeof info);
+            info.cbSize = sizeof info;
             GetGUIThreadInfo(GetWindowThreadProcessId(d.Dialog(), nullptr), &info);
             return info.hwndFocus == d.AccountEdit();
         }));

@@ -249,8 +249,9 @@ TEST(LoginFlow, PublishTimesAreCheckedBeforeTheLogin)
         std::string text;
         INT_PTR result = run.Run(dialog, [&](CDriver& d) {
             TypeAndLogin(d, "demo", "demo123", false);
-            if (!c.accepted)
+            if (!c.accepted) {
                 EXPECT_TRUE(d.TakeMessage(&text)) << c.publish;
+            }
         });
         if (c.accepted) {
             EXPECT_EQ(IDOK, result) << c.publish;

@@ -307,33 +307,36 @@ inline std::string TextOf(HWND window)
 
 // Top-level windows of this process owned by `owner` with the class and
 // title given (empty: any title).
+struct OwnedSearch {
+    HWND owner;
+    const char* className;
+    const char* title;
+    HWND found;
+};
+
+inline BOOL CALLBACK FindOwnedStep(HWND window, LPARAM param)
+{
+    auto* s = reinterpret_cast<OwnedSearch*>(param);
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    char name[64] = {};
+    GetClassNameA(window, name, sizeof name);
+    if (process != GetCurrentProcessId() || std::strcmp(name, s->className) != 0 || !IsWindowVisible(window))
+        return TRUE;
+    if (s->owner && GetWindow(window, GW_OWNER) != s->owner)
+        return TRUE;
+    char text[256] = {};
+    GetWindowTextA(window, text, sizeof text);
+    if (*s->title && std::strcmp(text, s->title) != 0)
+        return TRUE;
+    s->found = window;
+    return FALSE;
+}
+
 inline HWND FindOwned(HWND owner, const char* className, const char* title)
 {
-    struct Search {
-        HWND owner;
-        const char* className;
-        const char* title;
-        HWND found;
-    } search = {owner, className, title, nullptr};
-    EnumWindows(
-        [](HWND window, LPARAM param) -> BOOL {
-            auto* s = reinterpret_cast<Search*>(param);
-            DWORD process = 0;
-            GetWindowThreadProcessId(window, &process);
-            char name[64] = {};
-            GetClassNameA(window, name, sizeof name);
-            if (process != GetCurrentProcessId() || std::strcmp(name, s->className) != 0 || !IsWindowVisible(window))
-                return TRUE;
-            if (s->owner && GetWindow(window, GW_OWNER) != s->owner)
-                return TRUE;
-            char title[256] = {};
-            GetWindowTextA(window, title, sizeof title);
-            if (*s->title && std::strcmp(title, s->title) != 0)
-                return TRUE;
-            s->found = window;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&search));
+    OwnedSearch search = {owner, className, title, nullptr};
+    EnumWindows(&FindOwnedStep, reinterpret_cast<LPARAM>(&search));
     return search.found;
 }
 
