@@ -3,6 +3,7 @@
 // read from the window, the stand-in's call log and config.ini.
 #include "login_test_support.h"
 
+#include "account/regist_dlg.h"
 #include "shell/login/login_settings.h"
 
 #include <ctime>
@@ -524,4 +525,76 @@ TEST(LoginFlow, ASecondPressWhileTheLoginReturnsOnlyCancels)
     EXPECT_EQ(1, CountCalls("MRL_Login"));
     EXPECT_EQ(1, run.Frame().handOvers);
     EXPECT_FALSE(run.Frame().IsLoggedIn());
+}
+
+namespace {
+
+// A stand-in for the registration wizard's pages: registers the next name
+// of the list through the platform with the login dialog's entry hosts and
+// proxy.
+const char* g_newName = nullptr;
+uint64_t g_newId = 0;
+uint32_t g_registerResult = 0xFFFFFFFFu;
+
+INT_PTR RegisterThroughThePlatform(CRegistDlg& wizard)
+{
+    REGISTER_INFO info = {};
+    lstrcpynA(info.userName, g_newName, sizeof info.userName);
+    lstrcpynA(info.password, "fresh123", sizeof info.password);
+    g_newId = 0;
+    g_registerResult = LC_UserRegister(wizard.GetHosts(), wizard.GetHostCount(), wizard.GetProxy(), &info, &g_newId,
+                                       wizard.GetParentHwnd());
+    if (g_registerResult != 0)
+        return IDCANCEL;
+    wizard.SetRegisteredUser(info, g_newId);
+    return IDOK;
+}
+
+}  // namespace
+
+TEST(LoginFlow, ANewlyRegisteredAccountLogsInAtOnce)
+{
+    LOGIN_CASE({"System.ini", SystemIni()});
+    CLoginRun run;
+    ASSERT_TRUE(run.EngineReady());
+
+    // Without the wizard's pages registration is given up: nothing changes.
+    {
+        CLoginDlg dialog(run.Frame().m_hWnd);
+        INT_PTR result = run.Run(dialog, [&](CDriver& d) {
+            d.ClickPage(IDC_TAB_REGISTER);
+            Sleep(300);
+            EXPECT_EQ("登录", d.LoginCaption());
+            EXPECT_EQ("", TextOf(d.AccountEdit()));
+            d.CloseBox();
+        });
+        EXPECT_EQ(IDCANCEL, result);
+        EXPECT_EQ(0u, MRLT_GetLogCount());
+    }
+
+    CRegistDlg::Runner previous = CRegistDlg::SetRunner(&RegisterThroughThePlatform);
+    const struct {
+        const char* name;
+        int style;
+    } cases[] = {{"newbie", 0}, {"another", 1}};
+    for (const auto& c : cases) {
+        g_newName = c.name;
+        std::string styleText = std::to_string(c.style);
+        WritePrivateProfileStringA("loginstyle", "style", styleText.c_str(), (ProgramFolder() + "\\config.ini").c_str());
+        CLoginDlg dialog(run.Frame().m_hWnd);
+        std::string typed;
+        INT_PTR result = run.Run(dialog, [&](CDriver& d) {
+            d.ClickPage(IDC_TAB_REGISTER);
+            EXPECT_TRUE(WaitUntil([&] { return !TextOf(d.AccountEdit()).empty(); }));
+            typed = TextOf(d.AccountEdit());
+        });
+        EXPECT_EQ(0u, g_registerResult) << c.name;
+        EXPECT_EQ(IDOK, result) << c.name;
+        EXPECT_EQ(g_newId, run.Frame().Login().userId) << c.name;
+        EXPECT_EQ(c.style == 1 ? std::to_string(g_newId) : std::string(c.name), typed);
+        // Not remembered: the new account is saved without its password.
+        EXPECT_EQ(std::to_string(g_newId), IniText("UserKey", "user1id"));
+        EXPECT_EQ("", IniText("UserKey", "user1password"));
+    }
+    CRegistDlg::SetRunner(previous);
 }
