@@ -66,7 +66,6 @@ private:
 
     CCodeGlyph m_glyphs[CODE_LENGTH];
     CRect m_pictureRect;
-    CFont m_linkFont;
     uint32_t m_regenerate = 1;
     CSoftKeyNumWnd m_keyboard;
     char m_identity[IDENTITY_LIMIT + 1] = {};

@@ -207,7 +207,7 @@ public:
 
 private:
     // Writes [UserKey] in one call from these entries.
-    void WriteUserKey(const std::vector<const SAVED_ACCOUNT*>& entries, const SAVED_ACCOUNT* first);
+    void WriteUserKey(const std::vector<SAVED_ACCOUNT>& entries);
     void DeleteAccountSections();
 
     CIniFile m_config;
