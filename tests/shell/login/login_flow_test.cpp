@@ -4,6 +4,7 @@
 #include "login_test_support.h"
 
 #include "account/regist_dlg.h"
+#include "shell/login/identify_dlg.h"
 #include "shell/login/login_settings.h"
 
 #include <ctime>
@@ -597,4 +598,122 @@ TEST(LoginFlow, ANewlyRegisteredAccountLogsInAtOnce)
         EXPECT_EQ("", IniText("UserKey", "user1password"));
     }
     CRegistDlg::SetRunner(previous);
+}
+
+namespace {
+
+// The identity check as the user meets it: waits for it, reads the code it
+// shows, types it, clicks the number on its keyboard and presses OK.
+struct IdentityAnswer {
+    bool shown = false;
+    bool keyboardShown = false;
+    std::string number;  // what the number field showed afterwards
+};
+
+void AnswerIdentity(CDriver& d, const char* digits, IdentityAnswer& answer,
+                    const std::function<void()>& beforeOk = nullptr)
+{
+    HWND check = nullptr;
+    answer.shown = WaitUntil([&] { return (check = FindOwned(d.Dialog(), "#32770", "Tev安全中心")) != nullptr; });
+    if (!answer.shown)
+        return;
+    auto* dialog = dynamic_cast<CIdentifyDlg*>(CWnd::FromHandle(check));
+    if (!dialog) {
+        ADD_FAILURE() << "no identity dialog object";
+        return;
+    }
+    std::string code;
+    for (int i = 0; i < CIdentifyDlg::CODE_LENGTH; ++i)
+        code += dialog->GetCodeChar(i);
+    SendMessageA(GetDlgItem(check, IDC_IDENTIFY_CODE), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(code.c_str()));
+    HWND keyboard = dialog->GetKeyboard().m_hWnd;
+    answer.keyboardShown = WaitUntil([&] { return IsWindowVisible(keyboard) != FALSE; }, 5000);
+    for (const char* digit = digits; *digit; ++digit) {
+        for (const CSoftKey& key : dialog->GetKeyboard().GetKeys()) {
+            if (key.GetChar() != *digit)
+                continue;
+            CRect rect = key.GetRect();
+            LPARAM at = MAKELPARAM((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+            SendMessageA(keyboard, WM_LBUTTONDOWN, MK_LBUTTON, at);
+            SendMessageA(keyboard, WM_LBUTTONUP, 0, at);
+            break;
+        }
+    }
+    answer.number = TextOf(GetDlgItem(check, IDC_IDENTIFY_NUMBER));
+    if (beforeOk)
+        beforeOk();
+    PostMessageA(check, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    WaitUntil([&] { return !IsWindow(check); });
+}
+
+}  // namespace
+
+TEST(LoginFlow, CheckTypesTheShownCodeClicksItsNumberAndLogsIn)
+{
+    LOGIN_CASE({"System.ini", SystemIni()});
+    CLoginRun run;
+    ASSERT_TRUE(run.EngineReady());
+    CCaptionRecorder captions(GetCurrentThreadId());
+    CLoginDlg dialog(run.Frame().m_hWnd);
+    IdentityAnswer answer;
+    INT_PTR result = run.Run(dialog, [&](CDriver& d) {
+        captions.Watch(d.Dialog());
+        TypeAndLogin(d, "check", "check123", true);
+        AnswerIdentity(d, "8866", answer);
+    });
+    EXPECT_TRUE(answer.shown);
+    EXPECT_TRUE(answer.keyboardShown);
+    EXPECT_EQ(std::string(4, '*'), answer.number.substr(0, 4));
+    EXPECT_EQ(IDOK, result);
+    EXPECT_EQ(10002u, run.Frame().Login().userId);
+    EXPECT_TRUE(Contains(captions.Captions(), "正在验证身份..."));
+    EXPECT_EQ("10002", IniText("UserKey", "user1id"));
+}
+
+TEST(LoginFlow, AWrongIdentityNumberFailsTheLoginAndSavesNothing)
+{
+    LOGIN_CASE({"System.ini", SystemIni()});
+    CLoginRun run;
+    ASSERT_TRUE(run.EngineReady());
+    CLoginDlg dialog(run.Frame().m_hWnd);
+    IdentityAnswer answer;
+    std::string text;
+    INT_PTR result = run.Run(dialog, [&](CDriver& d) {
+        TypeAndLogin(d, "check", "check123", true);
+        AnswerIdentity(d, "1234", answer);
+        EXPECT_TRUE(d.TakeMessage(&text));
+        d.CloseBox();
+    });
+    EXPECT_TRUE(answer.shown);
+    EXPECT_EQ(0u, text.find("登录失败。\n")) << text;
+    EXPECT_GT(text.size(), std::strlen("登录失败。\n"));
+    EXPECT_EQ(IDCANCEL, result);
+    EXPECT_FALSE(run.Frame().IsLoggedIn());
+    EXPECT_EQ(kMissing, IniText("UserKey", "NUM"));
+}
+
+TEST(LoginFlow, AnIdentityCheckAnsweredTooLateFailsWithTheTimeOut)
+{
+    LOGIN_CASE({"System.ini", SystemIni()});
+    CLoginRun run;
+    ASSERT_TRUE(run.EngineReady());
+    g_core.SetLoginVerifyTimeout(400);
+    CLoginDlg dialog(run.Frame().m_hWnd);
+    IdentityAnswer answer;
+    std::string text;
+    bool captionEmptied = false;
+    INT_PTR result = run.Run(dialog, [&](CDriver& d) {
+        TypeAndLogin(d, "check", "check123", true);
+        AnswerIdentity(d, "8866", answer, [&] {
+            // The core gives up while the check is still open.
+            captionEmptied = WaitCaption(d, "");
+        });
+        EXPECT_TRUE(d.TakeMessage(&text));
+        d.CloseBox();
+    });
+    EXPECT_TRUE(answer.shown);
+    EXPECT_TRUE(captionEmptied);
+    EXPECT_EQ(0u, text.find("登录失败。\n")) << text;
+    EXPECT_EQ(IDCANCEL, result);
+    EXPECT_FALSE(run.Frame().IsLoggedIn());
 }
