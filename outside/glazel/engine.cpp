@@ -10,7 +10,19 @@
 // then told to lay itself out again. Applying a theme hands every skinned
 // window its attributes and the relayout again, in the order they were
 // first skinned.
+//
+// Frames: a skinned dialog with a caption whose key the theme has a section
+// for gets its frame and caption drawn by the engine in the section's
+// colours instead of the system's. The engine draws where the dialog's own
+// handling of WM_NCPAINT and WM_NCACTIVATE reaches its default, through a
+// dialog procedure of its own in front of the dialog's: a dialog that
+// answers WM_NCPAINT itself (and draws nothing) gets no frame from the
+// engine. WM_NCACTIVATE and WM_SETTEXT paint the frame again through
+// WM_NCPAINT.
+// Other windows keep the system's frames.
 #include "outside/glazel/include/glazel.h"
+#include "outside/glazel/skin_colours.h"
+#include "outside/glazel/tab_ctrl.h"
 #include "outside/glazel/theme.h"
 
 #include <commctrl.h>
@@ -29,6 +41,8 @@ const uint32_t kTextCapacity = 4096;
 struct SkinnedWindow {
     HWND window;
     std::string key;
+    LONG_PTR previousDlgProc = 0;  // the dialog's own procedure, behind the engine's
+    int active = -1;               // caption state from WM_NCACTIVATE; -1 before the first
 };
 
 struct Engine {
@@ -73,9 +87,11 @@ std::string SectionAttributes(const glazel::Theme* theme, const std::string& key
     return it == theme->attributes.end() ? std::string() : it->second;
 }
 
+}  // namespace
+
 // The colour of a skinned window: its section's value, else the theme's
 // default, else the fallback.
-COLORREF WindowColour(HWND window, const char* name, COLORREF fallback)
+COLORREF glazel::SkinColour(HWND window, const char* name, COLORREF fallback)
 {
     if (!g_engine || !g_engine->current)
         return fallback;
@@ -86,11 +102,29 @@ COLORREF WindowColour(HWND window, const char* name, COLORREF fallback)
     return colour;
 }
 
+namespace {
+
+using glazel::SkinColour;
+
+INT_PTR CALLBACK FrameDlgProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam);
+
+// Puts the dialog's own procedure back when the engine's is still in front.
+void RestoreDlgProc(const SkinnedWindow& skinned)
+{
+    if (!skinned.previousDlgProc || !IsWindow(skinned.window))
+        return;
+    if (GetWindowLongPtrA(skinned.window, DWLP_DLGPROC) == reinterpret_cast<LONG_PTR>(&FrameDlgProc))
+        SetWindowLongPtrA(skinned.window, DWLP_DLGPROC, skinned.previousDlgProc);
+}
+
 void Forget(HWND window)
 {
     if (!g_engine)
         return;
     auto& list = g_engine->windows;
+    for (const auto& w : list)
+        if (w.window == window)
+            RestoreDlgProc(w);
     list.erase(std::remove_if(list.begin(), list.end(), [&](const SkinnedWindow& w) { return w.window == window; }),
                list.end());
     g_engine->initialisedDialogs.erase(window);
@@ -102,11 +136,11 @@ LRESULT OnEraseBackground(HWND window, HDC dc)
 {
     RECT client;
     GetClientRect(window, &client);
-    HBRUSH background = CreateSolidBrush(WindowColour(window, "bkColor", GetSysColor(COLOR_BTNFACE)));
+    HBRUSH background = CreateSolidBrush(SkinColour(window, "bkColor", GetSysColor(COLOR_BTNFACE)));
     FillRect(dc, &client, background);
     DeleteObject(background);
     if (!(GetWindowLongPtrA(window, GWL_STYLE) & WS_CHILD)) {
-        HBRUSH border = CreateSolidBrush(WindowColour(window, "borderColor", GetSysColor(COLOR_WINDOWFRAME)));
+        HBRUSH border = CreateSolidBrush(SkinColour(window, "borderColor", GetSysColor(COLOR_WINDOWFRAME)));
         FrameRect(dc, &client, border);
         DeleteObject(border);
     }
@@ -116,16 +150,130 @@ LRESULT OnEraseBackground(HWND window, HDC dc)
 // Text colour and background brush for the window's own controls.
 LRESULT OnCtlColor(HWND window, HDC dc)
 {
-    SetTextColor(dc, WindowColour(window, "textColor", GetSysColor(COLOR_BTNTEXT)));
+    SetTextColor(dc, SkinColour(window, "textColor", GetSysColor(COLOR_BTNTEXT)));
     SetBkMode(dc, TRANSPARENT);
     // One brush per colour for the process's life; a theme has few colours.
     static std::vector<std::pair<COLORREF, HBRUSH>> brushes;
-    COLORREF colour = WindowColour(window, "bkColor", GetSysColor(COLOR_BTNFACE));
+    COLORREF colour = SkinColour(window, "bkColor", GetSysColor(COLOR_BTNFACE));
     for (auto& b : brushes)
         if (b.first == colour)
             return reinterpret_cast<LRESULT>(b.second);
     brushes.emplace_back(colour, CreateSolidBrush(colour));
     return reinterpret_cast<LRESULT>(brushes.back().second);
+}
+
+// True for a skinned dialog with a caption whose key has a theme section.
+bool DrawsFrame(HWND window)
+{
+    const SkinnedWindow* skinned = FindSkinned(window);
+    if (!skinned || !g_engine->current || skinned->key.empty() || !IsDialog(window))
+        return false;
+    if (!g_engine->current->attributes.count(skinned->key))
+        return false;
+    LONG_PTR style = GetWindowLongPtrA(window, GWL_STYLE);
+    return (style & WS_CAPTION) == WS_CAPTION && !(style & WS_MINIMIZE);
+}
+
+COLORREF Blend(COLORREF a, COLORREF b)
+{
+    return RGB((GetRValue(a) + GetRValue(b)) / 2, (GetGValue(a) + GetGValue(b)) / 2, (GetBValue(a) + GetBValue(b)) / 2);
+}
+
+void Fill(HDC dc, const RECT& rect, COLORREF colour)
+{
+    HBRUSH brush = CreateSolidBrush(colour);
+    FillRect(dc, &rect, brush);
+    DeleteObject(brush);
+}
+
+// The frame around the client area, in window coordinates: the caption
+// band above the client area in the caption colour, the other sides in the
+// frame colour, a 1-pixel ring in the border colour, the window's text on
+// the caption and a close mark when the window has a system menu.
+void PaintFrame(HWND window, bool active)
+{
+    RECT outer;
+    GetWindowRect(window, &outer);
+    RECT client;
+    GetClientRect(window, &client);
+    MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&client), 2);
+    OffsetRect(&client, -outer.left, -outer.top);
+    OffsetRect(&outer, -outer.left, -outer.top);
+
+    COLORREF border = SkinColour(window, "borderColor", GetSysColor(COLOR_WINDOWFRAME));
+    COLORREF background = SkinColour(window, "bkColor", GetSysColor(COLOR_BTNFACE));
+    COLORREF caption = SkinColour(window, "captionColor", border);
+    if (!active)
+        caption = SkinColour(window, "captionInactiveColor", Blend(caption, background));
+    COLORREF frame = SkinColour(window, "frameColor", caption);
+    COLORREF text = SkinColour(window, "captionTextColor", RGB(255, 255, 255));
+
+    HDC dc = GetWindowDC(window);
+    if (!dc)
+        return;
+    ExcludeClipRect(dc, client.left, client.top, client.right, client.bottom);
+    Fill(dc, outer, frame);
+    RECT band = {outer.left, outer.top, outer.right, client.top};
+    Fill(dc, band, caption);
+    HBRUSH ring = CreateSolidBrush(border);
+    FrameRect(dc, &outer, ring);
+    DeleteObject(ring);
+
+    char title[512] = {};
+    GetWindowTextA(window, title, sizeof title);
+    HFONT font = reinterpret_cast<HFONT>(SendMessageA(window, WM_GETFONT, 0, 0));
+    HGDIOBJ oldFont = font ? SelectObject(dc, font) : nullptr;
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, text);
+    int captionTop = outer.top + GetSystemMetrics(SM_CYFRAME) / 2;
+    RECT textRect = {client.left + 4, captionTop, client.right - 24, client.top};
+    DrawTextA(dc, title, -1, &textRect, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
+    if (GetWindowLongPtrA(window, GWL_STYLE) & WS_SYSMENU) {
+        RECT close = {client.right - 22, captionTop, client.right - 2, client.top};
+        DrawTextA(dc, "×", -1, &close, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    }
+    if (oldFont)
+        SelectObject(dc, oldFont);
+    ReleaseDC(window, dc);
+}
+
+bool IsActiveCaption(const SkinnedWindow& skinned)
+{
+    if (skinned.active >= 0)
+        return skinned.active != 0;
+    return GetActiveWindow() == skinned.window;
+}
+
+// In front of a skinned dialog's own procedure: what the dialog leaves to
+// its default (its procedure answered FALSE) is where the engine draws.
+INT_PTR CALLBACK FrameDlgProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    SkinnedWindow* skinned = FindSkinned(window);
+    LONG_PTR previous = skinned ? skinned->previousDlgProc : 0;
+    INT_PTR handled = previous ? CallWindowProcA(reinterpret_cast<WNDPROC>(previous), window, msg, wParam, lParam) : FALSE;
+    if (handled || (msg != WM_NCPAINT && msg != WM_NCACTIVATE))
+        return handled;
+    try {
+        skinned = FindSkinned(window);
+        if (!skinned || !DrawsFrame(window))
+            return FALSE;
+        if (msg == WM_NCACTIVATE) {
+            // The system keeps its activation state without painting; the
+            // frame is painted through WM_NCPAINT, which the dialog may
+            // answer itself.
+            skinned->active = wParam ? 1 : 0;
+            DefWindowProcA(window, WM_NCACTIVATE, wParam, -1);
+            SendMessageA(window, WM_NCPAINT, 1, 0);
+            SetWindowLongPtrA(window, DWLP_MSGRESULT, TRUE);
+            return TRUE;
+        }
+        PaintFrame(window, IsActiveCaption(*skinned));
+        SetWindowLongPtrA(window, DWLP_MSGRESULT, 0);
+        return TRUE;
+    } catch (...) {
+        // The dialog gets the system's frame.
+        return FALSE;
+    }
 }
 
 LRESULT CALLBACK SkinProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR);
@@ -137,6 +285,16 @@ LRESULT OnNcDestroy(HWND window, WPARAM wParam, LPARAM lParam)
     return DefSubclassProc(window, WM_NCDESTROY, wParam, lParam);
 }
 
+// The system redraws the caption on its own when the text changes; the
+// frame is painted again the way every frame is.
+LRESULT OnSetText(HWND window, WPARAM wParam, LPARAM lParam)
+{
+    LRESULT result = DefSubclassProc(window, WM_SETTEXT, wParam, lParam);
+    if (IsWindow(window) && DrawsFrame(window))
+        SendMessageA(window, WM_NCPAINT, 1, 0);
+    return result;
+}
+
 LRESULT CALLBACK SkinProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR)
 {
     try {
@@ -146,6 +304,7 @@ LRESULT CALLBACK SkinProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam, U
         case WM_CTLCOLORSTATIC:
         case WM_CTLCOLORBTN: return OnCtlColor(window, reinterpret_cast<HDC>(wParam));
         case WM_NCDESTROY: return OnNcDestroy(window, wParam, lParam);
+        case WM_SETTEXT: return OnSetText(window, wParam, lParam);
         }
     } catch (...) {
         // Nothing may leave a window procedure; the message gets its default.
@@ -181,7 +340,12 @@ void Deliver(HWND window, const std::string& key)
 void Skin(HWND window, const std::string& key)
 {
     if (!FindSkinned(window)) {
-        g_engine->windows.push_back({window, key});
+        SkinnedWindow skinned{window, key};
+        if (IsDialog(window)) {
+            skinned.previousDlgProc = GetWindowLongPtrA(window, DWLP_DLGPROC);
+            SetWindowLongPtrA(window, DWLP_DLGPROC, reinterpret_cast<LONG_PTR>(&FrameDlgProc));
+        }
+        g_engine->windows.push_back(skinned);
         SetWindowSubclass(window, &SkinProc, kSubclassId, 0);
     } else {
         FindSkinned(window)->key = key;
@@ -354,21 +518,33 @@ void SkinEngineShutdown(void)
         return;
     if (g_engine->hook)
         UnhookWindowsHookEx(g_engine->hook);
-    for (const auto& w : g_engine->windows)
-        if (IsWindow(w.window))
+    for (const auto& w : g_engine->windows) {
+        if (IsWindow(w.window)) {
+            RestoreDlgProc(w);
             RemoveWindowSubclass(w.window, &SkinProc, kSubclassId);
+        }
+    }
     delete g_engine;
     g_engine = nullptr;
     g_pendingCallback = nullptr;
     g_pendingContext = nullptr;
 }
 
-HWND SkinEngineCreateControl(void*, const char*, HWND, DWORD, UINT, const RECT*, void*)
+HWND SkinEngineCreateControl(void* object, const char* classWord, HWND parent, DWORD style, UINT id,
+                             const RECT* rect, void*)
 {
-    // No skinned control class is built into this engine yet: every class
-    // word is unknown and the creation fails, as the callers expect for an
-    // unknown class.
-    return nullptr;
+    // Nothing may leave the library but a result.
+    try {
+        if (!classWord || !rect)
+            return nullptr;
+        if (lstrcmpA(classWord, "tabctrl") == 0)
+            return glazel::CreateTabCtrl(static_cast<CSkinTabCtrl*>(object), parent, style, id, *rect);
+        // The other control classes are not built into this engine: their
+        // creation fails as an unknown class word's does.
+        return nullptr;
+    } catch (...) {
+        return nullptr;
+    }
 }
 
 BOOL SkinEngineSkinScrollbars(void* engine, HWND window, const char* section)

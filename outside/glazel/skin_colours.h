@@ -1,0 +1,12 @@
+// What the engine's control classes need from the engine itself.
+#pragma once
+
+#include <windows.h>
+
+namespace glazel {
+
+// A colour attribute of the window's skin section in the current theme,
+// else of the theme's defaults, else the fallback.
+COLORREF SkinColour(HWND window, const char* name, COLORREF fallback);
+
+}  // namespace glazel
