@@ -140,6 +140,8 @@ BOOL CLoginDlg::OnInitDialog()
     m_page.ClientToScreen(&pageClient);
     m_page.SetWindowPos(nullptr, 7 - (pageClient.x - pageRect.left), 135 - (pageClient.y - pageRect.top), 0, 0,
                         SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    // A modeless page is not shown by a modal loop of its own.
+    m_page.ShowWindow(SW_SHOWNA);
 
     // 6. Style tab through the skin engine.
     CSkinEngine* engine = GetSkinImageEngine();

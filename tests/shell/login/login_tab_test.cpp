@@ -51,9 +51,10 @@ protected:
     void SetUp() override
     {
         g_skinListeners.SetUiThreadId(GetCurrentThreadId());
-        parent.CreateEx(0, nullptr, "login tab parent", WS_POPUP | WS_CAPTION, CRect(100, 100, 500, 400), nullptr, 0);
+        parent.CreateEx(0, nullptr, "", WS_POPUP, CRect(100, 100, 500, 400), nullptr, 0);
         page.SetOwner(&owner);
-        ASSERT_TRUE(page.Create(IDD_LOGIN_TAB_NAME, parent.m_hWnd));
+        ASSERT_NE(nullptr, parent.m_hWnd);
+        ASSERT_TRUE(page.Create(IDD_LOGIN_TAB_NAME, parent.m_hWnd)) << GetLastError();
         Pump();
     }
 
