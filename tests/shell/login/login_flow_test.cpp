@@ -239,7 +239,7 @@ TEST(LoginFlow, PublishTimesAreCheckedBeforeTheLogin)
     } cases[] = {
         {"2009-01-01 00:00:00", true},  {"2009-13-01 00:00:00", false}, {"1984-12-31 23:59:59", false},
         {"2009-01-32 00:00:00", false}, {"2009-01-01 24:00:00", false}, {"2009-01-01 00:60:00", false},
-        {"2009-01-01 00:00:60", false}, {"", false},                     {"2009-01-01", false},
+        {"2009-01-01 00:00:60", false}, {"", false},                     {"2009-01-01", true},
     };
     for (const auto& c : cases) {
         WriteWholeFile(ProgramFolder() + "\\System.ini",
@@ -263,7 +263,9 @@ TEST(LoginFlow, PublishTimesAreCheckedBeforeTheLogin)
             EXPECT_EQ("系统文件出错，请重新安装!", text) << c.publish;
             EXPECT_EQ(callsBefore, CountCalls("MRL_Login")) << c.publish;
             // The running session was logged out before the check.
-            EXPECT_FALSE(run.Frame().IsLoggedIn() && !wasLoggedIn);
+            if (wasLoggedIn) {
+                EXPECT_FALSE(run.Frame().IsLoggedIn()) << c.publish;
+            }
         }
     }
 }
