@@ -107,6 +107,12 @@ BOOL CLoginDlg::OnInitDialog()
     // 1. Framework initialisation (binds the controls).
     CDialog::OnInitDialog();
     m_progress.SetRange(0, 100);
+    // The template's initial lists.
+    m_server.ResetContent();
+    m_server.AddString("自动");
+    m_proxyType.ResetContent();
+    for (const char* type : kProxyTypes)
+        m_proxyType.AddString(type);
 
     // 2. Fold.
     m_fullRect = GetWindowRect();

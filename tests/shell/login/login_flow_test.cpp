@@ -23,12 +23,12 @@ std::string NowText(time_t shift = 0)
     return text;
 }
 
-// A config.ini with a cached list of the built-in world's two servers,
-// refreshed now, and the demo account remembered with its password.
+// A config.ini with a cached list of the built-in world's two servers
+// (address and port words as the platform gives them), refreshed now, and the demo account remembered with its password.
 std::string CachedConfig(const std::string& extra = std::string())
 {
     return "[LoginServer]\r\nlast_refresh=" + NowText() +
-           "\r\ncount=2\r\nsvraddr1=0100007f,6000\r\nsvrname1=one\r\nsvraddr2=0200007f,6000\r\nsvrname2=two\r\n" +
+           "\r\ncount=2\r\nsvraddr1=0100007f,28695\r\nsvrname1=one\r\nsvraddr2=0200007f,28695\r\nsvrname2=two\r\n" +
            extra;
 }
 
@@ -214,7 +214,8 @@ TEST(LoginFlow, TermsNotAcceptedShowsOnlyTheTermsMessage)
     CLoginDlg dialog(run.Frame().m_hWnd);
     std::string text;
     INT_PTR result = run.Run(dialog, [&](CDriver& d) {
-        TypeAndLogin(d, "demo", "demo123", false);
+        d.SetAccount("demo");
+        d.SetPassword("demo123");
         d.SetCheck(IDC_TAB_AGREE, false);
         d.Login();
         EXPECT_TRUE(d.TakeMessage(&text));
@@ -366,10 +367,15 @@ TEST(LoginFlow, TheLoginButtonWhileConnectingCancelsBackToIdle)
         EXPECT_EQ("取消", d.LoginCaption());
         EXPECT_FALSE(d.Enabled(d.PageItem(IDC_TAB_ACCOUNT)));
         d.Login();
-        EXPECT_TRUE(WaitUntil([&] { return d.LoginCaption() == "登录" && d.Enabled(d.PageItem(IDC_TAB_ACCOUNT)); }));
+        EXPECT_TRUE(WaitUntil([&] {
+            return d.LoginCaption() == "登录" && d.Enabled(d.PageItem(IDC_TAB_ACCOUNT)) &&
+                   d.Enabled(d.Item(IDC_LOGIN_EXIT)) && !d.Enabled(d.Item(IDC_LOGIN_PROXY_HOST));
+        }));
+        // Settled: no proxy chosen, the proxy fields stay disabled.
+        Sleep(300);
         EXPECT_EQ("Tev游戏", d.Caption());
-        // No proxy chosen: the proxy fields stay disabled.
         EXPECT_FALSE(d.Enabled(d.Item(IDC_LOGIN_PROXY_HOST)));
+        EXPECT_TRUE(d.Enabled(d.PageItem(IDC_TAB_PASSWORD)));
         EXPECT_EQ(nullptr, FindOwned(d.Dialog(), "#32770", "Tev游戏"));
         d.CloseBox();
     });
@@ -391,6 +397,7 @@ TEST(LoginFlow, ProxyChoicesReachThePlatformWithTheirTypes)
         MRL_PROXY proxy = {};
         std::string host, user, password;
         bool hadProxy = false;
+        std::string calls;
         CLoginDlg dialog(run.Frame().m_hWnd);
         INT_PTR result = run.Run(dialog, [&](CDriver& d) {
             d.ChooseProxy(index);
@@ -406,7 +413,8 @@ TEST(LoginFlow, ProxyChoicesReachThePlatformWithTheirTypes)
                     MRLT_GetLogEntry(i, &entry);
                     if (std::strcmp(entry.function, "MRL_ConnectToServerEx") != 0)
                         continue;
-                    const auto* record = reinterpret_cast<const MRL_PROXY*>(entry.args[3]);
+                    const auto* record = reinterpret_cast<const MRL_PROXY*>(static_cast<uintptr_t>(entry.args[3]));
+                    calls += std::string(entry.function) + " ";
                     hadProxy = record != nullptr;
                     if (record) {
                         proxy = *record;
@@ -425,7 +433,7 @@ TEST(LoginFlow, ProxyChoicesReachThePlatformWithTheirTypes)
             EXPECT_FALSE(hadProxy);
             continue;
         }
-        ASSERT_TRUE(hadProxy) << index;
+        ASSERT_TRUE(hadProxy) << index << " " << calls;
         EXPECT_EQ(static_cast<uint32_t>(expectedType[index]), proxy.type) << index;
         EXPECT_EQ("proxy.example", host) << index;
         EXPECT_EQ(8080, proxy.port) << index;
@@ -536,7 +544,7 @@ namespace {
 // of the list through the platform with the login dialog's entry hosts and
 // proxy.
 const char* g_newName = nullptr;
-uint64_t g_newId = 0;
+std::atomic<uint64_t> g_newId{0};
 uint32_t g_registerResult = 0xFFFFFFFFu;
 
 INT_PTR RegisterThroughThePlatform(CRegistDlg& wizard)
@@ -544,12 +552,13 @@ INT_PTR RegisterThroughThePlatform(CRegistDlg& wizard)
     REGISTER_INFO info = {};
     lstrcpynA(info.userName, g_newName, sizeof info.userName);
     lstrcpynA(info.password, "fresh123", sizeof info.password);
-    g_newId = 0;
-    g_registerResult = LC_UserRegister(wizard.GetHosts(), wizard.GetHostCount(), wizard.GetProxy(), &info, &g_newId,
+    uint64_t id = 0;
+    g_registerResult = LC_UserRegister(wizard.GetHosts(), wizard.GetHostCount(), wizard.GetProxy(), &info, &id,
                                        wizard.GetParentHwnd());
     if (g_registerResult != 0)
         return IDCANCEL;
-    wizard.SetRegisteredUser(info, g_newId);
+    g_newId = id;
+    wizard.SetRegisteredUser(info, id);
     return IDOK;
 }
 
@@ -582,21 +591,24 @@ TEST(LoginFlow, ANewlyRegisteredAccountLogsInAtOnce)
     } cases[] = {{"newbie", 0}, {"another", 1}};
     for (const auto& c : cases) {
         g_newName = c.name;
+        g_newId = 0;
         std::string styleText = std::to_string(c.style);
         WritePrivateProfileStringA("loginstyle", "style", styleText.c_str(), (ProgramFolder() + "\\config.ini").c_str());
         CLoginDlg dialog(run.Frame().m_hWnd);
         std::string typed;
         INT_PTR result = run.Run(dialog, [&](CDriver& d) {
             d.ClickPage(IDC_TAB_REGISTER);
-            EXPECT_TRUE(WaitUntil([&] { return !TextOf(d.AccountEdit()).empty(); }));
-            typed = TextOf(d.AccountEdit());
+            EXPECT_TRUE(WaitUntil([&] {
+                typed = TextOf(d.AccountEdit());
+                return g_newId != 0 && typed == (c.style == 1 ? std::to_string(g_newId.load()) : std::string(c.name));
+            }));
         });
         EXPECT_EQ(0u, g_registerResult) << c.name;
         EXPECT_EQ(IDOK, result) << c.name;
-        EXPECT_EQ(g_newId, run.Frame().Login().userId) << c.name;
-        EXPECT_EQ(c.style == 1 ? std::to_string(g_newId) : std::string(c.name), typed);
+        EXPECT_EQ(g_newId.load(), run.Frame().Login().userId) << c.name;
+        EXPECT_EQ(c.style == 1 ? std::to_string(g_newId.load()) : std::string(c.name), typed);
         // Not remembered: the new account is saved without its password.
-        EXPECT_EQ(std::to_string(g_newId), IniText("UserKey", "user1id"));
+        EXPECT_EQ(std::to_string(g_newId.load()), IniText("UserKey", "user1id"));
         EXPECT_EQ("", IniText("UserKey", "user1password"));
     }
     CRegistDlg::SetRunner(previous);

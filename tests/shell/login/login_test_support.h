@@ -167,7 +167,10 @@ inline DWORD RunInProgramCopy(const Files& files)
     if (output != INVALID_HANDLE_VALUE)
         CloseHandle(output);
     std::string shown = ReadWholeFile(outputPath);
-    if (code != 0)
+    // A copy that ran no case (a filter that matched nothing) did not pass.
+    if (code == 0 && shown.find("[  PASSED  ] 1 test.") == std::string::npos)
+        code = 0xFFFE;
+    if (code != 0 || !EnvText("LOGIN_TEST_SHOW").empty())
         std::printf("---- program copy (exit %lu) ----\n%s\n---- end ----\n", static_cast<unsigned long>(code),
                     shown.c_str());
     RemoveFolder(folder);
