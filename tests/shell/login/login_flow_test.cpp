@@ -164,7 +164,9 @@ TEST(LoginFlow, ASecondDialogLogsTheRememberedAccountInThroughThePlaceholder)
 
 TEST(LoginFlow, AHandWrittenConfigWithTheStoredVectorLogsIn)
 {
-    LOGIN_CASE({"System.ini", SystemIni()}, {"config.ini", CachedConfig(DemoRemembered())});
+    // No [NATServer]: no entry hosts, and the cached list still logs in.
+    LOGIN_CASE({"System.ini", "[LoginSvr_Refresh]\r\npublish_time=2009-01-01 00:00:00\r\ntime_interval=7\r\n"},
+               {"config.ini", CachedConfig(DemoRemembered())});
     CLoginRun run;
     ASSERT_TRUE(run.EngineReady());
     CLoginDlg dialog(run.Frame().m_hWnd);
@@ -244,7 +246,8 @@ TEST(LoginFlow, PublishTimesAreCheckedBeforeTheLogin)
     };
     for (const auto& c : cases) {
         WriteWholeFile(ProgramFolder() + "\\System.ini",
-                       std::string("[LoginSvr_Refresh]\r\npublish_time=") + c.publish + "\r\ntime_interval=7\r\n");
+                       std::string("[LoginSvr_Refresh]\r\npublish_time=") + c.publish +
+                           "\r\ntime_interval=7\r\n[NATServer]\r\ncount=1\r\nNAT1=127.0.0.1,5000\r\n");
         DeleteFileA((ProgramFolder() + "\\config.ini").c_str());
         bool wasLoggedIn = run.Frame().IsLoggedIn();
         int callsBefore = CountCalls("MRL_Login");

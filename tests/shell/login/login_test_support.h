@@ -389,9 +389,16 @@ public:
     }
     void Login() const { Click(IDC_LOGIN_OK); }
     void CloseBox() const { PostMessageA(m_dialog, WM_SYSCOMMAND, SC_CLOSE, 0); }
+    // Types into the account box as the keyboard does (the box and the
+    // dialog see the edit change), replacing what was there.
     void SetAccount(const char* text) const
     {
-        SendMessageA(AccountEdit(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text));
+        HWND edit = AccountEdit();
+        SendMessageA(edit, EM_SETSEL, 0, -1);
+        if (!*text)
+            SendMessageA(edit, WM_CHAR, VK_BACK, 0);
+        for (const char* ch = text; *ch; ++ch)
+            SendMessageA(edit, WM_CHAR, static_cast<WPARAM>(static_cast<unsigned char>(*ch)), 0);
     }
     void SetPassword(const char* text) const
     {
