@@ -150,7 +150,7 @@ MRL_API MRL_LoginWithSecurityInfo(uint32_t token, uint32_t kind, const void* use
                                   int32_t timeLimit, MRL_WAIT_HOOK hook, void* hookContext) {
     CALL(MRL_LoginWithSecurityInfo, token, kind, user, password, answer, code, WAIT_ARGS);
     return Serve(call, nullptr, 0, [&] {
-        return TheLoadedWorld().SecurityInfoLocked(kind, user, password, code);
+        return TheLoadedWorld().SecurityInfoLocked(kind, user, password, answer, code);
     });
 }
 

@@ -49,6 +49,12 @@ MRLT_API MRLT_SetToken(uint32_t token) {
     return 0;
 }
 
+MRLT_API MRLT_SetChallengeCode(uint32_t fixed, uint32_t code) {
+    std::lock_guard<std::mutex> lock(StateLock());
+    TheWorld().FixChallengeCodeLocked(fixed != 0, code);
+    return 0;
+}
+
 MRLT_API MRLT_PushRoomEvent(uint32_t room, uint32_t event, const void* data, uint32_t length,
                             const void* payload, uint32_t payloadLength, uint32_t pointerOffset) {
     const uint8_t* d = static_cast<const uint8_t*>(data);

@@ -233,6 +233,7 @@ void World::ReloadLocked() {
     if (!fromFile) ParseWorld(DefaultWorldText(), &data, nullptr);
     m_data = std::move(data);
     m_loaded = true;
+    m_codeFixed = false;
     m_present.clear();
     m_playing.clear();
     ResetSessionLocked();
@@ -303,7 +304,13 @@ uint32_t World::LoginLocked(uint32_t kind, const void* user, const char* passwor
 uint32_t World::HostInfoLocked(uint8_t* challenge) {
     if (!m_connected || !m_account) return MRL_E_NETWORK;
     if (m_account->kind == AccountKind::Verify) {
-        for (int i = 0; challenge && i < 8; ++i) challenge[i] = static_cast<uint8_t>(Random());
+        const uint32_t code = m_codeFixed ? m_fixedCode : Random();
+        const uint32_t request = m_account->verifyCode.empty() ? 0 : 1;
+        for (int i = 0; i < 4; ++i) {
+            m_challenge[i] = static_cast<uint8_t>(code >> (8 * i));
+            m_challenge[4 + i] = static_cast<uint8_t>(request >> (8 * i));
+        }
+        if (challenge) memcpy(challenge, m_challenge, sizeof m_challenge);
         m_verifyPending = true;
         return MRL_E_VERIFY_IDENTITY;
     }
@@ -312,12 +319,13 @@ uint32_t World::HostInfoLocked(uint8_t* challenge) {
 }
 
 uint32_t World::SecurityInfoLocked(uint32_t kind, const void* user, const char* password,
-                                   const char* code) {
+                                   const uint8_t* answer, const char* code) {
     if (!m_connected || !m_account || !m_verifyPending) return MRL_E_NETWORK;
     if (FindAccount(kind, user) != m_account || !password || m_account->password != password) {
         return MRL_E_BAD_LOGIN;
     }
-    if (!code || m_account->verifyCode != code) return MRL_E_BAD_VERIFY_CODE;
+    if (!answer || memcmp(answer, m_challenge, sizeof m_challenge) != 0) return MRL_E_BAD_VERIFY_CODE;
+    if (m_account->verifyCode != (code ? code : "")) return MRL_E_BAD_VERIFY_CODE;
     m_verifyPending = false;
     m_loggedIn = true;
     return 0;

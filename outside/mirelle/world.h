@@ -119,9 +119,17 @@ public:
     uint32_t ConnectLocked(const MRL_HOST_PORT* host);
     void DisconnectLocked();
     uint32_t LoginLocked(uint32_t kind, const void* user, const char* password);
+    // The identity challenge: bytes 0-3 the code word, 4-7 the request
+    // word (1: the account's verification code is asked).
     uint32_t HostInfoLocked(uint8_t* challenge);
+    // The answer must echo the challenge; the code must be the account's
+    // when it was asked, else empty.
     uint32_t SecurityInfoLocked(uint32_t kind, const void* user, const char* password,
-                                const char* code);
+                                const uint8_t* answer, const char* code);
+    void FixChallengeCodeLocked(bool fixed, uint32_t code) {
+        m_codeFixed = fixed;
+        m_fixedCode = code;
+    }
     uint32_t LogoutLocked();
     bool ConnectedLocked() const { return m_connected; }
     bool LoggedInLocked() const { return m_loggedIn; }
@@ -188,6 +196,9 @@ private:
     bool m_connected = false;
     bool m_loggedIn = false;
     bool m_verifyPending = false;
+    uint8_t m_challenge[8] = {};  // the pending identity challenge
+    bool m_codeFixed = false;     // the test control's code word
+    uint32_t m_fixedCode = 0;
     WorldAccount* m_account = nullptr;
     // Per room id: the bots present and where they are.
     std::map<uint32_t, std::map<uint64_t, BotPlace>> m_present;

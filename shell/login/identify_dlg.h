@@ -43,6 +43,9 @@ public:
     const CSoftKeyNumWnd& GetKeyboard() const { return m_keyboard; }
     CSoftKeyNumWnd& GetKeyboard() { return m_keyboard; }
     const CRect& GetPictureRect() const { return m_pictureRect; }
+    HBITMAP GetBanner() const { return m_banner; }
+    COLORREF GetTopLineColour() const { return m_topLine; }
+    COLORREF GetBottomLineColour() const { return m_bottomLine; }
     // Redraws the picture with a new look of the same characters.
     void RefreshPicture();
 

@@ -362,7 +362,8 @@ TEST_F(Mirelle, IdentityVerificationTakesTheAccountsCode) {
     uint8_t challenge[8] = {};
     ASSERT_EQ(MRL_LoginWithHostInfo(1, 1, &id, "check123", 15000, WaitHook, &s.wait, challenge),
               369u);
-    uint8_t answer[8] = {};
+    uint8_t answer[8];
+    memcpy(answer, challenge, sizeof answer);  // the answer echoes the challenge
     EXPECT_EQ(MRL_LoginWithSecurityInfo(2, 1, &id, "check123", answer, "1111", 15000, WaitHook,
                                         &s.wait),
               365u);

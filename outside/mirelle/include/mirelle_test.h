@@ -54,6 +54,11 @@ MRLT_API MRLT_PushAnswer(const char* function, const MRLT_ANSWER* answer);
 // fresh random one per connection).
 MRLT_API MRLT_SetToken(uint32_t token);
 
+// The code word of every later identity challenge (its bytes 0-3), so that
+// a test knows which four characters the lobby shows; fixed 0: a fresh
+// random word per challenge (the default, and after MRLT_Reset).
+MRLT_API MRLT_SetChallengeCode(uint32_t fixed, uint32_t code);
+
 // Queues a room event for the room `room` (a handle from MRL_EnterRoomEx),
 // delivered on the event thread. `data` is copied; when `payload` is given it
 // is copied too and its address written into the data at `pointerOffset`.

@@ -109,6 +109,7 @@ private:
             if (stepAnswer[LOGIN_STEP_VERIFY] == 0) return 0;
             auto* block = reinterpret_cast<LOGIN_VERIFY_BLOCK*>(lParam);
             strncpy(block->code, verifyCode.c_str(), sizeof block->code - 1);
+            memcpy(block->answer, block->challenge, sizeof block->answer);
             return 1;
         }
         if (e.kind == LEK_LOGIN_STEP && e.code < 6) return stepAnswer[e.code];

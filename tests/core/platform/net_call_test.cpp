@@ -611,7 +611,8 @@ TEST_F(NetCall, LogsInToTheBuiltInPlatform) {
         ASSERT_EQ(sink.LoginWithHostInfo(2, c.user, c.password, 15000, 4, challenge), c.hostInfo);
         EXPECT_EQ(sink.LoginToken(), Renew(connected));
         if (c.code) {
-            uint8_t answer[8] = {};
+            uint8_t answer[8];
+            memcpy(answer, challenge, sizeof answer);  // the answer echoes the challenge
             EXPECT_EQ(sink.LoginWithSecurityInfo(2, c.user, c.password, answer, c.code, 15000, 5),
                       c.security);
             EXPECT_EQ(sink.LoginToken(),
