@@ -88,7 +88,8 @@ typedef void (*PFN_SkinEngineSetQueryCallback)(SKIN_QUERY_CALLBACK callback, voi
 /* 10: unskins every window and ends the engine; last call. */
 typedef void (*PFN_SkinEngineShutdown)(void);
 /* 11: creates the window of a skinned control object of the given class
-   word; null when the class word is not one the engine has. */
+   word and attaches the object to it (glazel_controls.h); null when the
+   class word is not one the engine has. */
 typedef HWND (*PFN_SkinEngineCreateControl)(void* object, const char* classWord, HWND parent,
                                            DWORD style, UINT id, const RECT* rect, void* creation);
 /* 13: the window's scroll bars take the section's look. */
