@@ -631,9 +631,15 @@ void AnswerIdentity(CDriver& d, const char* digits, IdentityAnswer& answer,
                     const std::function<void()>& beforeOk = nullptr)
 {
     HWND check = nullptr;
-    answer.shown = WaitUntil([&] { return (check = FindOwned(d.Dialog(), "#32770", "Tev安全中心")) != nullptr; });
-    if (!answer.shown)
+    answer.shown = WaitUntil([&] { return (check = FindOwned(d.Dialog(), "#32770", "Tev安全中心")) != nullptr; }, 8000);
+    if (!answer.shown) {
+        std::string text;
+        if (d.TakeMessage(&text, 1000))
+            ADD_FAILURE() << "instead of the identity check: " << text;
+        HWND any = FindOwned(nullptr, "#32770", "");
+        ADD_FAILURE() << "identity check not found; a dialog: " << TextOf(any) << " caption " << d.Caption();
         return;
+    }
     auto* dialog = dynamic_cast<CIdentifyDlg*>(CWnd::FromHandle(check));
     if (!dialog) {
         ADD_FAILURE() << "no identity dialog object";

@@ -57,6 +57,10 @@ inline bool InProgramCopy()
     return !EnvText("LOGIN_TEST_COPY").empty();
 }
 
+// A program copy writes its output unbuffered, so that a copy that has to
+// be stopped still tells what went wrong.
+inline const bool kUnbufferedInCopy = InProgramCopy() && setvbuf(stdout, nullptr, _IONBF, 0) == 0;
+
 // The build's program folder (where the themes are), seen from either side.
 inline std::string BuildFolder()
 {
