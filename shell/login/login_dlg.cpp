@@ -234,7 +234,9 @@ BOOL CLoginDlg::OnInitDialog()
     CWinApp* app = FxGetApp();
     if (app && app->m_pMainWnd && app->m_pMainWnd->IsWindow())
         ModifyStyleEx(WS_EX_APPWINDOW, 0);
-    PostMessage(WM_LOGIN_AUTOLOGIN);
+    // Tagged with the dialog's window: DM_SETDEFID has the same number
+    // (and lParam 0) and belongs to the dialog manager.
+    PostMessage(WM_LOGIN_AUTOLOGIN, 0, reinterpret_cast<LPARAM>(m_hWnd));
     return FALSE;
 }
 
@@ -605,8 +607,10 @@ void CLoginDlg::OnWindowPosChanging(WINDOWPOS* position)
     m_page.PositionKeyboard(position);
 }
 
-LRESULT CLoginDlg::OnAutoLogin(WPARAM, LPARAM)
+LRESULT CLoginDlg::OnAutoLogin(WPARAM, LPARAM lParam)
 {
+    if (lParam != reinterpret_cast<LPARAM>(m_hWnd))
+        return Default();
     m_page.m_account.SetFocus();
     return 0;
 }

@@ -118,6 +118,21 @@ TEST(LoginDialog, WithoutSettingsItShowsNothingRememberedAndNoProxy)
             GetGUIThreadInfo(GetWindowThreadProcessId(d.Dialog(), nullptr), &info);
             return info.hwndFocus == d.AccountEdit();
         }));
+        // DM_SETDEFID has the auto-login's number: the dialog manager takes
+        // it and the focus stays where it is.
+        SendMessageA(d.Dialog(), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(d.Item(IDC_LOGIN_EXIT)), TRUE);
+        SendMessageA(d.Dialog(), DM_SETDEFID, IDC_LOGIN_EXIT, 0);
+        Sleep(200);
+        {
+            GUITHREADINFO info;
+            std::memset(&info, 0, sizeof info);
+            info.cbSize = sizeof info;
+            GetGUIThreadInfo(GetWindowThreadProcessId(d.Dialog(), nullptr), &info);
+            EXPECT_EQ(d.Item(IDC_LOGIN_EXIT), info.hwndFocus);
+            LRESULT defId = SendMessageA(d.Dialog(), DM_GETDEFID, 0, 0);
+            EXPECT_EQ(DC_HASDEFID, HIWORD(defId));
+            EXPECT_EQ(IDC_LOGIN_EXIT, LOWORD(defId));
+        }
         // Enter with nothing typed asks for the account.
         PostMessageA(d.AccountEdit(), WM_KEYDOWN, VK_RETURN, 0);
         std::string text;
