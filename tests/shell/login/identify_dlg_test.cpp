@@ -190,6 +190,16 @@ TEST_F(IdentifyDlgTest, CodeIsComparedWithoutCase)
     }
 }
 
+// The focused control of the dialog, read on the dialog's own thread once it
+// is the active window again: another test process's window on the same
+// desktop can take the activation at any moment, and activating the dialog
+// gives the focus back to the control that had it.
+HWND FocusInside(CIdentifyDlg& d)
+{
+    ::SetActiveWindow(d.m_hWnd);
+    return ::GetFocus();
+}
+
 TEST_F(IdentifyDlgTest, WithoutTheNumberAskedTheCodeEditTakesTheFocus)
 {
     CIdentifyDlg dlg(parent.Get());
@@ -199,7 +209,7 @@ TEST_F(IdentifyDlgTest, WithoutTheNumberAskedTheCodeEditTakesTheFocus)
         EXPECT_EQ(CString("******"), Stars(d));
         EXPECT_FALSE(::IsWindowEnabled(number));
         EXPECT_FALSE(::IsWindowEnabled(d.GetDlgItem(IDC_IDENTIFY_NUMBER_LABEL)));
-        EXPECT_EQ(d.GetDlgItem(IDC_IDENTIFY_CODE), ::GetFocus());
+        EXPECT_EQ(d.GetDlgItem(IDC_IDENTIFY_CODE), FocusInside(d));
         EXPECT_TRUE(d.GetKeyboard().IsWindow());
         EXPECT_FALSE(d.GetKeyboard().IsWindowVisible());
         // Keys typed anyway do not reach the answer.
@@ -217,7 +227,7 @@ TEST_F(IdentifyDlgTest, NumberFromTheSoftKeyboard)
     LOGIN_VERIFY_BLOCK block = Challenge(CodeFor("XyZ9"), 1);
     INT_PTR result = Run(dlg, block, [&](CIdentifyDlg& d) {
         // The number is asked: its edit has the focus and the keyboard is up.
-        EXPECT_EQ(d.GetDlgItem(IDC_IDENTIFY_NUMBER), ::GetFocus());
+        EXPECT_EQ(d.GetDlgItem(IDC_IDENTIFY_NUMBER), FocusInside(d));
         EXPECT_TRUE(d.GetKeyboard().IsWindowVisible());
         Type(d, "1234567890123456789");  // 19 digits keep 18
         EXPECT_STREQ("123456789012345678", d.GetIdentityNumber());
@@ -254,7 +264,7 @@ TEST_F(IdentifyDlgTest, MovingTheFocusBetweenOkAndCancelTypesNothing)
         HWND ok = d.GetDlgItem(IDOK), cancel = d.GetDlgItem(IDCANCEL);
         for (HWND to : {cancel, ok, cancel}) {
             d.SendMessage(WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(to), TRUE);
-            EXPECT_EQ(to, ::GetFocus());
+            EXPECT_EQ(to, FocusInside(d));
         }
         d.SendMessage(DM_SETDEFID, IDOK, 0);
         d.SendMessage(DM_SETDEFID, IDCANCEL, 0);

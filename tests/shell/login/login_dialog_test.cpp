@@ -11,6 +11,20 @@ using namespace logintest;
 
 namespace {
 
+// The control that has the focus inside the dialog, read once the dialog is
+// the active window again: other test processes' windows on the same desktop
+// can take the activation at any moment, and activating the dialog gives the
+// focus back to the control that had it.
+HWND DialogFocus(HWND dialog)
+{
+    SetForegroundWindow(dialog);
+    GUITHREADINFO info;
+    std::memset(&info, 0, sizeof info);
+    info.cbSize = sizeof info;
+    GetGUIThreadInfo(GetWindowThreadProcessId(dialog, nullptr), &info);
+    return info.hwndFocus;
+}
+
 int ComboCount(HWND combo)
 {
     return static_cast<int>(SendMessageA(combo, CB_GETCOUNT, 0, 0));
@@ -111,24 +125,14 @@ TEST(LoginDialog, WithoutSettingsItShowsNothingRememberedAndNoProxy)
         EXPECT_EQ(BST_CHECKED, SendMessageA(d.PageItem(IDC_TAB_AGREE), BM_GETCHECK, 0, 0));
         EXPECT_EQ("用户名:", dialog.GetAccountPage().GetAccountLabel().str());
         // The auto-login message puts the focus on the account field.
-        EXPECT_TRUE(WaitUntil([&] {
-            GUITHREADINFO info;
-            std::memset(&info, 0, sizeof info);
-            info.cbSize = sizeof info;
-            GetGUIThreadInfo(GetWindowThreadProcessId(d.Dialog(), nullptr), &info);
-            return info.hwndFocus == d.AccountEdit();
-        }));
+        EXPECT_TRUE(WaitUntil([&] { return DialogFocus(d.Dialog()) == d.AccountEdit(); }));
         // DM_SETDEFID has the auto-login's number: the dialog manager takes
         // it and the focus stays where it is.
         SendMessageA(d.Dialog(), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(d.Item(IDC_LOGIN_EXIT)), TRUE);
         SendMessageA(d.Dialog(), DM_SETDEFID, IDC_LOGIN_EXIT, 0);
         Sleep(200);
         {
-            GUITHREADINFO info;
-            std::memset(&info, 0, sizeof info);
-            info.cbSize = sizeof info;
-            GetGUIThreadInfo(GetWindowThreadProcessId(d.Dialog(), nullptr), &info);
-            EXPECT_EQ(d.Item(IDC_LOGIN_EXIT), info.hwndFocus);
+            EXPECT_TRUE(WaitUntil([&] { return DialogFocus(d.Dialog()) == d.Item(IDC_LOGIN_EXIT); }));
             LRESULT defId = SendMessageA(d.Dialog(), DM_GETDEFID, 0, 0);
             EXPECT_EQ(DC_HASDEFID, HIWORD(defId));
             EXPECT_EQ(IDC_LOGIN_EXIT, LOWORD(defId));
