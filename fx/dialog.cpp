@@ -69,8 +69,10 @@ INT_PTR CDialog::DoModal()
     std::vector<unsigned char> dialogTemplate;
     if (m_hWnd || !LoadTemplate(m_templateId, dialogTemplate))
         return -1;
+    // Created hidden and shown when the modal loop first goes idle, whether
+    // or not its template is a visible one, as the system's dialog boxes are.
     DWORD* style = TemplateStyle(dialogTemplate);
-    m_showOnIdle = (*style & WS_VISIBLE) != 0;
+    m_showOnIdle = true;
     *style &= ~WS_VISIBLE;
 
     HWND owner = m_parentHwnd ? ::GetAncestor(m_parentHwnd, GA_ROOT) : nullptr;

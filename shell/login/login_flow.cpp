@@ -83,20 +83,6 @@ std::string FormatTime(time_t when)
     return text;
 }
 
-// The identity check as the login runs it: its template is not a visible
-// one, and the framework shows a modal dialog only from a visible template,
-// so it is shown as soon as it is set up.
-class CLoginIdentifyDlg : public CIdentifyDlg {
-public:
-    using CIdentifyDlg::CIdentifyDlg;
-    BOOL OnInitDialog() override
-    {
-        BOOL focus = CIdentifyDlg::OnInitDialog();
-        ShowWindow(SW_SHOW);
-        return focus;
-    }
-};
-
 }  // namespace
 
 // What one login allocates: the entry hosts, the server list and the
@@ -496,7 +482,7 @@ void CLoginDlg::ShowLoginFailed(uint32_t result)
 bool CLoginDlg::RunIdentityCheck(LOGIN_VERIFY_BLOCK* block)
 {
     // The login dialog owns the check, so that its keyboard moves with it.
-    CLoginIdentifyDlg check(m_hWnd);
+    CIdentifyDlg check(m_hWnd);
     check.SetVerifyBlock(block);
     if (check.DoModal() != IDOK)
         return false;

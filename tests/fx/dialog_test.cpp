@@ -280,7 +280,7 @@ TEST(DataExchange, NumbersBothWaysAndFailures)
 // messages, not while the dialog is being set up.
 class CVisibleDlg : public CDialog {
 public:
-    CVisibleDlg() : CDialog(IDD_SAMPLE_VISIBLE) {}
+    explicit CVisibleDlg(UINT templateId = IDD_SAMPLE_VISIBLE) : CDialog(templateId) {}
     bool visibleAtTimer = false;
 
 protected:
@@ -301,6 +301,21 @@ FX_END_MESSAGE_MAP()
 TEST(DialogModal, VisibleTemplateIsShownWhenTheLoopIsIdle)
 {
     CVisibleDlg dlg;
+    bool visibleInHook = true;
+    ModalDriver driver([&](CDialog* d) {
+        visibleInHook = d->IsWindowVisible();
+        d->SetTimer(1, 30);
+    });
+    EXPECT_EQ(IDOK, dlg.DoModal());
+    EXPECT_FALSE(visibleInHook);
+    EXPECT_TRUE(dlg.visibleAtTimer);
+}
+
+// A modal dialog comes up from a template without WS_VISIBLE too, as the
+// system's dialog boxes do (the identity check's template is such a one).
+TEST(DialogModal, HiddenTemplateIsShownWhenTheLoopIsIdle)
+{
+    CVisibleDlg dlg(IDD_SAMPLE);
     bool visibleInHook = true;
     ModalDriver driver([&](CDialog* d) {
         visibleInHook = d->IsWindowVisible();
