@@ -176,6 +176,30 @@ TEST_F(HelperTest, WaitedForHelperGetsTheBlockAndItsResultIsTaken)
     }
 }
 
+TEST_F(HelperTest, NotWaitedForHelperWithoutTheCallersHandleStartsAtOnce)
+{
+    CPendingFileDoc pending;
+    ASSERT_TRUE(pending.Create());
+    UPD_OPTIONS options = Options(false, false);
+    const std::string restart = folder.Make("程序\\restart_probe.exe");
+    ASSERT_TRUE(WriteAll(restart, ReadAll(ProgramFolder() + "\\restart_probe.exe")));
+    std::snprintf(options.restartProgram, sizeof options.restartProgram, "%s", restart.c_str());
+    const std::string probeRecord = folder.Make("probe record.txt");
+    SetEnvironmentVariableA("RESTART_PROBE_RECORD", probeRecord.c_str());
+    EXPECT_EQ(UPD_OK, RunHelper(options, pending, helper.c_str()));
+
+    ASSERT_TRUE(WaitFor([&] { return HelperRecord::Read(recordPath).Has("end"); }));
+    const HelperRecord record = HelperRecord::Read(recordPath);
+    EXPECT_EQ("0", record.Get("at16"));
+    EXPECT_TRUE(Unhex(record.Get("options")) == Bytes(options, 0));
+    EXPECT_FALSE(record.Has("waited"));
+    EXPECT_FALSE(record.Has("result"));
+    ASSERT_TRUE(WaitFor([&] { return Exists(probeRecord); }));
+    EXPECT_NE(std::string::npos,
+              ReadAll(probeRecord).find("command \"" + restart + "\" -autologin 1 -updateinfo update.txt\n"));
+    SetEnvironmentVariableA("RESTART_PROBE_RECORD", nullptr);
+}
+
 TEST_F(HelperTest, InstallMovesTheHelperItselfAndHandsTheRestOver)
 {
     CFileGroupDoc group;
