@@ -13,7 +13,8 @@ CRegistDlg::Runner CRegistDlg::SetRunner(Runner runner)
     return previous;
 }
 
-CRegistDlg::CRegistDlg(HWND parent) : m_parent(parent) {}
+CRegistDlg::CRegistDlg(HWND parent) : m_parent(parent)
+{ }
 
 CRegistDlg::~CRegistDlg()
 {
@@ -34,7 +35,8 @@ INT_PTR CRegistDlg::DoModal()
     return g_runner(*this);
 }
 
-void CRegistDlg::GetRegisteredUser(REGISTER_INFO* record, uint64_t* loginId, uint32_t* registered) const
+void CRegistDlg::GetRegisteredUser(REGISTER_INFO* record, uint64_t* loginId,
+                                   uint32_t* registered) const
 {
     if (record)
         *record = m_record;

@@ -19,7 +19,8 @@ struct Echoes {
     volatile LONG closed = 0;
 };
 
-uint32_t OnMessage(GAME_CONN*, void* context, uint16_t id, const uint8_t*, uint16_t) {
+uint32_t OnMessage(GAME_CONN*, void* context, uint16_t id, const uint8_t*, uint16_t)
+{
     auto* echoes = static_cast<Echoes*>(context);
     if (id == GM_CHANNEL_CLOSED)
         InterlockedExchange(&echoes->closed, 1);
@@ -29,7 +30,8 @@ uint32_t OnMessage(GAME_CONN*, void* context, uint16_t id, const uint8_t*, uint1
     return 0;
 }
 
-std::string ClientPath() {
+std::string ClientPath()
+{
     char path[MAX_PATH];
     const DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
     std::string s(path, n);
@@ -38,12 +40,14 @@ std::string ClientPath() {
 
 typedef std::chrono::steady_clock Clock;
 
-double Seconds(Clock::time_point start) {
+double Seconds(Clock::time_point start)
+{
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
 // Waits until at least `target` echoes came back; false when the channel ended.
-bool WaitEchoes(Echoes* echoes, LONG target) {
+bool WaitEchoes(Echoes* echoes, LONG target)
+{
     while (echoes->count < target) {
         if (echoes->closed)
             return false;
@@ -52,7 +56,8 @@ bool WaitEchoes(Echoes* echoes, LONG target) {
     return true;
 }
 
-bool RunMode(bool keyed) {
+bool RunMode(bool keyed)
+{
     GAME_CONN* conn = nullptr;
     const int launched = LaunchGameProcess(ClientPath().c_str(), "-road none -echo", SW_HIDE,
                                            keyed ? 1 : 0, 15000, nullptr, nullptr, &conn);
@@ -77,7 +82,7 @@ bool RunMode(bool keyed) {
         // before SendFrame returns.
         const LONG target = echoes.count + 1;
         ok = SendFrame(conn, GM_GAME_DATA, small.data(), 64) == GCR_OK &&
-             WaitEchoes(&echoes, target);
+            WaitEchoes(&echoes, target);
         ++trips;
     }
     const double tripSeconds = Seconds(start);
@@ -89,7 +94,7 @@ bool RunMode(bool keyed) {
     start = Clock::now();
     while (ok && Seconds(start) < 2.0) {
         ok = WaitEchoes(&echoes, base + sent - 7) &&
-             SendFrame(conn, GM_GAME_DATA, big.data(), kGameMaxPayload) == GCR_OK;
+            SendFrame(conn, GM_GAME_DATA, big.data(), kGameMaxPayload) == GCR_OK;
         ++sent;
     }
     ok = ok && WaitEchoes(&echoes, base + sent);
@@ -108,7 +113,8 @@ bool RunMode(bool keyed) {
 
 }  // namespace
 
-int main() {
+int main()
+{
     const bool plain = RunMode(false);
     const bool keyed = RunMode(true);
     return plain && keyed ? 0 : 1;

@@ -95,7 +95,8 @@ int main()
                        static_cast<uint32_t>(players.size() * sizeof(MRL_ROOM_PLAYER)),
                        offsetof(MRL_EV_SNAPSHOT_DATA, entries));
     Pump(1);
-    const double snapMs = std::chrono::duration<double, std::milli>(Clock::now() - snapStart).count();
+    const double snapMs =
+        std::chrono::duration<double, std::milli>(Clock::now() - snapStart).count();
     if (!g_room->active) {
         std::fprintf(stderr, "the snapshot did not complete\n");
         return 1;

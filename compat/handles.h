@@ -12,11 +12,11 @@ public:
     using Type = typename Traits::Type;
 
     CUniqueHandle() = default;
-    explicit CUniqueHandle(Type handle) : m_handle(handle) {}
+    explicit CUniqueHandle(Type handle) : m_handle(handle) { }
     ~CUniqueHandle() { Reset(); }
     CUniqueHandle(const CUniqueHandle&) = delete;
     CUniqueHandle& operator=(const CUniqueHandle&) = delete;
-    CUniqueHandle(CUniqueHandle&& other) noexcept : m_handle(other.Release()) {}
+    CUniqueHandle(CUniqueHandle&& other) noexcept : m_handle(other.Release()) { }
     CUniqueHandle& operator=(CUniqueHandle&& other) noexcept
     {
         if (this != &other)

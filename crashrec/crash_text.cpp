@@ -128,7 +128,8 @@ size_t WholeCharLength(const char* text, size_t limit)
     return n;
 }
 
-void MakeDumpBaseName(const char* programPath, const char* productVersion, char* out, size_t outSize)
+void MakeDumpBaseName(const char* programPath, const char* productVersion, char* out,
+                      size_t outSize)
 {
     CutBuffer base(out, outSize);
     const char* slash = FindLast(programPath, '\\');
@@ -234,7 +235,8 @@ size_t BuildReporterCommandLine(const ReporterArgs& args, char* out)
     // The least each switch needs: its name and an empty value.
     size_t minimal[count];
     for (size_t i = 0; i < count; ++i)
-        minimal[i] = std::strlen(switches[i].prefix) + (switches[i].quoted ? 2 : std::strlen(switches[i].value));
+        minimal[i] = std::strlen(switches[i].prefix) +
+            (switches[i].quoted ? 2 : std::strlen(switches[i].value));
 
     size_t length = 0;
     for (size_t i = 0; i < count; ++i) {

@@ -23,7 +23,8 @@ size_t WholeCharLength(const char* text, size_t limit);
 // (productVersion null: "UNKNOW_VERSION"). A program file name without an
 // extension gives "UNKNOW_FILE_UNKNOW_VERSION". A result longer than
 // outSize - 1 is cut at a character boundary. outSize must be at least 1.
-void MakeDumpBaseName(const char* programPath, const char* productVersion, char* out, size_t outSize);
+void MakeDumpBaseName(const char* programPath, const char* productVersion, char* out,
+                      size_t outSize);
 
 // base + suffix; when that does not fit, the base is cut at a character
 // boundary so that the suffix always stays whole.

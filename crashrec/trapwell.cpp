@@ -79,10 +79,12 @@ LPTOP_LEVEL_EXCEPTION_FILTER SetFilterDirectly(LPTOP_LEVEL_EXCEPTION_FILTER filt
 
 // Called instead of SetUnhandledExceptionFilter by anyone in the process
 // while the filter is installed: only our own filter gets through.
-LPTOP_LEVEL_EXCEPTION_FILTER WINAPI Tramp_SetUnhandledExceptionFilter(LPTOP_LEVEL_EXCEPTION_FILTER filter)
+LPTOP_LEVEL_EXCEPTION_FILTER WINAPI
+Tramp_SetUnhandledExceptionFilter(LPTOP_LEVEL_EXCEPTION_FILTER filter)
 {
     char text[96];
-    std::snprintf(text, sizeof text, "Tramp_SetUnhandledExceptionFilter lpTopLevelExceptionFilter=0x%08X \n",
+    std::snprintf(text, sizeof text,
+                  "Tramp_SetUnhandledExceptionFilter lpTopLevelExceptionFilter=0x%08X \n",
                   static_cast<unsigned>(reinterpret_cast<UINT_PTR>(filter)));
     OutputDebugStringA(text);
     if (filter == TrapwellFilter || g_filter.flags == 0)
@@ -93,14 +95,15 @@ LPTOP_LEVEL_EXCEPTION_FILTER WINAPI Tramp_SetUnhandledExceptionFilter(LPTOP_LEVE
 void* RealSetFilterEntry()
 {
     HMODULE kernel = GetModuleHandleA("kernel32.dll");
-    return kernel ? reinterpret_cast<void*>(GetProcAddress(kernel, "SetUnhandledExceptionFilter")) : nullptr;
+    return kernel ? reinterpret_cast<void*>(GetProcAddress(kernel, "SetUnhandledExceptionFilter"))
+                  : nullptr;
 }
 
 BOOL CALLBACK ReadOwnMemory(HANDLE process, DWORD64 address, PVOID buffer, DWORD size, LPDWORD read)
 {
     SIZE_T done = 0;
-    const BOOL ok = ReadProcessMemory(process, reinterpret_cast<LPCVOID>(static_cast<UINT_PTR>(address)), buffer,
-                                      size, &done);
+    const BOOL ok = ReadProcessMemory(
+        process, reinterpret_cast<LPCVOID>(static_cast<UINT_PTR>(address)), buffer, size, &done);
     *read = static_cast<DWORD>(done);
     return ok;
 }
@@ -119,7 +122,8 @@ bool FaultInModule(HMODULE module, EXCEPTION_POINTERS* pointers)
             return false;
         MODULEENTRY32 entry = {};
         entry.dwSize = sizeof entry;
-        for (BOOL more = Module32First(snapshot.Get(), &entry); more; more = Module32Next(snapshot.Get(), &entry)) {
+        for (BOOL more = Module32First(snapshot.Get(), &entry); more;
+             more = Module32Next(snapshot.Get(), &entry)) {
             if (entry.hModule == module) {
                 base = reinterpret_cast<UINT_PTR>(entry.modBaseAddr);
                 size = entry.modBaseSize;
@@ -147,8 +151,8 @@ bool FaultInModule(HMODULE module, EXCEPTION_POINTERS* pointers)
     bool found = false;
     // A broken stack can loop; no real stack is this deep.
     for (int depth = 0; depth < 1024 && !found; ++depth) {
-        if (!StackWalk64(IMAGE_FILE_MACHINE_I386, process, GetCurrentThread(), &frame, &context, ReadOwnMemory,
-                         SymFunctionTableAccess64, SymGetModuleBase64, nullptr))
+        if (!StackWalk64(IMAGE_FILE_MACHINE_I386, process, GetCurrentThread(), &frame, &context,
+                         ReadOwnMemory, SymFunctionTableAccess64, SymGetModuleBase64, nullptr))
             break;
         if (frame.AddrReturn.Offset == 0)
             break;
@@ -176,8 +180,9 @@ void RecordCrash(EXCEPTION_POINTERS* pointers)
         // held: a crash on another thread must not overwrite these dumps.
         // The process is terminated, not exited: after a crash its state
         // cannot be trusted to run the modules' shutdown code.
-        const DWORD code = (pointers && pointers->ExceptionRecord) ? pointers->ExceptionRecord->ExceptionCode
-                                                                   : static_cast<DWORD>(EXCEPTION_NONCONTINUABLE_EXCEPTION);
+        const DWORD code = (pointers && pointers->ExceptionRecord)
+            ? pointers->ExceptionRecord->ExceptionCode
+            : static_cast<DWORD>(EXCEPTION_NONCONTINUABLE_EXCEPTION);
         Sleep(100);
         TerminateProcess(GetCurrentProcess(), code);
     }
@@ -186,7 +191,8 @@ void RecordCrash(EXCEPTION_POINTERS* pointers)
 LONG WINAPI TrapwellFilter(EXCEPTION_POINTERS* pointers)
 {
     const DWORD unwinding = EXCEPTION_UNWINDING | EXCEPTION_EXIT_UNWIND;
-    if (pointers && pointers->ExceptionRecord && (pointers->ExceptionRecord->ExceptionFlags & unwinding))
+    if (pointers && pointers->ExceptionRecord &&
+        (pointers->ExceptionRecord->ExceptionFlags & unwinding))
         return PassOn(g_filter.previous, pointers);
 
     // The previous filter is called after the lock is let go.
@@ -213,7 +219,8 @@ bool ReadProductVersion(const char* programPath, std::vector<char>* version)
         return false;
     void* translation = nullptr;
     UINT translationSize = 0;
-    if (!VerQueryValueA(data.data(), "\\VarFileInfo\\Translation", &translation, &translationSize) ||
+    if (!VerQueryValueA(data.data(), "\\VarFileInfo\\Translation", &translation,
+                        &translationSize) ||
         translationSize < 4)
         return false;
     WORD language = 0;
@@ -221,7 +228,8 @@ bool ReadProductVersion(const char* programPath, std::vector<char>* version)
     std::memcpy(&language, translation, sizeof language);
     std::memcpy(&codePage, static_cast<char*>(translation) + 2, sizeof codePage);
     char key[64];
-    std::snprintf(key, sizeof key, "\\StringFileInfo\\%04x%04x\\ProductVersion", language, codePage);
+    std::snprintf(key, sizeof key, "\\StringFileInfo\\%04x%04x\\ProductVersion", language,
+                  codePage);
     void* value = nullptr;
     UINT valueSize = 0;
     if (!VerQueryValueA(data.data(), key, &value, &valueSize))
@@ -256,14 +264,18 @@ int WINAPI StartReporter(int)
     char appName[MAX_PATH];
     if (!trapwell::MakeAppName(program, appName, sizeof appName))
         return 1;
-    trapwell::ReporterArgs args = {appName, program, g_filter.miniDumpPath, g_reporter.version, g_reporter.port,
+    trapwell::ReporterArgs args = {appName,
+                                   program,
+                                   g_filter.miniDumpPath,
+                                   g_reporter.version,
+                                   g_reporter.port,
                                    g_reporter.userName};
     trapwell::BuildReporterCommandLine(args, g_reporter.commandLine);
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process = {};
-    if (!CreateProcessA(g_reporter.reporter, g_reporter.commandLine, nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                        &startup, &process))
+    if (!CreateProcessA(g_reporter.reporter, g_reporter.commandLine, nullptr, nullptr, FALSE, 0,
+                        nullptr, nullptr, &startup, &process))
         return 1;
     COwnedHandle thread(process.hThread);
     COwnedHandle reporter(process.hProcess);
@@ -274,8 +286,8 @@ int WINAPI StartReporter(int)
 
 extern "C" {
 
-int WINAPI InstallSEH(HMODULE moduleFilter, DWORD flags, const char* miniDumpPath, const char* fullDumpPath,
-                      SEH_AFTER_DUMP afterDump, int afterDumpArgument)
+int WINAPI InstallSEH(HMODULE moduleFilter, DWORD flags, const char* miniDumpPath,
+                      const char* fullDumpPath, SEH_AFTER_DUMP afterDump, int afterDumpArgument)
 {
     flags &= SEH_MINI_DUMP | SEH_FULL_DUMP;
     if (flags == 0)
@@ -295,8 +307,8 @@ int WINAPI InstallSEH(HMODULE moduleFilter, DWORD flags, const char* miniDumpPat
     if (!installed) {
         g_filter.previous = SetFilterDirectly(TrapwellFilter);
         if (!moduleFilter)
-            g_filter.interception.Install(RealSetFilterEntry(),
-                                          reinterpret_cast<void*>(Tramp_SetUnhandledExceptionFilter));
+            g_filter.interception.Install(
+                RealSetFilterEntry(), reinterpret_cast<void*>(Tramp_SetUnhandledExceptionFilter));
     }
     return 0;
 }
@@ -314,8 +326,8 @@ BOOL WINAPI RecordException(EXCEPTION_POINTERS* pointers, const char* path, int 
     exception.ExceptionPointers = pointers;
     exception.ClientPointers = FALSE;
     return MiniDumpWriteDump(GetCurrentProcess(), GetCurrentProcessId(), file.Get(),
-                             full ? MiniDumpWithFullMemory : MiniDumpNormal, pointers ? &exception : nullptr,
-                             nullptr, nullptr);
+                             full ? MiniDumpWithFullMemory : MiniDumpNormal,
+                             pointers ? &exception : nullptr, nullptr, nullptr);
 }
 
 int WINAPI RestoreSEH(void)

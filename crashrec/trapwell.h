@@ -39,8 +39,8 @@ typedef int(WINAPI* SEH_AFTER_DUMP)(int argument);
 // Installs the filter. moduleFilter non-zero: only crashes in that module (or
 // with it on the faulting stack) are recorded, and SetUnhandledExceptionFilter
 // is not intercepted. Answers 0, or the flags when they are installed already.
-int WINAPI InstallSEH(HMODULE moduleFilter, DWORD flags, const char* miniDumpPath, const char* fullDumpPath,
-                      SEH_AFTER_DUMP afterDump, int afterDumpArgument);
+int WINAPI InstallSEH(HMODULE moduleFilter, DWORD flags, const char* miniDumpPath,
+                      const char* fullDumpPath, SEH_AFTER_DUMP afterDump, int afterDumpArgument);
 
 // Writes one dump of this process to path (full memory when full is
 // non-zero). Answers non-zero on success.

@@ -5,7 +5,9 @@ void FxInitCommonControls()
     static bool done = false;
     if (done)
         return;
-    INITCOMMONCONTROLSEX init = {sizeof init, ICC_WIN95_CLASSES | ICC_PROGRESS_CLASS | ICC_TREEVIEW_CLASSES | ICC_BAR_CLASSES};
+    INITCOMMONCONTROLSEX init = {sizeof init,
+                                 ICC_WIN95_CLASSES | ICC_PROGRESS_CLASS | ICC_TREEVIEW_CLASSES |
+                                     ICC_BAR_CLASSES};
     done = InitCommonControlsEx(&init) != FALSE;
 }
 
@@ -26,7 +28,8 @@ bool CComboBox::Create(DWORD style, const RECT& rect, HWND parent, UINT id)
 
 int CComboBox::InsertString(int index, const char* text) const
 {
-    return static_cast<int>(SendMessage(CB_INSERTSTRING, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text)));
+    return static_cast<int>(
+        SendMessage(CB_INSERTSTRING, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text)));
 }
 
 CString CComboBox::GetLBText(int index) const
@@ -43,12 +46,14 @@ CString CComboBox::GetLBText(int index) const
 
 int CComboBox::FindStringExact(int start, const char* text) const
 {
-    return static_cast<int>(SendMessage(CB_FINDSTRINGEXACT, static_cast<WPARAM>(start), reinterpret_cast<LPARAM>(text)));
+    return static_cast<int>(SendMessage(CB_FINDSTRINGEXACT, static_cast<WPARAM>(start),
+                                        reinterpret_cast<LPARAM>(text)));
 }
 
 int CComboBox::SelectString(int start, const char* text) const
 {
-    return static_cast<int>(SendMessage(CB_SELECTSTRING, static_cast<WPARAM>(start), reinterpret_cast<LPARAM>(text)));
+    return static_cast<int>(
+        SendMessage(CB_SELECTSTRING, static_cast<WPARAM>(start), reinterpret_cast<LPARAM>(text)));
 }
 
 bool CStatic::Create(const char* text, DWORD style, const RECT& rect, HWND parent, UINT id)
@@ -58,12 +63,14 @@ bool CStatic::Create(const char* text, DWORD style, const RECT& rect, HWND paren
 
 HBITMAP CStatic::SetBitmap(HBITMAP bitmap) const
 {
-    return reinterpret_cast<HBITMAP>(SendMessage(STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(bitmap)));
+    return reinterpret_cast<HBITMAP>(
+        SendMessage(STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(bitmap)));
 }
 
 HICON CStatic::SetIcon(HICON icon) const
 {
-    return reinterpret_cast<HICON>(SendMessage(STM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(icon)));
+    return reinterpret_cast<HICON>(
+        SendMessage(STM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(icon)));
 }
 
 bool CProgressCtrl::Create(DWORD style, const RECT& rect, HWND parent, UINT id)
@@ -84,8 +91,8 @@ bool CToolTipCtrl::Create(HWND parent, DWORD style)
 {
     FxInitCommonControls();
     CRect none(0, 0, 0, 0);
-    if (!CreateEx(WS_EX_TOPMOST, TOOLTIPS_CLASSA, "", WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP | style,
-                  none, parent, 0))
+    if (!CreateEx(WS_EX_TOPMOST, TOOLTIPS_CLASSA, "",
+                  WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP | style, none, parent, 0))
         return false;
     ::SetWindowPos(m_hWnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     return true;
@@ -139,7 +146,8 @@ HTREEITEM CTreeCtrl::InsertItem(const char* text, HTREEITEM parent, HTREEITEM af
     return InsertItem(text, 0, parent, after);
 }
 
-HTREEITEM CTreeCtrl::InsertItem(const char* text, LPARAM data, HTREEITEM parent, HTREEITEM after) const
+HTREEITEM CTreeCtrl::InsertItem(const char* text, LPARAM data, HTREEITEM parent,
+                                HTREEITEM after) const
 {
     TVINSERTSTRUCTA insert = {};
     insert.hParent = parent;
@@ -147,7 +155,8 @@ HTREEITEM CTreeCtrl::InsertItem(const char* text, LPARAM data, HTREEITEM parent,
     insert.item.mask = TVIF_TEXT | TVIF_PARAM;
     insert.item.pszText = const_cast<char*>(text ? text : "");
     insert.item.lParam = data;
-    return reinterpret_cast<HTREEITEM>(SendMessage(TVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&insert)));
+    return reinterpret_cast<HTREEITEM>(
+        SendMessage(TVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&insert)));
 }
 
 bool CTreeCtrl::SetItemData(HTREEITEM item, DWORD_PTR data) const
@@ -184,5 +193,6 @@ CString CTreeCtrl::GetItemText(HTREEITEM item) const
 
 HTREEITEM CTreeCtrl::GetNextItem(HTREEITEM item, UINT code) const
 {
-    return reinterpret_cast<HTREEITEM>(SendMessage(TVM_GETNEXTITEM, code, reinterpret_cast<LPARAM>(item)));
+    return reinterpret_cast<HTREEITEM>(
+        SendMessage(TVM_GETNEXTITEM, code, reinterpret_cast<LPARAM>(item)));
 }

@@ -14,7 +14,8 @@ class CWnd;
 class FX_API CDataExchange {
 public:
     CDataExchange(CWnd* window, bool saveAndValidate)
-        : m_pDlgWnd(window), m_bSaveAndValidate(saveAndValidate) {}
+        : m_pDlgWnd(window), m_bSaveAndValidate(saveAndValidate)
+    { }
 
     CWnd* m_pDlgWnd;
     bool m_bSaveAndValidate;

@@ -43,8 +43,7 @@ DWORD* TemplateStyle(std::vector<unsigned char>& dialogTemplate)
 }  // namespace
 
 CDialog::CDialog(UINT templateId, HWND parent) : m_templateId(templateId), m_parentHwnd(parent)
-{
-}
+{ }
 
 void CDialog::SetModalHook(ModalHook hook, void* context)
 {
@@ -55,7 +54,8 @@ void CDialog::SetModalHook(ModalHook hook, void* context)
 bool CDialog::CreateFromTemplate(const DLGTEMPLATE* dialogTemplate, HWND parent)
 {
     BeginCreate();
-    HWND window = CreateDialogIndirectParamA(FxGetResourceModule(), dialogTemplate, parent, &FxDlgProc, 0);
+    HWND window =
+        CreateDialogIndirectParamA(FxGetResourceModule(), dialogTemplate, parent, &FxDlgProc, 0);
     EndCreate();
     if (window && m_hWnd != window) {
         ::DestroyWindow(window);
@@ -113,7 +113,8 @@ bool CDialog::Create(UINT templateId, HWND parent)
     m_modal = false;
     m_ended = false;
     m_result = -1;
-    return CreateFromTemplate(reinterpret_cast<const DLGTEMPLATE*>(dialogTemplate.data()), m_parentHwnd);
+    return CreateFromTemplate(reinterpret_cast<const DLGTEMPLATE*>(dialogTemplate.data()),
+                              m_parentHwnd);
 }
 
 bool CDialog::EndDialog(int result)

@@ -7,7 +7,8 @@
 
 class FX_API CFrameWnd : public CWnd {
 public:
-    bool Create(const char* title, DWORD style, const RECT& rect, HWND parent = nullptr, DWORD exStyle = 0);
+    bool Create(const char* title, DWORD style, const RECT& rect, HWND parent = nullptr,
+                DWORD exStyle = 0);
 
 protected:
     bool ProcessWindowMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;

@@ -13,10 +13,10 @@ class CString;
 class FX_API CGdiObject {
 public:
     CGdiObject() = default;
-    explicit CGdiObject(HGDIOBJ object) : m_hObject(object) {}
+    explicit CGdiObject(HGDIOBJ object) : m_hObject(object) { }
     CGdiObject(const CGdiObject&) = delete;
     CGdiObject& operator=(const CGdiObject&) = delete;
-    CGdiObject(CGdiObject&& other) noexcept : m_hObject(other.Detach()) {}
+    CGdiObject(CGdiObject&& other) noexcept : m_hObject(other.Detach()) { }
     CGdiObject& operator=(CGdiObject&& other) noexcept;
     ~CGdiObject() { DeleteObject(); }
 
@@ -82,7 +82,11 @@ public:
 
     HDC GetSafeHdc() const { return m_hDC; }
     operator HDC() const { return m_hDC; }
-    void Attach(HDC dc) { m_hDC = dc; m_hAttribDC = dc; }
+    void Attach(HDC dc)
+    {
+        m_hDC = dc;
+        m_hAttribDC = dc;
+    }
     HDC Detach();
 
     HGDIOBJ SelectObject(HGDIOBJ object);
@@ -151,10 +155,14 @@ protected:
 // Selects an object into a context and puts the previous one back.
 class FX_API CSelectObject {
 public:
-    CSelectObject(HDC dc, HGDIOBJ object) : m_dc(dc), m_old(::SelectObject(dc, object)) {}
+    CSelectObject(HDC dc, HGDIOBJ object) : m_dc(dc), m_old(::SelectObject(dc, object)) { }
     CSelectObject(const CSelectObject&) = delete;
     CSelectObject& operator=(const CSelectObject&) = delete;
-    ~CSelectObject() { if (m_old && m_old != HGDI_ERROR) ::SelectObject(m_dc, m_old); }
+    ~CSelectObject()
+    {
+        if (m_old && m_old != HGDI_ERROR)
+            ::SelectObject(m_dc, m_old);
+    }
 
 private:
     HDC m_dc;

@@ -12,10 +12,12 @@
 class FX_API CString {
 public:
     CString() = default;
-    CString(const char* text) : m_text(text ? text : "") {}
-    CString(const char* text, int length) : m_text(text ? text : "", text && length > 0 ? length : 0) {}
-    CString(char ch, int repeat = 1) : m_text(repeat > 0 ? repeat : 0, ch) {}
-    CString(const std::string& text) : m_text(text) {}
+    CString(const char* text) : m_text(text ? text : "") { }
+    CString(const char* text, int length)
+        : m_text(text ? text : "", text && length > 0 ? length : 0)
+    { }
+    CString(char ch, int repeat = 1) : m_text(repeat > 0 ? repeat : 0, ch) { }
+    CString(const std::string& text) : m_text(text) { }
 
     int GetLength() const { return static_cast<int>(m_text.size()); }
     bool IsEmpty() const { return m_text.empty(); }
@@ -28,10 +30,27 @@ public:
     void SetAt(int index, char ch);
     char operator[](int index) const { return GetAt(index); }
 
-    CString& operator=(const char* text) { m_text = text ? text : ""; return *this; }
-    CString& operator+=(const CString& other) { m_text += other.m_text; return *this; }
-    CString& operator+=(const char* text) { if (text) m_text += text; return *this; }
-    CString& operator+=(char ch) { m_text += ch; return *this; }
+    CString& operator=(const char* text)
+    {
+        m_text = text ? text : "";
+        return *this;
+    }
+    CString& operator+=(const CString& other)
+    {
+        m_text += other.m_text;
+        return *this;
+    }
+    CString& operator+=(const char* text)
+    {
+        if (text)
+            m_text += text;
+        return *this;
+    }
+    CString& operator+=(char ch)
+    {
+        m_text += ch;
+        return *this;
+    }
 
     int Compare(const char* other) const;
     int CompareNoCase(const char* other) const;
@@ -78,9 +97,27 @@ FX_API CString operator+(const CString& a, const CString& b);
 FX_API CString operator+(const CString& a, const char* b);
 FX_API CString operator+(const char* a, const CString& b);
 FX_API CString operator+(const CString& a, char b);
-inline bool operator==(const CString& a, const CString& b) { return a.Compare(b) == 0; }
-inline bool operator==(const CString& a, const char* b) { return a.Compare(b) == 0; }
-inline bool operator==(const char* a, const CString& b) { return b.Compare(a) == 0; }
-inline bool operator!=(const CString& a, const CString& b) { return a.Compare(b) != 0; }
-inline bool operator!=(const CString& a, const char* b) { return a.Compare(b) != 0; }
-inline bool operator<(const CString& a, const CString& b) { return a.Compare(b) < 0; }
+inline bool operator==(const CString& a, const CString& b)
+{
+    return a.Compare(b) == 0;
+}
+inline bool operator==(const CString& a, const char* b)
+{
+    return a.Compare(b) == 0;
+}
+inline bool operator==(const char* a, const CString& b)
+{
+    return b.Compare(a) == 0;
+}
+inline bool operator!=(const CString& a, const CString& b)
+{
+    return a.Compare(b) != 0;
+}
+inline bool operator!=(const CString& a, const char* b)
+{
+    return a.Compare(b) != 0;
+}
+inline bool operator<(const CString& a, const CString& b)
+{
+    return a.Compare(b) < 0;
+}

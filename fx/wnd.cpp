@@ -19,7 +19,8 @@ thread_local CWnd* t_creating = nullptr;
 HINSTANCE FxModule()
 {
     HMODULE module = nullptr;
-    GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+    GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+                           GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
                        reinterpret_cast<const char*>(&FxModule), &module);
     return module;
 }
@@ -74,7 +75,8 @@ private:
         wc.hInstance = FxModule();
         wc.lpszClassName = kDeleterClass;
         RegisterClassA(&wc);
-        window = CreateWindowA(kDeleterClass, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, FxModule(), nullptr);
+        window = CreateWindowA(kDeleterClass, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, FxModule(),
+                               nullptr);
         return window;
     }
 };
@@ -185,9 +187,9 @@ bool CWnd::CreateEx(DWORD exStyle, const char* className, const char* title, DWO
     }
     BeginCreate();
     HMENU menu = (style & WS_CHILD) ? reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)) : nullptr;
-    HWND window = CreateWindowExA(exStyle, className, title ? title : "", style, rect.left, rect.top,
-                                  rect.right - rect.left, rect.bottom - rect.top, parent, menu,
-                                  instance, param);
+    HWND window = CreateWindowExA(exStyle, className, title ? title : "", style, rect.left,
+                                  rect.top, rect.right - rect.left, rect.bottom - rect.top, parent,
+                                  menu, instance, param);
     EndCreate();
     return window != nullptr && m_hWnd == window;
 }
@@ -314,7 +316,8 @@ LRESULT CWnd::Default()
     if (!m_current || !m_hWnd)
         return 0;
     if (m_previousProc)
-        return CallWindowProcA(m_previousProc, m_hWnd, m_current->msg, m_current->wParam, m_current->lParam);
+        return CallWindowProcA(m_previousProc, m_hWnd, m_current->msg, m_current->wParam,
+                               m_current->lParam);
     return DefWindowProcA(m_hWnd, m_current->msg, m_current->wParam, m_current->lParam);
 }
 
@@ -355,7 +358,8 @@ bool CWnd::PostMessage(UINT msg, WPARAM wParam, LPARAM lParam) const
 
 void CWnd::SendMessageToDescendants(UINT msg, WPARAM wParam, LPARAM lParam, bool deep) const
 {
-    for (HWND child = ::GetWindow(m_hWnd, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+    for (HWND child = ::GetWindow(m_hWnd, GW_CHILD); child;
+         child = ::GetWindow(child, GW_HWNDNEXT)) {
         ::SendMessageA(child, msg, wParam, lParam);
         if (deep && ::GetWindow(child, GW_CHILD)) {
             CWnd wrapper;
@@ -367,8 +371,7 @@ void CWnd::SendMessageToDescendants(UINT msg, WPARAM wParam, LPARAM lParam, bool
 }
 
 void CWnd::DoDataExchange(CDataExchange*)
-{
-}
+{ }
 
 BOOL CWnd::UpdateData(BOOL saveAndValidate)
 {
@@ -421,7 +424,8 @@ void CWnd::EndModalLoop(int result)
 
 bool CWnd::MoveWindow(const RECT& rect, bool repaint) const
 {
-    return ::MoveWindow(m_hWnd, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, repaint) != FALSE;
+    return ::MoveWindow(m_hWnd, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top,
+                        repaint) != FALSE;
 }
 
 bool CWnd::MoveWindow(int x, int y, int width, int height, bool repaint) const
@@ -487,7 +491,8 @@ bool CWnd::ModifyStyle(DWORD remove, DWORD add, UINT swpFlags) const
         return false;
     ::SetWindowLongPtrA(m_hWnd, GWL_STYLE, static_cast<LONG_PTR>(changed));
     if (swpFlags)
-        ::SetWindowPos(m_hWnd, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | swpFlags);
+        ::SetWindowPos(m_hWnd, nullptr, 0, 0, 0, 0,
+                       SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | swpFlags);
     return true;
 }
 
@@ -499,13 +504,15 @@ bool CWnd::ModifyStyleEx(DWORD remove, DWORD add, UINT swpFlags) const
         return false;
     ::SetWindowLongPtrA(m_hWnd, GWL_EXSTYLE, static_cast<LONG_PTR>(changed));
     if (swpFlags)
-        ::SetWindowPos(m_hWnd, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | swpFlags);
+        ::SetWindowPos(m_hWnd, nullptr, 0, 0, 0, 0,
+                       SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | swpFlags);
     return true;
 }
 
 HICON CWnd::SetIcon(HICON icon, bool big) const
 {
-    return reinterpret_cast<HICON>(SendMessage(WM_SETICON, big ? ICON_BIG : ICON_SMALL, reinterpret_cast<LPARAM>(icon)));
+    return reinterpret_cast<HICON>(
+        SendMessage(WM_SETICON, big ? ICON_BIG : ICON_SMALL, reinterpret_cast<LPARAM>(icon)));
 }
 
 void CWnd::CenterWindow(HWND alternate) const

@@ -61,7 +61,8 @@ public:
     virtual BOOL PreTranslateMessage(MSG* msg);
     LRESULT SendMessage(UINT msg, WPARAM wParam = 0, LPARAM lParam = 0) const;
     bool PostMessage(UINT msg, WPARAM wParam = 0, LPARAM lParam = 0) const;
-    void SendMessageToDescendants(UINT msg, WPARAM wParam = 0, LPARAM lParam = 0, bool deep = true) const;
+    void SendMessageToDescendants(UINT msg, WPARAM wParam = 0, LPARAM lParam = 0,
+                                  bool deep = true) const;
 
     // Data exchange between the controls and the members.
     virtual void DoDataExchange(CDataExchange* dx);
@@ -78,7 +79,10 @@ public:
     bool ShowWindow(int command) const { return ::ShowWindow(m_hWnd, command) != FALSE; }
     bool UpdateWindow() const { return ::UpdateWindow(m_hWnd) != FALSE; }
     void Invalidate(bool erase = true) const { ::InvalidateRect(m_hWnd, nullptr, erase); }
-    void InvalidateRect(const RECT* rect, bool erase = true) const { ::InvalidateRect(m_hWnd, rect, erase); }
+    void InvalidateRect(const RECT* rect, bool erase = true) const
+    {
+        ::InvalidateRect(m_hWnd, rect, erase);
+    }
     bool MoveWindow(const RECT& rect, bool repaint = true) const;
     bool MoveWindow(int x, int y, int width, int height, bool repaint = true) const;
     bool SetWindowPos(HWND after, int x, int y, int cx, int cy, UINT flags) const;
@@ -105,13 +109,22 @@ public:
     HWND GetParent() const { return ::GetParent(m_hWnd); }
     HWND SetFocus() const { return ::SetFocus(m_hWnd); }
     DWORD GetStyle() const { return static_cast<DWORD>(::GetWindowLongPtrA(m_hWnd, GWL_STYLE)); }
-    DWORD GetExStyle() const { return static_cast<DWORD>(::GetWindowLongPtrA(m_hWnd, GWL_EXSTYLE)); }
+    DWORD GetExStyle() const
+    {
+        return static_cast<DWORD>(::GetWindowLongPtrA(m_hWnd, GWL_EXSTYLE));
+    }
     bool ModifyStyle(DWORD remove, DWORD add, UINT swpFlags = 0) const;
     bool ModifyStyleEx(DWORD remove, DWORD add, UINT swpFlags = 0) const;
-    void SetFont(HFONT font, bool redraw = true) const { SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(font), redraw); }
+    void SetFont(HFONT font, bool redraw = true) const
+    {
+        SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(font), redraw);
+    }
     HFONT GetFont() const { return reinterpret_cast<HFONT>(SendMessage(WM_GETFONT)); }
     HICON SetIcon(HICON icon, bool big) const;
-    UINT_PTR SetTimer(UINT_PTR id, UINT elapse) const { return ::SetTimer(m_hWnd, id, elapse, nullptr); }
+    UINT_PTR SetTimer(UINT_PTR id, UINT elapse) const
+    {
+        return ::SetTimer(m_hWnd, id, elapse, nullptr);
+    }
     bool KillTimer(UINT_PTR id) const { return ::KillTimer(m_hWnd, id) != FALSE; }
     // Centres on the given window (the owner, or the screen's work area).
     void CenterWindow(HWND alternate = nullptr) const;
@@ -129,7 +142,7 @@ protected:
     // Called after the window is gone and the object unbound.
     virtual void PostNcDestroy();
     // Called by the modal loop when its queue is empty.
-    virtual void OnModalIdle() {}
+    virtual void OnModalIdle() { }
     // Creation with a given procedure to bind from (used by CDialog).
     void BeginCreate();
     void EndCreate();
@@ -150,8 +163,8 @@ private:
     LRESULT Dispatch(UINT msg, WPARAM wParam, LPARAM lParam);
 
     WNDPROC m_previousProc = nullptr;
-    bool m_subclassed = false;       // the window's procedure is ours
-    bool m_createdHere = false;      // this object created the window
+    bool m_subclassed = false;   // the window's procedure is ours
+    bool m_createdHere = false;  // this object created the window
     bool m_deleteAfterDestroy = false;
     const CurrentMessage* m_current = nullptr;
     int m_modalDepth = 0;

@@ -20,9 +20,10 @@ constexpr uint32_t kLongTextLimit = 511;
 
 class Writer {
 public:
-    explicit Writer(uint8_t* buffer) : m_buf(buffer) {}
+    explicit Writer(uint8_t* buffer) : m_buf(buffer) { }
 
-    void Raw(const void* data, uint32_t n) {
+    void Raw(const void* data, uint32_t n)
+    {
         if (!m_ok || n > kGameMaxPayload - m_pos) {
             m_ok = false;
             return;
@@ -31,17 +32,20 @@ public:
             memcpy(m_buf + m_pos, data, n);
         m_pos += n;
     }
-    void U32(uint32_t v) {
+    void U32(uint32_t v)
+    {
         uint8_t b[4] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8),
                         static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 24)};
         Raw(b, 4);
     }
-    void U64(uint64_t v) {
+    void U64(uint64_t v)
+    {
         U32(static_cast<uint32_t>(v));
         U32(static_cast<uint32_t>(v >> 32));
     }
     // The field's characters up to its zero (at most `limit`), then one zero.
-    void Text(const char* field, uint32_t limit) {
+    void Text(const char* field, uint32_t limit)
+    {
         uint32_t n = 0;
         while (n < limit && field[n])
             ++n;
@@ -65,16 +69,18 @@ private:
 
 class Reader {
 public:
-    Reader(const uint8_t* bytes, uint32_t length) : m_p(bytes), m_len(length) {}
+    Reader(const uint8_t* bytes, uint32_t length) : m_p(bytes), m_len(length) { }
 
-    bool Raw(void* out, uint32_t n) {
+    bool Raw(void* out, uint32_t n)
+    {
         if (n > m_len - m_pos)
             return false;
         memcpy(out, m_p + m_pos, n);
         m_pos += n;
         return true;
     }
-    bool U32(uint32_t* v) {
+    bool U32(uint32_t* v)
+    {
         uint8_t b[4];
         if (!Raw(b, 4))
             return false;
@@ -82,7 +88,8 @@ public:
         return true;
     }
     bool I32(int32_t* v) { return U32(reinterpret_cast<uint32_t*>(v)); }
-    bool U64(uint64_t* v) {
+    bool U64(uint64_t* v)
+    {
         uint32_t lo, hi;
         if (!U32(&lo) || !U32(&hi))
             return false;
@@ -92,7 +99,8 @@ public:
     bool I64(int64_t* v) { return U64(reinterpret_cast<uint64_t*>(v)); }
     // A text that ends within the message and has at most `limit` characters,
     // into a field of at least limit + 1 bytes.
-    bool Text(char* field, uint32_t limit) {
+    bool Text(char* field, uint32_t limit)
+    {
         const void* end = memchr(m_p + m_pos, 0, m_len - m_pos);
         if (!end)
             return false;
@@ -104,7 +112,8 @@ public:
         return true;
     }
     // True when `count` elements of at least `minBytes` each can still follow.
-    bool CanHold(uint32_t count, uint32_t minBytes) const {
+    bool CanHold(uint32_t count, uint32_t minBytes) const
+    {
         return count <= (m_len - m_pos) / minBytes;
     }
 
@@ -116,7 +125,8 @@ private:
 
 // ---- encoding --------------------------------------------------------------
 
-void PutPlayer(Writer& w, const GAME_PLAYER& p) {
+void PutPlayer(Writer& w, const GAME_PLAYER& p)
+{
     w.U64(p.userId);
     w.U64(p.secondId);
     w.Text(p.name, kNameLimit);
@@ -134,13 +144,15 @@ void PutPlayer(Writer& w, const GAME_PLAYER& p) {
     w.U32(p.seat);
 }
 
-void PutTablePlayer(Writer& w, const GAME_TABLE_PLAYER& p) {
+void PutTablePlayer(Writer& w, const GAME_TABLE_PLAYER& p)
+{
     PutPlayer(w, p.player);
     w.U32(p.ready);
     w.U32(p.mark);
 }
 
-void PutIdList(Writer& w, const GAME_ID_LIST& list) {
+void PutIdList(Writer& w, const GAME_ID_LIST& list)
+{
     w.U32(list.first);
     w.U32(list.count);
     if (list.count && !list.ids) {
@@ -151,11 +163,10 @@ void PutIdList(Writer& w, const GAME_ID_LIST& list) {
         w.U64(list.ids[i]);
 }
 
-bool PutMessage(Writer& w, uint16_t id, const void* record) {
+bool PutMessage(Writer& w, uint16_t id, const void* record)
+{
     switch (id) {
-    case GM_GET_START_INFO:
-        w.Raw(record, 4);
-        break;
+    case GM_GET_START_INFO: w.Raw(record, 4); break;
     case GM_GET_FRIENDS:
     case GM_ADD_FRIENDS_REPLY:
     case GM_REMOVE_FRIENDS_REPLY:
@@ -169,9 +180,7 @@ bool PutMessage(Writer& w, uint16_t id, const void* record) {
     case GM_REMOVE_FRIENDS:
     case GM_FRIENDS_ADDED:
     case GM_FRIENDS_REMOVED:
-    case GM_FRIENDS_LIST_2003:
-        PutIdList(w, *static_cast<const GAME_ID_LIST*>(record));
-        break;
+    case GM_FRIENDS_LIST_2003: PutIdList(w, *static_cast<const GAME_ID_LIST*>(record)); break;
     case GM_CALL_PLAYER:
     case GM_INVITE_PLAYER: {
         uint64_t v;
@@ -179,17 +188,14 @@ bool PutMessage(Writer& w, uint16_t id, const void* record) {
         w.U64(v);
         break;
     }
-    case GM_GET_ROOM_NAMES:
-        break;
+    case GM_GET_ROOM_NAMES: break;
     case GM_SET_INSTRUCT_FEE: {
         const auto* fee = static_cast<const GAME_INSTRUCT_FEE*>(record);
         w.U32(fee->low);
         w.U32(fee->high);
         break;
     }
-    case GM_PUBLIC_OPTIONS:
-        w.Raw(record, sizeof(PUBLIC_CFG));
-        break;
+    case GM_PUBLIC_OPTIONS: w.Raw(record, sizeof(PUBLIC_CFG)); break;
     case GM_PLAYER_CALLS:
     case GM_PLAYER_INVITES:
         PutTablePlayer(w, *static_cast<const GAME_TABLE_PLAYER*>(record));
@@ -231,8 +237,7 @@ bool PutMessage(Writer& w, uint16_t id, const void* record) {
         w.Text(names->kind, kRoomNameLimit);
         break;
     }
-    default:
-        return false;
+    default: return false;
     }
     return w.Ok();
 }
@@ -240,43 +245,35 @@ bool PutMessage(Writer& w, uint16_t id, const void* record) {
 // ---- decoding --------------------------------------------------------------
 
 // Size of the record each id decodes into; -1 for an unknown id.
-int RecordSize(uint16_t id) {
+int RecordSize(uint16_t id)
+{
     switch (id) {
     case GM_GET_START_INFO:
     case GM_GET_FRIENDS:
     case GM_ADD_FRIENDS_REPLY:
     case GM_REMOVE_FRIENDS_REPLY:
-    case GM_INSTRUCT_FEE_REPLY:
-        return 4;
+    case GM_INSTRUCT_FEE_REPLY: return 4;
     case GM_CALL_PLAYER:
     case GM_INVITE_PLAYER:
-    case GM_SET_INSTRUCT_FEE:
-        return 8;
-    case GM_FRIENDS_REPLY:
-        return sizeof(GAME_FRIENDS_REPLY);
+    case GM_SET_INSTRUCT_FEE: return 8;
+    case GM_FRIENDS_REPLY: return sizeof(GAME_FRIENDS_REPLY);
     case GM_ADD_FRIENDS:
     case GM_REMOVE_FRIENDS:
     case GM_FRIENDS_ADDED:
     case GM_FRIENDS_REMOVED:
-    case GM_FRIENDS_LIST_2003:
-        return sizeof(GAME_ID_LIST);
-    case GM_PUBLIC_OPTIONS:
-        return sizeof(PUBLIC_CFG);
+    case GM_FRIENDS_LIST_2003: return sizeof(GAME_ID_LIST);
+    case GM_PUBLIC_OPTIONS: return sizeof(PUBLIC_CFG);
     case GM_PLAYER_CALLS:
-    case GM_PLAYER_INVITES:
-        return sizeof(GAME_TABLE_PLAYER);
-    case GM_START_INFO_REPLY:
-        return sizeof(GAME_START_INFO_EX);
-    case GM_ROOM_NAMES_REPLY:
-        return sizeof(GAME_ROOM_NAMES);
-    case GM_GET_ROOM_NAMES:
-        return 0;
-    default:
-        return -1;
+    case GM_PLAYER_INVITES: return sizeof(GAME_TABLE_PLAYER);
+    case GM_START_INFO_REPLY: return sizeof(GAME_START_INFO_EX);
+    case GM_ROOM_NAMES_REPLY: return sizeof(GAME_ROOM_NAMES);
+    case GM_GET_ROOM_NAMES: return 0;
+    default: return -1;
     }
 }
 
-bool GetPlayer(Reader& r, GAME_PLAYER* p) {
+bool GetPlayer(Reader& r, GAME_PLAYER* p)
+{
     if (!r.U64(&p->userId) || !r.U64(&p->secondId) || !r.Text(p->name, kNameLimit) ||
         !r.Text(p->secondName, kNameLimit) || !r.U32(&p->flag1) || !r.U32(&p->flag2) ||
         !r.U32(&p->value1) || !r.I32(&p->score) || !r.I64(&p->beans) || !r.U32(&p->value2) ||
@@ -288,11 +285,13 @@ bool GetPlayer(Reader& r, GAME_PLAYER* p) {
     return r.U32(&p->seat);
 }
 
-bool GetTablePlayer(Reader& r, GAME_TABLE_PLAYER* p) {
+bool GetTablePlayer(Reader& r, GAME_TABLE_PLAYER* p)
+{
     return GetPlayer(r, &p->player) && r.U32(&p->ready) && r.U32(&p->mark);
 }
 
-bool GetIdList(Reader& r, GAME_ID_LIST* list) {
+bool GetIdList(Reader& r, GAME_ID_LIST* list)
+{
     if (!r.U32(&list->first) || !r.U32(&list->count))
         return false;
     if (list->count == 0)
@@ -314,47 +313,42 @@ bool GetIdList(Reader& r, GAME_ID_LIST* list) {
 }
 
 template <typename T>
-T* NewZeroedArray(uint32_t count) {
+T* NewZeroedArray(uint32_t count)
+{
     T* a = new (std::nothrow) T[count];
     if (a)
         memset(static_cast<void*>(a), 0, count * sizeof(T));
     return a;
 }
 
-bool GetMessage(Reader& r, uint16_t id, uint8_t* record) {
+bool GetMessage(Reader& r, uint16_t id, uint8_t* record)
+{
     switch (id) {
-    case GM_GET_START_INFO:
-        return r.Raw(record, 4);
+    case GM_GET_START_INFO: return r.Raw(record, 4);
     case GM_GET_FRIENDS:
     case GM_ADD_FRIENDS_REPLY:
     case GM_REMOVE_FRIENDS_REPLY:
-    case GM_INSTRUCT_FEE_REPLY:
-        return r.U32(reinterpret_cast<uint32_t*>(record));
+    case GM_INSTRUCT_FEE_REPLY: return r.U32(reinterpret_cast<uint32_t*>(record));
     case GM_ADD_FRIENDS:
     case GM_REMOVE_FRIENDS:
     case GM_FRIENDS_ADDED:
     case GM_FRIENDS_REMOVED:
-    case GM_FRIENDS_LIST_2003:
-        return GetIdList(r, reinterpret_cast<GAME_ID_LIST*>(record));
+    case GM_FRIENDS_LIST_2003: return GetIdList(r, reinterpret_cast<GAME_ID_LIST*>(record));
     case GM_CALL_PLAYER:
-    case GM_INVITE_PLAYER:
-        return r.U64(reinterpret_cast<uint64_t*>(record));
+    case GM_INVITE_PLAYER: return r.U64(reinterpret_cast<uint64_t*>(record));
     case GM_SET_INSTRUCT_FEE: {
         auto* fee = reinterpret_cast<GAME_INSTRUCT_FEE*>(record);
         return r.U32(&fee->low) && r.U32(&fee->high);
     }
-    case GM_PUBLIC_OPTIONS:
-        return r.Raw(record, sizeof(PUBLIC_CFG));
+    case GM_PUBLIC_OPTIONS: return r.Raw(record, sizeof(PUBLIC_CFG));
     case GM_PLAYER_CALLS:
-    case GM_PLAYER_INVITES:
-        return GetTablePlayer(r, reinterpret_cast<GAME_TABLE_PLAYER*>(record));
+    case GM_PLAYER_INVITES: return GetTablePlayer(r, reinterpret_cast<GAME_TABLE_PLAYER*>(record));
     case GM_START_INFO_REPLY: {
         auto* info = reinterpret_cast<GAME_START_INFO_EX*>(record);
         if (!r.Text(info->self.roomName, kRoomNameLimit) ||
             !r.Text(info->self.longText, kLongTextLimit) || !r.U32(&info->self.table) ||
             !r.U32(&info->self.gameRunning) || !r.U32(&info->self.scoreMode) ||
-            !r.Raw(&info->facts, sizeof(GAME_ROOM_FACTS)) ||
-            !r.Raw(&info->cfg, sizeof(PUBLIC_CFG)))
+            !r.Raw(&info->facts, sizeof(GAME_ROOM_FACTS)) || !r.Raw(&info->cfg, sizeof(PUBLIC_CFG)))
             return false;
         uint32_t count;
         if (!r.U32(&count))
@@ -406,16 +400,16 @@ bool GetMessage(Reader& r, uint16_t id, uint8_t* record) {
     case GM_ROOM_NAMES_REPLY: {
         auto* names = reinterpret_cast<GAME_ROOM_NAMES*>(record);
         return r.Text(names->room, kRoomNameLimit) && r.Text(names->server, kRoomNameLimit) &&
-               r.Text(names->kind, kRoomNameLimit);
+            r.Text(names->kind, kRoomNameLimit);
     }
-    default:
-        return false;
+    default: return false;
     }
 }
 
 }  // namespace
 
-int EncodeGameMessage(uint16_t id, const void* record, uint8_t** out, uint16_t* length) {
+int EncodeGameMessage(uint16_t id, const void* record, uint8_t** out, uint16_t* length)
+{
     if (!out || !length)
         return -1;
     *out = nullptr;
@@ -442,7 +436,8 @@ int EncodeGameMessage(uint16_t id, const void* record, uint8_t** out, uint16_t* 
     return result;
 }
 
-int DecodeGameMessage(uint16_t id, const uint8_t* bytes, uint16_t length, void** out) {
+int DecodeGameMessage(uint16_t id, const uint8_t* bytes, uint16_t length, void** out)
+{
     if (length < 2)
         return -1;
     if (!out)
@@ -467,7 +462,8 @@ int DecodeGameMessage(uint16_t id, const uint8_t* bytes, uint16_t length, void**
     return 0;
 }
 
-void FreeGameMessage(uint16_t id, void* record) {
+void FreeGameMessage(uint16_t id, void* record)
+{
     if (!record)
         return;
     switch (id) {
@@ -475,9 +471,7 @@ void FreeGameMessage(uint16_t id, void* record) {
     case GM_REMOVE_FRIENDS:
     case GM_FRIENDS_ADDED:
     case GM_FRIENDS_REMOVED:
-    case GM_FRIENDS_LIST_2003:
-        delete[] static_cast<GAME_ID_LIST*>(record)->ids;
-        break;
+    case GM_FRIENDS_LIST_2003: delete[] static_cast<GAME_ID_LIST*>(record)->ids; break;
     case GM_FRIENDS_REPLY: {
         auto* reply = static_cast<GAME_FRIENDS_REPLY*>(record);
         if (reply->lists) {
@@ -493,8 +487,7 @@ void FreeGameMessage(uint16_t id, void* record) {
         delete[] info->lookers;
         break;
     }
-    default:
-        break;
+    default: break;
     }
     delete[] static_cast<uint8_t*>(record);
 }

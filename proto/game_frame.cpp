@@ -8,18 +8,26 @@
 
 namespace {
 
-uint16_t ReadU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint16_t ReadU16(const uint8_t* p)
+{
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
 
-void WriteU16(uint8_t* p, uint16_t v) {
+void WriteU16(uint8_t* p, uint16_t v)
+{
     p[0] = static_cast<uint8_t>(v);
     p[1] = static_cast<uint8_t>(v >> 8);
 }
 
-uint32_t CipherLength(uint32_t plainLength) { return (plainLength + 7) & ~7u; }
+uint32_t CipherLength(uint32_t plainLength)
+{
+    return (plainLength + 7) & ~7u;
+}
 
 }  // namespace
 
-uint16_t GameFrameChecksum(const uint8_t* data, uint32_t length) {
+uint16_t GameFrameChecksum(const uint8_t* data, uint32_t length)
+{
     uint32_t sum = 0;
     uint32_t i = 0;
     for (; i + 1 < length; i += 2)
@@ -32,19 +40,22 @@ uint16_t GameFrameChecksum(const uint8_t* data, uint32_t length) {
 }
 
 uint16_t GameFrameCheck(const uint8_t* cipher, uint32_t cipherLength, uint16_t plainLength,
-                        uint8_t keyFirstByte) {
+                        uint8_t keyFirstByte)
+{
     return static_cast<uint16_t>(GameFrameChecksum(cipher, cipherLength) + plainLength +
                                  keyFirstByte);
 }
 
-uint32_t GameFrameLength(uint32_t payloadLength, bool keyed) {
+uint32_t GameFrameLength(uint32_t payloadLength, bool keyed)
+{
     if (!keyed)
         return payloadLength + kPlainHeaderSize;
     return CipherLength(payloadLength + 2) + kKeyedHeaderSize;
 }
 
 int BuildGameFrame(bool keyed, const uint8_t key[kGameKeySize], uint16_t id, const void* payload,
-                   uint32_t payloadLength, uint8_t** frame, uint32_t* frameLength) {
+                   uint32_t payloadLength, uint8_t** frame, uint32_t* frameLength)
+{
     *frame = nullptr;
     *frameLength = 0;
     if (payloadLength > kGameMaxPayload || (payloadLength > 0 && payload == nullptr))
@@ -83,7 +94,8 @@ int BuildGameFrame(bool keyed, const uint8_t key[kGameKeySize], uint16_t id, con
 }
 
 int ParseGameFrame(bool keyed, const uint8_t key[kGameKeySize], uint8_t* frame, uint32_t total,
-                   uint16_t* id, const uint8_t** payload, uint16_t* payloadLength) {
+                   uint16_t* id, const uint8_t** payload, uint16_t* payloadLength)
+{
     *id = 0;
     *payload = nullptr;
     *payloadLength = 0;

@@ -15,14 +15,14 @@
 // Results of the channel (not LR_ codes).
 enum : int {
     GCR_OK = 0,
-    GCR_NO_PROGRAM = 1,    // the program file does not exist
-    GCR_SOCKET = 2,        // socket error, time-out of a send, or a bad frame
-    GCR_PROCESS = 3,       // the process could not be created or ended before connecting
-    GCR_RENDEZVOUS = 4,    // rendezvous block, resume, thread or event failure
-    GCR_STOPPED = 5,       // the caller's keep-going callback ended the wait
-    GCR_TIMEOUT = 6,       // the time limit passed
+    GCR_NO_PROGRAM = 1,  // the program file does not exist
+    GCR_SOCKET = 2,      // socket error, time-out of a send, or a bad frame
+    GCR_PROCESS = 3,     // the process could not be created or ended before connecting
+    GCR_RENDEZVOUS = 4,  // rendezvous block, resume, thread or event failure
+    GCR_STOPPED = 5,     // the caller's keep-going callback ended the wait
+    GCR_TIMEOUT = 6,     // the time limit passed
     GCR_NO_MEMORY = 7,
-    GCR_CIPHER = -1,       // the cipher failed, or the payload cannot be framed
+    GCR_CIPHER = -1,  // the cipher failed, or the payload cannot be framed
 };
 constexpr int GCR_BAD_FRAME = GCR_SOCKET;
 

@@ -27,8 +27,8 @@ CBufferDC::~CBufferDC()
 {
     if (!m_memDC)
         return;
-    ::BitBlt(m_outputDC, m_bufferRect.left, m_bufferRect.top, m_bufferRect.Width(), m_bufferRect.Height(),
-             m_memDC, 0, 0, SRCCOPY);
+    ::BitBlt(m_outputDC, m_bufferRect.left, m_bufferRect.top, m_bufferRect.Width(),
+             m_bufferRect.Height(), m_memDC, 0, 0, SRCCOPY);
     ::SelectObject(m_memDC, m_oldBitmap);
     ::DeleteObject(m_buffer);
     m_hDC = m_outputDC;
@@ -44,11 +44,13 @@ UINT CBufferDC::ResizeBuffer(const RECT* rect, UINT flags)
         CRect kept = m_bufferRect;
         if (m_bufferRect.Width() <= wanted.Width() && m_bufferRect.Height() <= wanted.Height())
             m_bufferRect = wanted;
-        HBITMAP bigger = ::CreateCompatibleBitmap(m_outputDC, m_bufferRect.Width(), m_bufferRect.Height());
+        HBITMAP bigger =
+            ::CreateCompatibleBitmap(m_outputDC, m_bufferRect.Width(), m_bufferRect.Height());
         if (bigger) {
             HDC copyDC = ::CreateCompatibleDC(m_outputDC);
             HGDIOBJ copyOld = ::SelectObject(copyDC, bigger);
-            ::BitBlt(copyDC, kept.left, kept.top, kept.Width(), kept.Height(), m_memDC, 0, 0, SRCCOPY);
+            ::BitBlt(copyDC, kept.left, kept.top, kept.Width(), kept.Height(), m_memDC, 0, 0,
+                     SRCCOPY);
             ::SelectObject(copyDC, copyOld);
             ::DeleteDC(copyDC);
             ::SelectObject(m_memDC, bigger);

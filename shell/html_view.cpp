@@ -14,7 +14,7 @@ const UINT kBrowserId = 0xE900;
 }  // namespace
 
 FX_BEGIN_MESSAGE_MAP(CMyWnd, CWnd)
-    FX_ON_WM_ERASEBKGND(OnEraseBkgnd)
+FX_ON_WM_ERASEBKGND(OnEraseBkgnd)
 FX_END_MESSAGE_MAP()
 
 BOOL CMyWnd::OnEraseBkgnd(HDC)
@@ -23,15 +23,15 @@ BOOL CMyWnd::OnEraseBkgnd(HDC)
 }
 
 FX_BEGIN_MESSAGE_MAP(CSkinHtmlView, CWnd)
-    FX_ON_WM_CREATE(OnCreate)
-    FX_ON_WM_DESTROY(OnDestroy)
-    FX_ON_MESSAGE(WM_NCCALCSIZE, OnNcCalcSize)
-    FX_ON_WM_NCPAINT(OnNcPaint)
-    FX_ON_WM_ERASEBKGND(OnEraseBkgnd)
-    FX_ON_MESSAGE(WM_MOUSEACTIVATE, OnMouseActivate)
-    FX_ON_WM_SIZE(OnSize)
-    FX_ON_REGISTERED_MESSAGE(BrowserHostInfoMessage(), OnHostInfo)
-    FX_ON_REGISTERED_MESSAGE(BrowserEventMessage(), OnBrowserEvent)
+FX_ON_WM_CREATE(OnCreate)
+FX_ON_WM_DESTROY(OnDestroy)
+FX_ON_MESSAGE(WM_NCCALCSIZE, OnNcCalcSize)
+FX_ON_WM_NCPAINT(OnNcPaint)
+FX_ON_WM_ERASEBKGND(OnEraseBkgnd)
+FX_ON_MESSAGE(WM_MOUSEACTIVATE, OnMouseActivate)
+FX_ON_WM_SIZE(OnSize)
+FX_ON_REGISTERED_MESSAGE(BrowserHostInfoMessage(), OnHostInfo)
+FX_ON_REGISTERED_MESSAGE(BrowserEventMessage(), OnBrowserEvent)
 FX_END_MESSAGE_MAP()
 
 CSkinHtmlView::CSkinHtmlView() = default;
@@ -88,7 +88,8 @@ void CSkinHtmlView::SetBorder(uint8_t on)
 void CSkinHtmlView::RecalcFrame()
 {
     if (IsWindow())
-        SetWindowPos(nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+        SetWindowPos(nullptr, 0, 0, 0, 0,
+                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
 }
 
 bool CSkinHtmlView::Navigate(const char* url)
@@ -129,22 +130,21 @@ LRESULT CSkinHtmlView::OnBrowserEvent(WPARAM wParam, LPARAM lParam)
 }
 
 void CSkinHtmlView::OnNavigateComplete2(const char*)
-{
-}
+{ }
 
 void CSkinHtmlView::OnDocumentComplete(const char*)
-{
-}
+{ }
 
 void CSkinHtmlView::OnCommandStateChange(UINT, bool)
-{
-}
+{ }
 
 // With its own border and no inner ring the frame is 1 pixel wide.
 LRESULT CSkinHtmlView::OnNcCalcSize(WPARAM wParam, LPARAM lParam)
 {
-    if ((GetExStyle() & WS_EX_CLIENTEDGE) && m_border && m_innerBorderColor == static_cast<COLORREF>(-1)) {
-        RECT* proposed = wParam ? reinterpret_cast<NCCALCSIZE_PARAMS*>(lParam)->rgrc : reinterpret_cast<RECT*>(lParam);
+    if ((GetExStyle() & WS_EX_CLIENTEDGE) && m_border &&
+        m_innerBorderColor == static_cast<COLORREF>(-1)) {
+        RECT* proposed = wParam ? reinterpret_cast<NCCALCSIZE_PARAMS*>(lParam)->rgrc
+                                : reinterpret_cast<RECT*>(lParam);
         InflateRect(proposed, -1, -1);
         return 0;
     }

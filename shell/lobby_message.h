@@ -12,9 +12,9 @@
 extern const char* const kLobbyCaption;
 
 struct LOBBY_MESSAGE {
-    CString text;       // the window's own sentence
-    uint32_t code;      // LR_ code; 0 or all ones for none
-    uint32_t flags;     // MessageBox style flags
+    CString text;    // the window's own sentence
+    uint32_t code;   // LR_ code; 0 or all ones for none
+    uint32_t flags;  // MessageBox style flags
     CString caption;
 };
 

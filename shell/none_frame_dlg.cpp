@@ -1,12 +1,11 @@
 #include "shell/none_frame_dlg.h"
 
 CNoneFrameDlg::CNoneFrameDlg(UINT templateId, HWND parent) : CDialog(templateId, parent)
-{
-}
+{ }
 
 FX_BEGIN_MESSAGE_MAP(CNoneFrameDlg, CDialog)
-    FX_ON_WM_CREATE(OnCreate)
-    FX_ON_WM_DESTROY(OnDestroy)
+FX_ON_WM_CREATE(OnCreate)
+FX_ON_WM_DESTROY(OnDestroy)
 FX_END_MESSAGE_MAP()
 
 int CNoneFrameDlg::OnCreate(LPCREATESTRUCTA)
@@ -30,8 +29,7 @@ void CNoneFrameDlg::OnOK()
 }
 
 void CNoneFrameDlg::OnCancel()
-{
-}
+{ }
 
 BOOL CNoneFrameDlg::OnSkinQuery(int kind, HWND window, CString& text, BOOL* skinIt)
 {

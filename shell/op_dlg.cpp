@@ -5,11 +5,10 @@
 #include "shell/window_messages.h"
 
 COPDlg::COPDlg(UINT templateId, HWND parent) : CDialog(templateId, parent)
-{
-}
+{ }
 
 FX_BEGIN_MESSAGE_MAP(COPDlg, CDialog)
-    FX_ON_MESSAGE(WM_OP_START, OnOpStart)
+FX_ON_MESSAGE(WM_OP_START, OnOpStart)
 FX_END_MESSAGE_MAP()
 
 BOOL COPDlg::OnInitDialog()
@@ -31,15 +30,15 @@ LRESULT COPDlg::OnOpStart(WPARAM, LPARAM)
 
 COPProgressDlg::COPProgressDlg(HWND parent)
     : COPDlg(IDD_OP_PROGRESS, parent), m_text("正在读取数据...")
-{
-}
+{ }
 
 FX_BEGIN_MESSAGE_MAP(COPProgressDlg, COPDlg)
-    FX_ON_WM_CREATE(OnCreate)
-    FX_ON_WM_DESTROY(OnDestroy)
+FX_ON_WM_CREATE(OnCreate)
+FX_ON_WM_DESTROY(OnDestroy)
 FX_END_MESSAGE_MAP()
 
-void COPProgressDlg::SetOperation(COwnerCallback* requester, int operation, const CString& text, int* result)
+void COPProgressDlg::SetOperation(COwnerCallback* requester, int operation, const CString& text,
+                                  int* result)
 {
     m_requester = requester;
     m_operation = operation;

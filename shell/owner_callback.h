@@ -7,7 +7,7 @@ enum : int {
     OC_ROOM_TAB = 1,
     OC_ROOM_ACTION = 2,
     OC_GAME_TREE = 3,
-    OC_RUN_OPERATION = 9,   // code = the requester's operation number; 0 = success
+    OC_RUN_OPERATION = 9,  // code = the requester's operation number; 0 = success
     OC_BANK_CLOSED = 10,
     OC_PAGE_ENTER = 11,
 };

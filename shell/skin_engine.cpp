@@ -7,7 +7,8 @@ namespace {
 template <typename Fn>
 bool Resolve(HMODULE module, int ordinal, Fn& out)
 {
-    out = reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module, MAKEINTRESOURCEA(ordinal))));
+    out = reinterpret_cast<Fn>(
+        reinterpret_cast<void*>(GetProcAddress(module, MAKEINTRESOURCEA(ordinal))));
     return out != nullptr;
 }
 
@@ -26,20 +27,20 @@ bool CSkinEngine::Load(const char* libraryPath)
     if (!module)
         return false;
     bool ok = Resolve(module, SKIN_ORD_SET_QUERY_CALLBACK, SkinEngineSetQueryCallback) &&
-              Resolve(module, SKIN_ORD_CREATE, SkinEngineCreate) &&
-              Resolve(module, SKIN_ORD_LOAD_THEME, SkinEngineLoadTheme) &&
-              Resolve(module, SKIN_ORD_APPLY_THEME, SkinEngineApplyTheme) &&
-              Resolve(module, SKIN_ORD_PREPARE_CHANGE, SkinEnginePrepareChange) &&
-              Resolve(module, SKIN_ORD_SHUTDOWN, SkinEngineShutdown) &&
-              Resolve(module, SKIN_ORD_SKIN_WINDOW, SkinEngineSkinWindow) &&
-              Resolve(module, SKIN_ORD_CREATE_CONTROL, SkinEngineCreateControl) &&
-              Resolve(module, SKIN_ORD_SKIN_SCROLLBARS, SkinEngineSkinScrollbars) &&
-              Resolve(module, SKIN_ORD_GET_RESOURCE_TEXT, SkinEngineGetResourceText) &&
-              Resolve(module, SKIN_ORD_GET_ATTRIBUTES, SkinEngineGetAttributes) &&
-              Resolve(module, SKIN_ORD_GET_IMAGE_SOURCE, SkinEngineGetImageSource) &&
-              Resolve(module, SKIN_ORD_LOAD_IMAGE, SkinEngineLoadImage) &&
-              Resolve(module, SKIN_ORD_ENUM_THEMES, SkinEngineEnumThemes) &&
-              Resolve(module, SKIN_ORD_GET_THEME_INFO, SkinEngineGetThemeInfo);
+        Resolve(module, SKIN_ORD_CREATE, SkinEngineCreate) &&
+        Resolve(module, SKIN_ORD_LOAD_THEME, SkinEngineLoadTheme) &&
+        Resolve(module, SKIN_ORD_APPLY_THEME, SkinEngineApplyTheme) &&
+        Resolve(module, SKIN_ORD_PREPARE_CHANGE, SkinEnginePrepareChange) &&
+        Resolve(module, SKIN_ORD_SHUTDOWN, SkinEngineShutdown) &&
+        Resolve(module, SKIN_ORD_SKIN_WINDOW, SkinEngineSkinWindow) &&
+        Resolve(module, SKIN_ORD_CREATE_CONTROL, SkinEngineCreateControl) &&
+        Resolve(module, SKIN_ORD_SKIN_SCROLLBARS, SkinEngineSkinScrollbars) &&
+        Resolve(module, SKIN_ORD_GET_RESOURCE_TEXT, SkinEngineGetResourceText) &&
+        Resolve(module, SKIN_ORD_GET_ATTRIBUTES, SkinEngineGetAttributes) &&
+        Resolve(module, SKIN_ORD_GET_IMAGE_SOURCE, SkinEngineGetImageSource) &&
+        Resolve(module, SKIN_ORD_LOAD_IMAGE, SkinEngineLoadImage) &&
+        Resolve(module, SKIN_ORD_ENUM_THEMES, SkinEngineEnumThemes) &&
+        Resolve(module, SKIN_ORD_GET_THEME_INFO, SkinEngineGetThemeInfo);
     if (!ok) {
         FreeLibrary(module);
         ForgetFunctions();

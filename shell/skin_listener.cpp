@@ -37,7 +37,8 @@ CSkinChangeBroadcaster::CSkinChangeBroadcaster()
 
 void CSkinChangeBroadcaster::Add(CSkinChangeListener* listener)
 {
-    if (listener && std::find(m_listeners.begin(), m_listeners.end(), listener) == m_listeners.end())
+    if (listener &&
+        std::find(m_listeners.begin(), m_listeners.end(), listener) == m_listeners.end())
         m_listeners.push_back(listener);
 }
 

@@ -39,7 +39,8 @@ size_t BoundedTextLength(const char* text, size_t limit)
 
 void CopyBoundedText(char* dst, size_t dstSize, const void* src, size_t srcSize)
 {
-    if (dstSize == 0) return;
+    if (dstSize == 0)
+        return;
     const size_t limit = srcSize < dstSize - 1 ? srcSize : dstSize - 1;
     const size_t n = BoundedTextLength(static_cast<const char*>(src), limit);
     memcpy(dst, src, n);

@@ -10,4 +10,3 @@
 // only: where it has to stop early, or where the source ends, it never ends
 // on a lone lead byte. Reads no more than srcSize bytes of src.
 void CopyBoundedText(char* dst, size_t dstSize, const void* src, size_t srcSize);
-

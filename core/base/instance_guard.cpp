@@ -15,8 +15,7 @@ constexpr size_t kMaxObjectName = 255;
 // one access and closed afterwards.
 class CGuardLock {
 public:
-    explicit CGuardLock(const char* name)
-        : m_event(CreateEventA(nullptr, FALSE, TRUE, name))
+    explicit CGuardLock(const char* name) : m_event(CreateEventA(nullptr, FALSE, TRUE, name))
     {
         m_held = m_event.Valid() && WaitForSingleObject(m_event.Get(), INFINITE) == WAIT_OBJECT_0;
     }

@@ -9,10 +9,10 @@
 
 // Results of the guard's operations.
 enum : uint32_t {
-    SIG_OK             = 0,  // done; for Create: this instance is the first
+    SIG_OK = 0,              // done; for Create: this instance is the first
     SIG_SYSTEM_FAILURE = 1,  // a system call failed
     SIG_ALREADY_EXISTS = 2,  // Create: another instance holds the block
-    SIG_NO_BLOCK       = 4,  // Create: the name is too long; others: no block held
+    SIG_NO_BLOCK = 4,        // Create: the name is too long; others: no block held
 };
 
 // Shared block: "__SA_FM_" + name, 256 bytes backed by the page file; bytes

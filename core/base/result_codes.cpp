@@ -10,27 +10,45 @@ struct CodePair {
 };
 
 const CodePair kNetErrors[] = {
-    {3, LR_CANNOT_CONNECT},          {4, LR_TIMEOUT},
-    {5, LR_CANCELLED},               {6, LR_NETWORK_ERROR},
-    {14, LR_CONNECTION_REFUSED},     {15, LR_BAD_LOGIN},
-    {16, LR_LOGIN_REFUSED},          {19, LR_PROXY_NO_RESPONSE},
-    {21, LR_SERVER_NOT_STARTED},     {24, LR_SERVER_ERROR},
-    {25, LR_SERVER_CLOSED},          {259, LR_INVALID_ACCOUNT},
-    {265, LR_ROOM_FULL},             {289, LR_IP_RESTRICTED},
-    {302, LR_NOT_ENOUGH_BEANS_OR_SCORE}, {303, LR_ROOM_PASSWORD},
-    {312, LR_USER_EXISTS},           {323, LR_USER_NOT_FOUND},
-    {328, LR_WRONG_PASSWORD},        {339, LR_PEER_NO_BANK},
-    {341, LR_LEAVE_ROOM_FIRST},      {345, LR_NOT_ENOUGH_BEANS},
-    {346, LR_GIFT_TO_SELF},          {347, LR_GAME_NOT_CONFIGURED},
-    {349, LR_NO_PERMISSION},         {350, LR_PERMISSION_SUSPENDED},
-    {352, LR_CODE_4135},             {354, LR_PASSWORD_WRONG},
-    {362, LR_LOOKON_CLOSED},         {365, LR_BAD_VERIFY_CODE},
-    {366, LR_BAD_PROTECTION_INFO},   {367, LR_ACCOUNT_CLOSED},
+    {3, LR_CANNOT_CONNECT},
+    {4, LR_TIMEOUT},
+    {5, LR_CANCELLED},
+    {6, LR_NETWORK_ERROR},
+    {14, LR_CONNECTION_REFUSED},
+    {15, LR_BAD_LOGIN},
+    {16, LR_LOGIN_REFUSED},
+    {19, LR_PROXY_NO_RESPONSE},
+    {21, LR_SERVER_NOT_STARTED},
+    {24, LR_SERVER_ERROR},
+    {25, LR_SERVER_CLOSED},
+    {259, LR_INVALID_ACCOUNT},
+    {265, LR_ROOM_FULL},
+    {289, LR_IP_RESTRICTED},
+    {302, LR_NOT_ENOUGH_BEANS_OR_SCORE},
+    {303, LR_ROOM_PASSWORD},
+    {312, LR_USER_EXISTS},
+    {323, LR_USER_NOT_FOUND},
+    {328, LR_WRONG_PASSWORD},
+    {339, LR_PEER_NO_BANK},
+    {341, LR_LEAVE_ROOM_FIRST},
+    {345, LR_NOT_ENOUGH_BEANS},
+    {346, LR_GIFT_TO_SELF},
+    {347, LR_GAME_NOT_CONFIGURED},
+    {349, LR_NO_PERMISSION},
+    {350, LR_PERMISSION_SUSPENDED},
+    {352, LR_CODE_4135},
+    {354, LR_PASSWORD_WRONG},
+    {362, LR_LOOKON_CLOSED},
+    {365, LR_BAD_VERIFY_CODE},
+    {366, LR_BAD_PROTECTION_INFO},
+    {367, LR_ACCOUNT_CLOSED},
     {368, LR_BOUND_ELSEWHERE},
 };
 
 const CodePair kFeeResults[] = {
-    {345, 521}, {379, 522}, {381, 520},
+    {345, 521},
+    {379, 522},
+    {381, 520},
 };
 
 struct CodeText {
@@ -38,12 +56,11 @@ struct CodeText {
     const char* text;
 };
 
-const char kLoginRefusedText[] =
-    "服务器拒绝登录，可能的原因：\r\n"
-    "1、与其它主机绑定；\r\n"
-    "2、被管理员封号；\r\n"
-    "3、被管理员列入黑名单。\r\n"
-    "如有疑问，请与客服联系。";
+const char kLoginRefusedText[] = "服务器拒绝登录，可能的原因：\r\n"
+                                 "1、与其它主机绑定；\r\n"
+                                 "2、被管理员封号；\r\n"
+                                 "3、被管理员列入黑名单。\r\n"
+                                 "如有疑问，请与客服联系。";
 
 // Codes with a text of their own; "" is an empty text. Codes not listed get
 // the default format.
@@ -102,7 +119,7 @@ uint32_t Translate(const CodePair (&table)[N], uint32_t value)
     return value;
 }
 
-} // namespace
+}  // namespace
 
 uint32_t MapNetError(uint32_t netResult)
 {

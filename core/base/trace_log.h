@@ -29,8 +29,8 @@ public:
     void GetPath(char* out, size_t size) const;
 
 private:
-    std::atomic<uint32_t> m_level;     // set on the UI thread
-    char m_path[kPathSize];            // guarded by m_lock
+    std::atomic<uint32_t> m_level;  // set on the UI thread
+    char m_path[kPathSize];         // guarded by m_lock
     mutable CLock m_lock;
 };
 

@@ -22,8 +22,7 @@ bool EndsWait(DWORD polled, uint32_t count)
 
 // WaitPumpingMessages, also telling the exit code of a WM_QUIT it took.
 int32_t PumpWait(uint32_t count, const HANDLE* handles, BOOL waitAll, uint32_t timeLimit,
-                 uint32_t wakeMask, WAIT_PUMP_HOOK hook, uint32_t hookContext,
-                 WPARAM* quitCode)
+                 uint32_t wakeMask, WAIT_PUMP_HOOK hook, uint32_t hookContext, WPARAM* quitCode)
 {
     const uint32_t start = GetTickCount();
     for (;;) {
@@ -158,9 +157,8 @@ uint32_t CWorkerTask::RunOnWorkerThread(void* request, uint32_t detached, HANDLE
     return record.result;
 }
 
-int32_t WaitPumpingMessages(uint32_t count, const HANDLE* handles, BOOL waitAll,
-                            uint32_t timeLimit, uint32_t wakeMask, WAIT_PUMP_HOOK hook,
-                            uint32_t hookContext)
+int32_t WaitPumpingMessages(uint32_t count, const HANDLE* handles, BOOL waitAll, uint32_t timeLimit,
+                            uint32_t wakeMask, WAIT_PUMP_HOOK hook, uint32_t hookContext)
 {
     return PumpWait(count, handles, waitAll, timeLimit, wakeMask, hook, hookContext, nullptr);
 }

@@ -45,7 +45,7 @@ typedef int (*WAIT_PUMP_HOOK)(uint32_t zero, uint32_t context);
 // Results of WaitPumpingMessages besides the handle numbers and WAIT_TIMEOUT.
 enum : int32_t {
     WAIT_PUMP_HOOK_ENDED = -2,  // the hook answered 0
-    WAIT_PUMP_QUIT       = -3,  // a WM_QUIT was taken from the queue
+    WAIT_PUMP_QUIT = -3,        // a WM_QUIT was taken from the queue
 };
 
 // Waits on the handles while translating and dispatching every message of
@@ -53,9 +53,8 @@ enum : int32_t {
 // (WAIT_TIMEOUT) when timeLimit ms have passed (INFINITE for none), -3 when a
 // WM_QUIT was taken (it stays taken), -2 when the hook answered 0, or any
 // other result of MsgWaitForMultipleObjects (abandoned, failed) as it came.
-int32_t WaitPumpingMessages(uint32_t count, const HANDLE* handles, BOOL waitAll,
-                            uint32_t timeLimit, uint32_t wakeMask, WAIT_PUMP_HOOK hook,
-                            uint32_t hookContext);
+int32_t WaitPumpingMessages(uint32_t count, const HANDLE* handles, BOOL waitAll, uint32_t timeLimit,
+                            uint32_t wakeMask, WAIT_PUMP_HOOK hook, uint32_t hookContext);
 
 // Milliseconds from `start` to `now`, modulo 2^32 (right across the wrap of
 // the tick counter).

@@ -15,7 +15,8 @@ void* (*g_gameChannelBlockAlloc)(size_t size) = malloc;
 
 namespace {
 
-bool EnsureWinsock() {
+bool EnsureWinsock()
+{
     static const bool started = [] {
         WSADATA data;
         return WSAStartup(MAKEWORD(2, 2), &data) == 0;
@@ -23,13 +24,15 @@ bool EnsureWinsock() {
     return started;
 }
 
-bool ProcessEnded(HANDLE process) {
+bool ProcessEnded(HANDLE process)
+{
     return process && WaitForSingleObject(process, 0) == WAIT_OBJECT_0;
 }
 
 // Waits until the socket can be read (or accepted from) or written.
 // 0 when ready; -1 with the last socket error set otherwise.
-int WaitSocket(SOCKET s, bool forWrite, GAME_KEEP_GOING keepGoing, void* arg, uint32_t timeout) {
+int WaitSocket(SOCKET s, bool forWrite, GAME_KEEP_GOING keepGoing, void* arg, uint32_t timeout)
+{
     const DWORD start = GetTickCount();
     for (;;) {
         fd_set set;
@@ -62,7 +65,8 @@ struct ProcessWatch {
     bool processEnded;
 };
 
-int WatchKeepGoing(void* p) {
+int WatchKeepGoing(void* p)
+{
     auto* watch = static_cast<ProcessWatch*>(p);
     if (ProcessEnded(watch->process)) {
         watch->processEnded = true;
@@ -72,7 +76,8 @@ int WatchKeepGoing(void* p) {
 }
 
 // Tells the dispatcher that the channel ended; needs no memory.
-void MarkChannelEnded(GAME_CONN* conn) {
+void MarkChannelEnded(GAME_CONN* conn)
+{
     {
         CLockHold hold(conn->queueLock);
         conn->channelEnded = 1;
@@ -80,9 +85,13 @@ void MarkChannelEnded(GAME_CONN* conn) {
     SetEvent(conn->dataEvent);
 }
 
-int ReaderKeepGoing(void* p) { return static_cast<GAME_CONN*>(p)->stopped == 0; }
+int ReaderKeepGoing(void* p)
+{
+    return static_cast<GAME_CONN*>(p)->stopped == 0;
+}
 
-DWORD WINAPI ReaderThread(LPVOID param) {
+DWORD WINAPI ReaderThread(LPVOID param)
+{
     auto* conn = static_cast<GAME_CONN*>(param);
     uint8_t* buffer = static_cast<uint8_t*>(malloc(kGameFrameBufferSize));
     if (!buffer) {
@@ -131,7 +140,8 @@ DWORD WINAPI ReaderThread(LPVOID param) {
 }
 
 // Takes the oldest entry, or the channel's end once the queue is empty.
-bool TakeEntry(GAME_CONN* conn, GAME_QUEUE_ENTRY* entry) {
+bool TakeEntry(GAME_CONN* conn, GAME_QUEUE_ENTRY* entry)
+{
     bool have = false;
     CLockHold hold(conn->queueLock);
     if (!conn->queue->empty()) {
@@ -146,7 +156,8 @@ bool TakeEntry(GAME_CONN* conn, GAME_QUEUE_ENTRY* entry) {
     return have;
 }
 
-DWORD WINAPI DispatcherThread(LPVOID param) {
+DWORD WINAPI DispatcherThread(LPVOID param)
+{
     auto* conn = static_cast<GAME_CONN*>(param);
     HANDLE events[2] = {conn->dataEvent, conn->stopEvent};
     for (;;) {
@@ -163,8 +174,7 @@ DWORD WINAPI DispatcherThread(LPVOID param) {
                 uint32_t result = 1;
                 try {
                     result = conn->handler(conn, conn->context, entry.id, entry.data, entry.length);
-                } catch (...) {
-                }
+                } catch (...) { }
                 // Only a nonzero result is stored, so that a stop requested
                 // meanwhile is never undone.
                 if (result)
@@ -175,14 +185,16 @@ DWORD WINAPI DispatcherThread(LPVOID param) {
     }
 }
 
-void CloseIfSet(HANDLE* h) {
+void CloseIfSet(HANDLE* h)
+{
     if (*h) {
         CloseHandle(*h);
         *h = nullptr;
     }
 }
 
-void FreeQueue(GAME_CONN* conn) {
+void FreeQueue(GAME_CONN* conn)
+{
     if (!conn->queue)
         return;
     for (GAME_QUEUE_ENTRY& e : *conn->queue)
@@ -191,7 +203,8 @@ void FreeQueue(GAME_CONN* conn) {
     conn->queue = nullptr;
 }
 
-bool GetListenPort(SOCKET s, uint16_t* port) {
+bool GetListenPort(SOCKET s, uint16_t* port)
+{
     sockaddr_in addr = {};
     int len = sizeof(addr);
     if (getsockname(s, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
@@ -202,28 +215,32 @@ bool GetListenPort(SOCKET s, uint16_t* port) {
 
 }  // namespace
 
-SOCKET AcceptWithTimeout(SOCKET s, sockaddr* address, int* addressLength,
-                         GAME_KEEP_GOING keepGoing, void* arg, uint32_t timeout) {
+SOCKET AcceptWithTimeout(SOCKET s, sockaddr* address, int* addressLength, GAME_KEEP_GOING keepGoing,
+                         void* arg, uint32_t timeout)
+{
     if (WaitSocket(s, false, keepGoing, arg, timeout) != 0)
         return INVALID_SOCKET;
     return accept(s, address, addressLength);
 }
 
 int SendWithTimeout(SOCKET s, const char* buffer, int length, int flags, GAME_KEEP_GOING keepGoing,
-                    void* arg, uint32_t timeout) {
+                    void* arg, uint32_t timeout)
+{
     if (WaitSocket(s, true, keepGoing, arg, timeout) != 0)
         return -1;
     return send(s, buffer, length, flags);
 }
 
 int RecvWithTimeout(SOCKET s, char* buffer, int length, int flags, GAME_KEEP_GOING keepGoing,
-                    void* arg, uint32_t timeout) {
+                    void* arg, uint32_t timeout)
+{
     if (WaitSocket(s, false, keepGoing, arg, timeout) != 0)
         return -1;
     return recv(s, buffer, length, flags);
 }
 
-DWORD FindPeerProcessId(const sockaddr_in& peer, uint16_t localPort) {
+DWORD FindPeerProcessId(const sockaddr_in& peer, uint16_t localPort)
+{
     ULONG size = 0;
     if (GetExtendedTcpTable(nullptr, &size, FALSE, AF_INET, TCP_TABLE_OWNER_PID_CONNECTIONS, 0) !=
             ERROR_INSUFFICIENT_BUFFER ||
@@ -251,7 +268,8 @@ DWORD FindPeerProcessId(const sockaddr_in& peer, uint16_t localPort) {
     return pid;
 }
 
-bool IsAcceptablePeer(const sockaddr_in& peer, uint16_t localPort, DWORD gamePid) {
+bool IsAcceptablePeer(const sockaddr_in& peer, uint16_t localPort, DWORD gamePid)
+{
     if (peer.sin_family != AF_INET || peer.sin_addr.s_addr != htonl(INADDR_LOOPBACK))
         return false;
     const DWORD owner = FindPeerProcessId(peer, localPort);
@@ -259,7 +277,8 @@ bool IsAcceptablePeer(const sockaddr_in& peer, uint16_t localPort, DWORD gamePid
 }
 
 GAME_CONN* CreateChannelConn(SOCKET socket, HANDLE process, uint32_t keyed,
-                             const uint8_t seed[kGameKeySize]) {
+                             const uint8_t seed[kGameKeySize])
+{
     // Value-initialised: every plain member starts as zero.
     auto* conn = new (std::nothrow) GAME_CONN();
     if (!conn)
@@ -276,9 +295,11 @@ GAME_CONN* CreateChannelConn(SOCKET socket, HANDLE process, uint32_t keyed,
 
 int LaunchGameProcess(const char* programPath, const char* commandLine, int showCommand,
                       uint32_t keyed, uint32_t acceptTimeout, GAME_KEEP_GOING liveness,
-                      void* livenessArg, GAME_CONN** out) {
+                      void* livenessArg, GAME_CONN** out)
+{
     *out = nullptr;
-    const DWORD attributes = programPath ? GetFileAttributesA(programPath) : INVALID_FILE_ATTRIBUTES;
+    const DWORD attributes =
+        programPath ? GetFileAttributesA(programPath) : INVALID_FILE_ATTRIBUTES;
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
         return GCR_NO_PROGRAM;
     if (!EnsureWinsock())
@@ -315,7 +336,8 @@ int LaunchGameProcess(const char* programPath, const char* commandLine, int show
     struct EndUnresumed {
         HANDLE process;
         const bool& resumed;
-        ~EndUnresumed() {
+        ~EndUnresumed()
+        {
             if (!resumed)
                 TerminateProcess(process, 1);
         }
@@ -338,8 +360,8 @@ int LaunchGameProcess(const char* programPath, const char* commandLine, int show
         memcpy(block.seed, &guid, sizeof(block.seed));
     }
     {
-        COwnedMapView view(MapViewOfFile(mapping.Get(), FILE_MAP_WRITE, 0, 0,
-                                         sizeof(GAME_RENDEZVOUS)));
+        COwnedMapView view(
+            MapViewOfFile(mapping.Get(), FILE_MAP_WRITE, 0, 0, sizeof(GAME_RENDEZVOUS)));
         if (!view.Valid())
             return GCR_RENDEZVOUS;
         memcpy(view.Get(), &block, sizeof(block));
@@ -387,7 +409,8 @@ int LaunchGameProcess(const char* programPath, const char* commandLine, int show
     return GCR_OK;
 }
 
-int SendFrame(GAME_CONN* conn, uint16_t id, const void* data, uint32_t length) {
+int SendFrame(GAME_CONN* conn, uint16_t id, const void* data, uint32_t length)
+{
     CLockHold hold(conn->sendLock);
     uint8_t* frame = nullptr;
     uint32_t total = 0;
@@ -396,10 +419,10 @@ int SendFrame(GAME_CONN* conn, uint16_t id, const void* data, uint32_t length) {
         uint32_t sent = 0;
         while (sent < total) {
             const int n = conn->socket == INVALID_SOCKET
-                              ? -1
-                              : SendWithTimeout(conn->socket, reinterpret_cast<char*>(frame) + sent,
-                                                static_cast<int>(total - sent), 0, nullptr,
-                                                nullptr, kGameSendPartTimeout);
+                ? -1
+                : SendWithTimeout(conn->socket, reinterpret_cast<char*>(frame) + sent,
+                                  static_cast<int>(total - sent), 0, nullptr, nullptr,
+                                  kGameSendPartTimeout);
             if (n <= 0) {
                 result = GCR_SOCKET;
                 break;
@@ -415,7 +438,8 @@ int SendFrame(GAME_CONN* conn, uint16_t id, const void* data, uint32_t length) {
 
 int ReceiveFrame(GAME_CONN* conn, GAME_KEEP_GOING keepGoing, void* arg, uint32_t timeout,
                  uint32_t* closed, uint16_t* id, uint8_t* buffer, const uint8_t** data,
-                 uint16_t* length) {
+                 uint16_t* length)
+{
     *closed = 0;
     *id = 0;
     *data = nullptr;
@@ -431,9 +455,9 @@ int ReceiveFrame(GAME_CONN* conn, GAME_KEEP_GOING keepGoing, void* arg, uint32_t
             const DWORD elapsed = GetTickCount() - start;
             left = elapsed >= timeout ? 0 : timeout - elapsed;
         }
-        const int n = RecvWithTimeout(conn->socket, reinterpret_cast<char*>(buffer) + have,
-                                      static_cast<int>(want - have), 0, WatchKeepGoing, &watch,
-                                      left);
+        const int n =
+            RecvWithTimeout(conn->socket, reinterpret_cast<char*>(buffer) + have,
+                            static_cast<int>(want - have), 0, WatchKeepGoing, &watch, left);
         if (n == 0) {
             shutdown(conn->socket, SD_SEND);
             *closed = 1;
@@ -471,7 +495,8 @@ int ReceiveFrame(GAME_CONN* conn, GAME_KEEP_GOING keepGoing, void* arg, uint32_t
     return GCR_OK;
 }
 
-int StartChannelThreads(GAME_CONN* conn, GAME_MESSAGE_HANDLER handler, void* context) {
+int StartChannelThreads(GAME_CONN* conn, GAME_MESSAGE_HANDLER handler, void* context)
+{
     conn->stopped = 0;
     conn->channelEnded = 0;
     auto releaseAll = [conn] {
@@ -512,7 +537,8 @@ int StartChannelThreads(GAME_CONN* conn, GAME_MESSAGE_HANDLER handler, void* con
     return GCR_OK;
 }
 
-void StopChannelThreads(GAME_CONN* conn) {
+void StopChannelThreads(GAME_CONN* conn)
+{
     if (!conn->readerThread && !conn->dispatcherThread)
         return;
     InterlockedExchange(&conn->stopped, 1);
@@ -529,21 +555,22 @@ void StopChannelThreads(GAME_CONN* conn) {
     CloseIfSet(&conn->dataEvent);
 }
 
-void CloseChannel(GAME_CONN* conn) {
+void CloseChannel(GAME_CONN* conn)
+{
     StopChannelThreads(conn);
     if (conn->socket == INVALID_SOCKET)
         return;
     shutdown(conn->socket, SD_SEND);
     char scrap[1024];
     while (RecvWithTimeout(conn->socket, scrap, sizeof(scrap), 0, nullptr, nullptr,
-                           kGameCloseReadTimeout) > 0) {
-    }
+                           kGameCloseReadTimeout) > 0) { }
     CLockHold hold(conn->sendLock);
     closesocket(conn->socket);
     conn->socket = INVALID_SOCKET;
 }
 
-int DestroyChannel(GAME_CONN* conn) {
+int DestroyChannel(GAME_CONN* conn)
+{
     if (!conn)
         return 0;
     CloseChannel(conn);

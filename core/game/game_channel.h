@@ -36,24 +36,24 @@ constexpr int kGameErrTimeout = 0x10002;
 struct GAME_QUEUE_ENTRY {
     uint16_t id;
     uint16_t length;
-    uint8_t* data;   // malloc block, null for an empty payload
+    uint8_t* data;  // malloc block, null for an empty payload
 };
 
 // Made by CreateChannelConn (LaunchGameProcess for a launched game), freed
 // by DestroyChannel.
 struct GAME_CONN {
     SOCKET socket;
-    HANDLE process;                 // kept open for the liveness checks
-    volatile LONG stopped;          // 0 while delivering; handler's nonzero result, or 1
+    HANDLE process;         // kept open for the liveness checks
+    volatile LONG stopped;  // 0 while delivering; handler's nonzero result, or 1
     HANDLE readerThread;
     HANDLE dispatcherThread;
-    HANDLE stopEvent;               // ends the dispatcher
+    HANDLE stopEvent;  // ends the dispatcher
     // Guards the queue and channelEnded between the reader and the
     // dispatcher; held only for the queue operation, never across a wait.
     CLock queueLock;
-    HANDLE dataEvent;               // set by the reader after each queued message
+    HANDLE dataEvent;                     // set by the reader after each queued message
     std::deque<GAME_QUEUE_ENTRY>* queue;  // guarded by queueLock
-    uint32_t stopping;              // always 0
+    uint32_t stopping;                    // always 0
     GAME_MESSAGE_HANDLER handler;
     void* context;
     uint32_t keyed;
@@ -112,8 +112,8 @@ int DestroyChannel(GAME_CONN* conn);
 // Wait until the socket is ready (select every 100 us), then one accept,
 // send or receive. -1 with the last socket error 0x10001 when the callback
 // said stop, 0x10002 when the time limit (ms, or kGameWaitForever) passed.
-SOCKET AcceptWithTimeout(SOCKET s, sockaddr* address, int* addressLength,
-                         GAME_KEEP_GOING keepGoing, void* arg, uint32_t timeout);
+SOCKET AcceptWithTimeout(SOCKET s, sockaddr* address, int* addressLength, GAME_KEEP_GOING keepGoing,
+                         void* arg, uint32_t timeout);
 int SendWithTimeout(SOCKET s, const char* buffer, int length, int flags, GAME_KEEP_GOING keepGoing,
                     void* arg, uint32_t timeout);
 int RecvWithTimeout(SOCKET s, char* buffer, int length, int flags, GAME_KEEP_GOING keepGoing,

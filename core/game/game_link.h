@@ -11,8 +11,8 @@
 class CGameLink;
 
 struct GAME_LINK_CLIENT {
-    CGameLink* link;     // receives the messages
-    void* context;       // handler context (the room's record)
+    CGameLink* link;  // receives the messages
+    void* context;    // handler context (the room's record)
     GAME_CONN* conn;
 };
 
@@ -25,17 +25,16 @@ public:
 
     // Called on the connection's dispatcher thread for every message and for
     // GM_CHANNEL_CLOSED; nonzero stops delivery on that connection.
-    virtual uint32_t OnGameMessage(GAME_CONN* conn, void* context, uint16_t id,
-                                   const uint8_t* data, uint16_t length) = 0;
+    virtual uint32_t OnGameMessage(GAME_CONN* conn, void* context, uint16_t id, const uint8_t* data,
+                                   uint16_t length) = 0;
 
     // Launches the program (no command line, no accept time limit: only the
     // process's end stops the wait). 0, the launch results 1-7, or 514.
-    int StartGame(const char* programPath, int showCommand, GAME_LINK_CLIENT** out,
-                  uint32_t keyed);
+    int StartGame(const char* programPath, int showCommand, GAME_LINK_CLIENT** out, uint32_t keyed);
     // The same, with a keep-going check asked while the connection is awaited
     // (0 ends the wait with the launch's result 5).
-    int StartGame(const char* programPath, int showCommand, GAME_LINK_CLIENT** out,
-                  uint32_t keyed, GAME_KEEP_GOING keepGoing, void* keepGoingArg);
+    int StartGame(const char* programPath, int showCommand, GAME_LINK_CLIENT** out, uint32_t keyed,
+                  GAME_KEEP_GOING keepGoing, void* keepGoingArg);
     // 0, or the result of StartChannelThreads (4 or 7).
     int AttachHandler(GAME_LINK_CLIENT* client, void* context);
     // Stops the threads, closes the connection and the process handle, frees

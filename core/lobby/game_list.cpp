@@ -71,9 +71,11 @@ uint32_t CGameListMaps::BuildKindEntries(const char* folder, GAME_KIND_LIST* out
         return LR_OK;
     }
     auto* entries = static_cast<GAME_KIND_ENTRY*>(calloc(m_kinds.size(), sizeof(GAME_KIND_ENTRY)));
-    if (!entries) return LR_NO_MEMORY;
+    if (!entries)
+        return LR_NO_MEMORY;
     size_t i = 0;
-    for (const auto& kind : m_kinds) KindEntryFromLibrary(kind.second.record.data(), folder, &entries[i++]);
+    for (const auto& kind : m_kinds)
+        KindEntryFromLibrary(kind.second.record.data(), folder, &entries[i++]);
     out->count = static_cast<uint32_t>(m_kinds.size());
     out->entries = entries;
     return LR_OK;
@@ -98,15 +100,19 @@ bool CGameListMaps::CopyKind(uint32_t kindId, RecordBytes* record) const
 void CGameListMaps::ResetCounts()
 {
     CLockHold hold(m_lock);
-    for (auto& server : m_servers) server.second.online = 0;
+    for (auto& server : m_servers)
+        server.second.online = 0;
     for (auto& kind : m_kinds) {
         kind.second.online = 0;
-        for (auto& group : kind.second.groups) group.second = 0;
+        for (auto& group : kind.second.groups)
+            group.second = 0;
     }
-    for (auto& category : m_categories) category.second = 0;
+    for (auto& category : m_categories)
+        category.second = 0;
 }
 
-CGameListMaps::CountOutcome CGameListMaps::AddRoomCount(const uint8_t* item, ONLINE_COUNT* roomRecord)
+CGameListMaps::CountOutcome CGameListMaps::AddRoomCount(const uint8_t* item,
+                                                        ONLINE_COUNT* roomRecord)
 {
     const uint32_t roomId = ReadU32(item, offsetof(MRL_ROOM_COUNT, roomId));
     const uint32_t kindId = ReadU32(item, offsetof(MRL_ROOM_COUNT, kindId));
@@ -116,7 +122,8 @@ CGameListMaps::CountOutcome CGameListMaps::AddRoomCount(const uint8_t* item, ONL
     return AnswerNoMemory(COUNT_NO_MEMORY, [&] {
         CLockHold hold(m_lock);
         auto kind = m_kinds.find(kindId);
-        if (kind == m_kinds.end()) return COUNT_IGNORED;
+        if (kind == m_kinds.end())
+            return COUNT_IGNORED;
 
         auto room = m_rooms.find(roomId);
         if (room == m_rooms.end()) {
@@ -167,7 +174,8 @@ bool CGameListMaps::BuildSummary(std::vector<ONLINE_COUNT>* records) const
             records->push_back(ONLINE_COUNT{OCT_SERVER, 0, server.first, 0, kindId,
                                             CategoryOf(kindId), server.second.online});
         }
-        if (m_servers.empty()) return true;
+        if (m_servers.empty())
+            return true;
 
         for (const auto& kind : m_kinds) {
             const uint32_t category = ReadU32(kind.second.record.data(), kKindCategoryAt);
@@ -175,7 +183,8 @@ bool CGameListMaps::BuildSummary(std::vector<ONLINE_COUNT>* records) const
                 uint32_t firstServer = kNone;
                 for (const auto& server : m_servers) {
                     const uint8_t* r = server.second.record.data();
-                    if (ReadU32(r, kServerKindAt) == kind.first && ReadU32(r, kServerGroupAt) == group.first) {
+                    if (ReadU32(r, kServerKindAt) == kind.first &&
+                        ReadU32(r, kServerGroupAt) == group.first) {
                         firstServer = server.first;
                         break;
                     }
@@ -188,15 +197,19 @@ bool CGameListMaps::BuildSummary(std::vector<ONLINE_COUNT>* records) const
         uint32_t total = 0;
         for (const auto& kind : m_kinds) {
             const uint32_t category = ReadU32(kind.second.record.data(), kKindCategoryAt);
-            records->push_back(ONLINE_COUNT{OCT_KIND, 0, kNone, 0, kind.first, category, kind.second.online});
+            records->push_back(
+                ONLINE_COUNT{OCT_KIND, 0, kNone, 0, kind.first, category, kind.second.online});
             total += kind.second.online;
         }
-        if (m_kinds.empty()) return true;
+        if (m_kinds.empty())
+            return true;
 
         for (const auto& category : m_categories) {
-            records->push_back(ONLINE_COUNT{OCT_CATEGORY, 0, kNone, 0, kNone, category.first, category.second});
+            records->push_back(
+                ONLINE_COUNT{OCT_CATEGORY, 0, kNone, 0, kNone, category.first, category.second});
         }
-        if (m_categories.empty()) return true;
+        if (m_categories.empty())
+            return true;
 
         records->push_back(ONLINE_COUNT{OCT_TOTAL, 0, kNone, 0, kNone, kNone, total});
         return true;
@@ -207,7 +220,8 @@ uint32_t CGameListMaps::RefreshServer(const uint8_t* record)
 {
     CLockHold hold(m_lock);
     auto it = m_servers.find(ReadU32(record, kServerIdAt));
-    if (it == m_servers.end()) return 0;
+    if (it == m_servers.end())
+        return 0;
     // Same size as before, so the copy needs no allocation.
     memcpy(it->second.record.data(), record, kLibGameServerSize);
     return it->second.online;
@@ -217,7 +231,8 @@ uint32_t CGameListMaps::RefreshRoom(const uint8_t* record)
 {
     CLockHold hold(m_lock);
     auto it = m_rooms.find(ReadU32(record, kRoomIdAt));
-    if (it == m_rooms.end()) return 0;
+    if (it == m_rooms.end())
+        return 0;
     memcpy(it->second.record.data(), record, kLibGameRoomSize);
     return it->second.online;
 }
@@ -226,11 +241,12 @@ bool CGameListMaps::GroupCount(uint32_t kindId, uint32_t groupId, uint32_t* coun
 {
     *count = 0;
     return AnswerNoMemory(true, [&] {
-    CLockHold hold(m_lock);
-    auto kind = m_kinds.find(kindId);
-    if (kind == m_kinds.end()) return false;
-    *count = kind->second.groups[groupId];
-    return true;
+        CLockHold hold(m_lock);
+        auto kind = m_kinds.find(kindId);
+        if (kind == m_kinds.end())
+            return false;
+        *count = kind->second.groups[groupId];
+        return true;
     });
 }
 
@@ -239,8 +255,10 @@ std::string CGameListMaps::ServerName(uint32_t serverId, uint32_t* kindId) const
     return AnswerNoMemory(std::string(), [&] {
         CLockHold hold(m_lock);
         auto it = m_servers.find(serverId);
-        if (it == m_servers.end()) return std::string();
-        if (kindId) *kindId = ReadU32(it->second.record.data(), kServerKindAt);
+        if (it == m_servers.end())
+            return std::string();
+        if (kindId)
+            *kindId = ReadU32(it->second.record.data(), kServerKindAt);
         return NameOf(it->second.record, kServerNameAt);
     });
 }
@@ -267,7 +285,8 @@ uint32_t CGameListMaps::BuildRoomEntries(const std::vector<RecordBytes>& rooms, 
         return LR_OK;
     }
     auto* entries = static_cast<GAME_ROOM_ENTRY*>(calloc(rooms.size(), sizeof(GAME_ROOM_ENTRY)));
-    if (!entries) return LR_NO_MEMORY;
+    if (!entries)
+        return LR_NO_MEMORY;
     for (size_t i = 0; i < rooms.size(); ++i) {
         RoomEntryFromLibrary(rooms[i].data(), RefreshRoom(rooms[i].data()), &entries[i]);
     }
@@ -289,13 +308,18 @@ uint32_t CGameListMaps::BuildServerGroups(uint32_t kindId, const std::vector<Rec
         for (const RecordBytes& s : servers) {
             const uint32_t group = ReadU32(s.data(), kServerGroupAt);
             bool seen = false;
-            for (uint32_t g : groups) seen = seen || g == group;
-            if (!seen) groups.push_back(group);
+            for (uint32_t g : groups)
+                seen = seen || g == group;
+            if (!seen)
+                groups.push_back(group);
         }
     });
-    if (!listed) return LR_NO_MEMORY;
-    auto* entries = static_cast<SERVER_GROUP_ENTRY*>(calloc(groups.size(), sizeof(SERVER_GROUP_ENTRY)));
-    if (!entries) return LR_NO_MEMORY;
+    if (!listed)
+        return LR_NO_MEMORY;
+    auto* entries =
+        static_cast<SERVER_GROUP_ENTRY*>(calloc(groups.size(), sizeof(SERVER_GROUP_ENTRY)));
+    if (!entries)
+        return LR_NO_MEMORY;
     out->count = static_cast<uint32_t>(groups.size());
     out->entries = entries;
     size_t filled = 0;
@@ -303,11 +327,14 @@ uint32_t CGameListMaps::BuildServerGroups(uint32_t kindId, const std::vector<Rec
         RefreshServer(s.data());
         const uint32_t group = ReadU32(s.data(), kServerGroupAt);
         size_t index = 0;
-        while (groups[index] != group) ++index;
-        if (index != filled) continue;  // not the group's first server
+        while (groups[index] != group)
+            ++index;
+        if (index != filled)
+            continue;  // not the group's first server
         ++filled;
         uint32_t online = 0;
-        if (!GroupCount(kindId, group, &online)) continue;  // unknown kind: zeroed entry
+        if (!GroupCount(kindId, group, &online))
+            continue;  // unknown kind: zeroed entry
         SERVER_GROUP_ENTRY& e = entries[index];
         e.kindId = ReadU32(s.data(), kServerKindAt);
         e.groupId = group;

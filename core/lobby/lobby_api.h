@@ -53,7 +53,8 @@ uint32_t LC_LoginBank(uint32_t a, HWND window);
 uint32_t LC_LogoutBank(HWND window);
 uint32_t LC_GetBankInfo(BANK_INFO* out, HWND window);
 uint32_t LC_SetBankTransfer(uint32_t direction, uint32_t a, uint32_t b, uint32_t c, HWND window);
-uint32_t LC_SetBankTransferEx(uint32_t direction, uint32_t a, int64_t beans, HWND window, uint32_t b);
+uint32_t LC_SetBankTransferEx(uint32_t direction, uint32_t a, int64_t beans, HWND window,
+                              uint32_t b);
 uint32_t LC_GameTransferDeposit(uint32_t a, int64_t beans, HWND window);
 uint32_t LC_GameTransferWithdraw(uint32_t a, int64_t beans, HWND window);
 uint32_t LC_GameTransferExDeposit(uint32_t a, int64_t beans, HWND window, uint32_t b, uint32_t c);

@@ -48,14 +48,17 @@ CLobbyCore::CLobbyCore() : m_verifyTimeoutMs(kLoginVerifyTimeoutMs)
 
 CLobbyCore::~CLobbyCore()
 {
-    if (m_refreshRun) m_refreshRun->cancel = 1;
+    if (m_refreshRun)
+        m_refreshRun->cancel = 1;
     m_refreshCancel = 1;
     // A refresh worker that outlived its stop still uses this object: let it
     // end its current call first.
     const DWORD start = GetTickCount();
-    while (m_refreshWorkers.load() > 0 && TickDifference(start) < kDestroyWaitMs) Sleep(10);
+    while (m_refreshWorkers.load() > 0 && TickDifference(start) < kDestroyWaitMs)
+        Sleep(10);
     m_maps.ClearAll();
-    if (m_winsock) WSACleanup();
+    if (m_winsock)
+        WSACleanup();
 }
 
 uint32_t CLobbyCore::Run(void* request)
@@ -72,23 +75,28 @@ uint32_t CLobbyCore::MapResult(uint32_t code)
 
 uint32_t CLobbyCore::Dispatch(CORE_REQUEST* request)
 {
-    if (!request) return LR_OK;
+    if (!request)
+        return LR_OK;
     // The periodic refresh makes no call of its own; its enumerations come
     // back through here.
-    if (request->opcode == OP_ONLINE_REFRESH) return RunRefreshBody(request);
+    if (request->opcode == OP_ONLINE_REFRESH)
+        return RunRefreshBody(request);
     if (m_resetNeeded && m_connected) {
         const uint32_t reset = ResetConnection(kTimeLimit, Word(request->notifyWindow));
-        if (reset != 0) return Finish(reset);
+        if (reset != 0)
+            return Finish(reset);
         m_resetNeeded = 0;
     }
     // The worker's entry: an allocation failure of the request answers it.
-    return Finish(AnswerNoMemory(static_cast<uint32_t>(LR_NO_MEMORY), [&] { return RunOpcode(request); }));
+    return Finish(
+        AnswerNoMemory(static_cast<uint32_t>(LR_NO_MEMORY), [&] { return RunOpcode(request); }));
 }
 
 uint32_t CLobbyCore::Finish(uint32_t result)
 {
     const uint32_t mapped = MapNetError(result);
-    if ((mapped == LR_CANCELLED || mapped == LR_TIMEOUT) && m_connected) m_resetNeeded = 1;
+    if ((mapped == LR_CANCELLED || mapped == LR_TIMEOUT) && m_connected)
+        m_resetNeeded = 1;
     return mapped;
 }
 
@@ -96,17 +104,15 @@ uint32_t CLobbyCore::RunOpcode(CORE_REQUEST* request)
 {
     switch (request->opcode) {
     case OP_LOGIN_QUERY_SERVERS:
-    case OP_LOGIN_CONNECT:
-        return LoginSequence(request);
-    case OP_LOGIN_ONLY:
-        return LoginOnly(static_cast<LOGIN_REQUEST*>(request->args));
+    case OP_LOGIN_CONNECT: return LoginSequence(request);
+    case OP_LOGIN_ONLY: return LoginOnly(static_cast<LOGIN_REQUEST*>(request->args));
     case OP_ENUM:
     case OP_ENUM_ROOMS_EX:
         return RunEnumeration(request->opcode, static_cast<ENUM_REQUEST*>(request->args));
-    case OP_ENTER_ROOM:
-        return EnterRoomAndLoadRes(static_cast<ENTER_ROOM_REQUEST*>(request->args));
+    case OP_ENTER_ROOM: return EnterRoomAndLoadRes(static_cast<ENTER_ROOM_REQUEST*>(request->args));
     default:
-        if (request->opcode >= OP_NONE) return LR_OK;
+        if (request->opcode >= OP_NONE)
+            return LR_OK;
         return DispatchArgs(request->opcode, *static_cast<CORE_ARGS*>(request->args));
     }
 }

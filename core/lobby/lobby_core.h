@@ -22,20 +22,23 @@
 #include "core/base/worker.h"
 
 // Wait slots of the lobby-wide calls that ask their window LEK_STILL_WANTED.
-#define LOBBY_WINDOW_SLOTS(X)                                                       \
-    X(OnLogoutPending) X(OnGetLoginInfoPending) X(OnResetConnectionPending)         \
-    X(OnEnterRoomExPending) X(OnGetLobbySchemePending) X(OnTestUserExistsPending)   \
-    X(OnUserRegisterPending) X(OnSetUserInfoPending) X(OnGetUserInfoPending)        \
-    X(OnSetUserPasswordPending) X(OnSetUserPasswordExPending) X(OnBindMACPending)   \
-    X(OnBindMACExPending) X(OnSetUserLabelPending) X(OnTestBindMACPending)          \
-    X(OnQueryUserNamePending) X(OnAddBankPending) X(OnLoginBankPending)             \
-    X(OnLogoutBankPending) X(OnGetBankInfoPending) X(OnSetGameTransferPending)      \
-    X(OnSetBankTransferPending) X(OnSetBankPasswordPending)                         \
-    X(OnGetGameResourcePending) X(OnSetBankPasswordExPending)                       \
-    X(OnQueryBankTransferLogPending) X(OnSetGameTransferExPending)                  \
-    X(OnSetBankTransferExPending) X(OnGetLoginInfoExPending) X(OnSetGameCfgPending) \
-    X(OnGetGameCfgPending) X(OnSetPublicCfgPending) X(OnGetPublicCfgPending)        \
-    X(OnAddToPlayerListPending) X(OnDeleteFromPlayerListPending)
+#define LOBBY_WINDOW_SLOTS(X)                                                                      \
+    X(OnLogoutPending)                                                                             \
+    X(OnGetLoginInfoPending) X(OnResetConnectionPending) X(OnEnterRoomExPending)                   \
+        X(OnGetLobbySchemePending) X(OnTestUserExistsPending) X(OnUserRegisterPending)             \
+            X(OnSetUserInfoPending) X(OnGetUserInfoPending) X(OnSetUserPasswordPending)            \
+                X(OnSetUserPasswordExPending) X(OnBindMACPending) X(OnBindMACExPending)            \
+                    X(OnSetUserLabelPending) X(OnTestBindMACPending) X(OnQueryUserNamePending)     \
+                        X(OnAddBankPending) X(OnLoginBankPending) X(OnLogoutBankPending)           \
+                            X(OnGetBankInfoPending) X(OnSetGameTransferPending)                    \
+                                X(OnSetBankTransferPending) X(OnSetBankPasswordPending) X(         \
+                                    OnGetGameResourcePending) X(OnSetBankPasswordExPending)        \
+                                    X(OnQueryBankTransferLogPending) X(OnSetGameTransferExPending) \
+                                        X(OnSetBankTransferExPending) X(OnGetLoginInfoExPending)   \
+                                            X(OnSetGameCfgPending) X(OnGetGameCfgPending)          \
+                                                X(OnSetPublicCfgPending) X(OnGetPublicCfgPending)  \
+                                                    X(OnAddToPlayerListPending)                    \
+                                                        X(OnDeleteFromPlayerListPending)
 
 struct ENTER_ROOM_REQUEST;
 
@@ -64,8 +67,8 @@ public:
     uint32_t GetLobbyScheme(LOBBY_SCHEME* out, HWND window);
 
     // ---- Account (before login: TestUserExists, UserRegister) ----
-    uint32_t TestUserExists(HOST_PORT* hosts, uint32_t hostCount, PROXY_INFO* proxy,
-                            uint32_t kind, const void* value, void* out, HWND window);
+    uint32_t TestUserExists(HOST_PORT* hosts, uint32_t hostCount, PROXY_INFO* proxy, uint32_t kind,
+                            const void* value, void* out, HWND window);
     uint32_t UserRegister(HOST_PORT* hosts, uint32_t hostCount, PROXY_INFO* proxy,
                           REGISTER_INFO* record, void* out, HWND window);
     uint32_t GetUserInfo(uint32_t* partMask, USER_INFO* out, HWND window);
@@ -91,10 +94,8 @@ public:
                                uint32_t b);
     uint32_t GameTransferDeposit(uint32_t a, int64_t beans, HWND window);
     uint32_t GameTransferWithdraw(uint32_t a, int64_t beans, HWND window);
-    uint32_t GameTransferExDeposit(uint32_t a, int64_t beans, HWND window, uint32_t b,
-                                   uint32_t c);
-    uint32_t GameTransferExWithdraw(uint32_t a, int64_t beans, HWND window, uint32_t b,
-                                    uint32_t c);
+    uint32_t GameTransferExDeposit(uint32_t a, int64_t beans, HWND window, uint32_t b, uint32_t c);
+    uint32_t GameTransferExWithdraw(uint32_t a, int64_t beans, HWND window, uint32_t b, uint32_t c);
     uint32_t GetGameResource(uint32_t a, int64_t* out, HWND window);
     uint32_t QueryBankTransferLog(uint32_t a, uint32_t b, HWND window, uint32_t c, uint32_t d,
                                   uint32_t e);
@@ -104,10 +105,10 @@ public:
     uint32_t GetGameCfg(uint32_t a, uint32_t b, HWND window, GAME_CFG* out);
     uint32_t SetPublicCfg(PUBLIC_CFG* cfg, HWND window);
     uint32_t GetPublicCfg(HWND window, PUBLIC_CFG* out);
-    uint32_t AddToPlayerList(uint32_t clear, uint32_t listType, const uint64_t* ids,
-                             uint32_t count, HWND window);
-    uint32_t AddToPlayerList2(uint32_t kind, uint32_t b, uint32_t listType,
-                              PLAYER_LIST_ENTRY* out, HWND window);
+    uint32_t AddToPlayerList(uint32_t clear, uint32_t listType, const uint64_t* ids, uint32_t count,
+                             HWND window);
+    uint32_t AddToPlayerList2(uint32_t kind, uint32_t b, uint32_t listType, PLAYER_LIST_ENTRY* out,
+                              HWND window);
     uint32_t DeleteFromPlayerList(const uint64_t* ids, uint32_t count, HWND window);
 
     // ---- Rooms (core/lobby_room_entry.cpp) ----
@@ -115,8 +116,8 @@ public:
     // record (owned by the room session from then on) and *cfg the room's
     // game settings. LR_ROOM_INIT_FAILED when the room, its server or its
     // kind is not in the game-list maps.
-    uint32_t EnterRoom(uint32_t roomId, ENTERED_ROOM** room, CNetCallSink* eventSink,
-                       HWND window, GAME_CFG* cfg);
+    uint32_t EnterRoom(uint32_t roomId, ENTERED_ROOM** room, CNetCallSink* eventSink, HWND window,
+                       GAME_CFG* cfg);
     // OP_ENTER_ROOM on the worker thread.
     uint32_t EnterRoomAndLoadRes(ENTER_ROOM_REQUEST* request);
 
@@ -162,7 +163,10 @@ public:
     // running game clients.
     using PlayerListObserver =
         std::function<void(uint32_t listType, const uint64_t* ids, uint32_t count, bool added)>;
-    void SetPlayerListObserver(PlayerListObserver observer) { m_playerListObserver = std::move(observer); }
+    void SetPlayerListObserver(PlayerListObserver observer)
+    {
+        m_playerListObserver = std::move(observer);
+    }
     // Told on the UI thread after a room's game settings were saved
     // (opcode 37), with the room given and the settings as saved.
     using GameCfgObserver = std::function<void(ENTERED_ROOM* room, const GAME_CFG& cfg)>;
@@ -248,22 +252,22 @@ private:
     int TakeEnumItem(uint32_t kind, const void* item, ENUM_REQUEST* request);
     static bool RunCancelled(const RefreshRun* run);
 
-    LOGIN_INFO_EX m_loginRecord;            // written by the login-information request's worker
-    std::map<uint64_t, uint32_t> m_players; // player id -> list type; guarded by m_playersLock
+    LOGIN_INFO_EX m_loginRecord;             // written by the login-information request's worker
+    std::map<uint64_t, uint32_t> m_players;  // player id -> list type; guarded by m_playersLock
     mutable CLock m_playersLock;
-    PUBLIC_CFG m_publicCfg{};               // guarded by m_playersLock
+    PUBLIC_CFG m_publicCfg{};                                    // guarded by m_playersLock
     std::function<void(const PUBLIC_CFG&)> m_publicCfgObserver;  // UI thread only
-    PlayerListObserver m_playerListObserver;  // UI thread only
-    GameCfgObserver m_gameCfgObserver;        // UI thread only
+    PlayerListObserver m_playerListObserver;                     // UI thread only
+    GameCfgObserver m_gameCfgObserver;                           // UI thread only
     std::atomic<uint32_t> m_resetNeeded{0};
-    COwnedHandle m_refreshThread;           // UI thread only
+    COwnedHandle m_refreshThread;              // UI thread only
     std::shared_ptr<RefreshRun> m_refreshRun;  // UI thread only
     std::atomic<uint32_t> m_refreshCancel{0};
     std::atomic<int32_t> m_refreshWorkers{0};  // refresh workers still running
-    CGameListMaps m_maps;                   // locked inside
-    uint32_t m_busy = 0;                    // UI thread only
+    CGameListMaps m_maps;                      // locked inside
+    uint32_t m_busy = 0;                       // UI thread only
     std::atomic<uint64_t> m_userId{0};
-    uint32_t m_loggedIn = 0;                // UI thread only
+    uint32_t m_loggedIn = 0;  // UI thread only
     std::atomic<uint32_t> m_connected{0};
     uint8_t m_platformUser[kLibUserRecordSize];  // guarded by m_userLock
     CLock m_userLock;

@@ -73,7 +73,8 @@ inline int32_t RandomStart(uint32_t count)
 
 inline const MRL_PROXY* LibraryProxy(const PROXY_INFO* proxy, LIB_PROXY* storage)
 {
-    if (!proxy || !ProxyToLibrary(*proxy, storage)) return nullptr;
+    if (!proxy || !ProxyToLibrary(*proxy, storage))
+        return nullptr;
     return reinterpret_cast<const MRL_PROXY*>(storage);
 }
 
@@ -81,7 +82,8 @@ inline const MRL_PROXY* LibraryProxy(const PROXY_INFO* proxy, LIB_PROXY* storage
 // 128-entry array it filled.
 inline uint32_t ReturnedServers(int32_t count)
 {
-    if (count <= 0) return 0;
+    if (count <= 0)
+        return 0;
     return static_cast<uint32_t>(count) > kMaxLoginServers ? kMaxLoginServers
                                                            : static_cast<uint32_t>(count);
 }
@@ -93,11 +95,13 @@ public:
     explicit BusyScope(uint32_t& busy, bool guarded = true)
         : m_busy(busy), m_guarded(guarded), m_taken(!guarded || busy == 0)
     {
-        if (m_guarded && m_taken) m_busy = 1;
+        if (m_guarded && m_taken)
+            m_busy = 1;
     }
     ~BusyScope()
     {
-        if (m_guarded && m_taken) m_busy = 0;
+        if (m_guarded && m_taken)
+            m_busy = 0;
     }
     BusyScope(const BusyScope&) = delete;
     BusyScope& operator=(const BusyScope&) = delete;

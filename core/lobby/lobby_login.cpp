@@ -12,7 +12,6 @@ namespace {
 
 constexpr uint32_t kVerifyResult = 369;  // the platform asks for identity verification
 
-
 }  // namespace
 
 // ---- Connect and log in ----
@@ -26,11 +25,14 @@ uint32_t CLobbyCore::LoginSequence(CORE_REQUEST* request)
     for (;;) {
         if (query) {
             const uint32_t r = QueryLoginServers(q);
-            if (r != 0) return r;
+            if (r != 0)
+                return r;
         }
         const uint32_t r = ConnectLoginServer(q);
-        if (r == 0) break;
-        if (*refresh != 0) return r;
+        if (r == 0)
+            break;
+        if (*refresh != 0)
+            return r;
         // A stale list: query it afresh once and connect to the new one.
         *refresh = 1;
         query = true;
@@ -50,16 +52,20 @@ uint32_t CLobbyCore::QueryLoginServers(LOGIN_REQUEST* q)
     int32_t start = RandomStart(static_cast<uint32_t>(hosts.size()));
     std::unique_ptr<MRL_SERVER_ENTRY[]> entries(new MRL_SERVER_ENTRY[kMaxLoginServers]());
     int32_t count = kMaxLoginServers;
-    const uint32_t r = GetServerAddr(hosts.data(), static_cast<uint32_t>(hosts.size()), &start, 0, proxy,
-                                     kTimeLimit, Word(q), entries.get(), &count);
-    if (r != 0) return r;
+    const uint32_t r = GetServerAddr(hosts.data(), static_cast<uint32_t>(hosts.size()), &start, 0,
+                                     proxy, kTimeLimit, Word(q), entries.get(), &count);
+    if (r != 0)
+        return r;
     const uint32_t returned = ReturnedServers(count);
     const int32_t capacity = q->serverCount ? *q->serverCount : 0;
-    if (capacity < 0 || static_cast<uint32_t>(capacity) < returned || (!q->servers && returned > 0)) {
-        if (q->serverCount) *q->serverCount = static_cast<int32_t>(returned);
+    if (capacity < 0 || static_cast<uint32_t>(capacity) < returned ||
+        (!q->servers && returned > 0)) {
+        if (q->serverCount)
+            *q->serverCount = static_cast<int32_t>(returned);
         return LR_BUFFER_TOO_SMALL;
     }
-    ServersFromLibrary(reinterpret_cast<const uint8_t*>(entries.get()), returned, q->servers, returned);
+    ServersFromLibrary(reinterpret_cast<const uint8_t*>(entries.get()), returned, q->servers,
+                       returned);
     *q->serverCount = static_cast<int32_t>(returned);
     return LR_OK;
 }
@@ -74,8 +80,8 @@ uint32_t CLobbyCore::ConnectLoginServer(LOGIN_REQUEST* q)
     }
     LIB_PROXY proxyStorage;
     const MRL_PROXY* proxy = LibraryProxy(q->proxy, &proxyStorage);
-    return ConnectToServerEx(hosts.data(), static_cast<uint32_t>(hosts.size()), q->serverIndex, proxy,
-                             kTimeLimit, Word(q));
+    return ConnectToServerEx(hosts.data(), static_cast<uint32_t>(hosts.size()), q->serverIndex,
+                             proxy, kTimeLimit, Word(q));
 }
 
 uint32_t CLobbyCore::LoginOnly(LOGIN_REQUEST* q)
@@ -101,7 +107,8 @@ uint32_t CLobbyCore::LoginOnly(LOGIN_REQUEST* q)
     }
     uint8_t challenge[8] = {};
     r = LoginWithHostInfo(kind, user, password, kTimeLimit, w, challenge);
-    if (r == 0) return LR_OK;
+    if (r == 0)
+        return LR_OK;
     if (r != kVerifyResult || !IsWindow(q->notifyWindow)) {
         CNetCallSink::Logout(0, 0);
         Disconnect();
@@ -136,13 +143,17 @@ uint32_t CLobbyCore::LoginOnly(LOGIN_REQUEST* q)
 
 uint32_t CLobbyCore::Login(LOGIN_REQUEST* request)
 {
-    if (m_busy) return LR_BUSY;
-    if (m_loggedIn) return LR_ALREADY_LOGGED_IN;
-    if (!request) return MissingRecord();
+    if (m_busy)
+        return LR_BUSY;
+    if (m_loggedIn)
+        return LR_ALREADY_LOGGED_IN;
+    if (!request)
+        return MissingRecord();
     m_busy = 1;
     m_activeLogin = request;
-    const uint32_t opcode =
-        (request->refreshFlag && *request->refreshFlag != 0) ? OP_LOGIN_QUERY_SERVERS : OP_LOGIN_CONNECT;
+    const uint32_t opcode = (request->refreshFlag && *request->refreshFlag != 0)
+        ? OP_LOGIN_QUERY_SERVERS
+        : OP_LOGIN_CONNECT;
     const uint32_t r = RunRequest(request->notifyWindow, opcode, request);
     m_activeLogin = nullptr;
     m_busy = 0;
@@ -157,7 +168,8 @@ uint32_t CLobbyCore::Login(LOGIN_REQUEST* request)
 
 void CLobbyCore::Logout(HWND window)
 {
-    if (m_busy || !m_loggedIn) return;
+    if (m_busy || !m_loggedIn)
+        return;
     m_loggedIn = 0;
     m_busy = 1;
     StopOnlineRefresh();
@@ -177,7 +189,8 @@ void CLobbyCore::Logout(HWND window)
 int CLobbyCore::AskLoginStep(uint32_t parameter, uint16_t code)
 {
     const auto* q = PointerOf<const LOGIN_REQUEST>(parameter);
-    if (!q) return 1;
+    if (!q)
+        return 1;
     return static_cast<int>(SendLobbyEvent(q->notifyWindow, LEK_LOGIN_STEP, code, 0));
 }
 

@@ -12,7 +12,6 @@ namespace {
 constexpr uint32_t kStopWaitMs = 500;
 constexpr uint32_t kRefreshStepMs = 200;
 
-
 }  // namespace
 
 // ---- Online refresh ----
@@ -29,11 +28,13 @@ uint32_t CLobbyCore::RefreshOnce(HWND countWindow, HWND waitWindow, RefreshRun* 
     e.countWindow = countWindow;
     e.refreshRun = run;
     CORE_REQUEST request{waitWindow, OP_ENUM, &e};
-    uint32_t r = IsWindow(waitWindow) ? RunOnWorkerThread(&request, 0, nullptr) : Dispatch(&request);
+    uint32_t r =
+        IsWindow(waitWindow) ? RunOnWorkerThread(&request, 0, nullptr) : Dispatch(&request);
     if (r == 0) {
         // The summary is a copy: the maps are not held while windows answer.
         std::vector<ONLINE_COUNT> records;
-        if (!m_maps.BuildSummary(&records)) r = LR_NO_MEMORY;
+        if (!m_maps.BuildSummary(&records))
+            r = LR_NO_MEMORY;
         for (size_t i = 0; r == 0 && i < records.size(); ++i) {
             if (RunCancelled(run)) {
                 r = LR_CANCELLED;
@@ -42,7 +43,8 @@ uint32_t CLobbyCore::RefreshOnce(HWND countWindow, HWND waitWindow, RefreshRun* 
             const LRESULT go = SendMessageA(countWindow, WM_LOBBY_EVENT,
                                             LobbyEventParam(LEK_ONLINE_COUNTS, GAME_LIST_COUNT),
                                             reinterpret_cast<LPARAM>(&records[i]));
-            if (go == 0) r = LR_CANCELLED;
+            if (go == 0)
+                r = LR_CANCELLED;
         }
     }
     SendMessageA(countWindow, WM_LOBBY_EVENT, LobbyEventParam(LEK_ONLINE_COUNTS, GAME_LIST_END), 0);
@@ -60,14 +62,17 @@ uint32_t CLobbyCore::StartOnlineRefresh(HWND countWindow, HWND waitWindow)
         // a window's handler) stops it and no worker starts after it.
         m_refreshRun = run;
         uint32_t r = RefreshOnce(countWindow, waitWindow, run.get());
-        if (r == 0 && RunCancelled(run.get())) r = LR_CANCELLED;
+        if (r == 0 && RunCancelled(run.get()))
+            r = LR_CANCELLED;
         if (r != 0) {
-            if (m_refreshRun == run) m_refreshRun.reset();
+            if (m_refreshRun == run)
+                m_refreshRun.reset();
             return r;
         }
 
         std::unique_ptr<RefreshArgs> args(new RefreshArgs{countWindow, run});
-        std::unique_ptr<CORE_REQUEST> request(new CORE_REQUEST{countWindow, OP_ONLINE_REFRESH, args.get()});
+        std::unique_ptr<CORE_REQUEST> request(
+            new CORE_REQUEST{countWindow, OP_ONLINE_REFRESH, args.get()});
         ++m_refreshWorkers;
         HANDLE thread = nullptr;
         r = RunOnWorkerThread(request.get(), 1, &thread);
@@ -109,9 +114,11 @@ uint32_t CLobbyCore::RunRefreshBody(CORE_REQUEST* request)
 
 void CLobbyCore::StopOnlineRefresh()
 {
-    if (!m_refreshThread.Valid() && !m_refreshRun) return;
+    if (!m_refreshThread.Valid() && !m_refreshRun)
+        return;
     m_refreshCancel = 1;
-    if (m_refreshRun) m_refreshRun->cancel = 1;
+    if (m_refreshRun)
+        m_refreshRun->cancel = 1;
     if (m_refreshThread.Valid()) {
         HANDLE thread = m_refreshThread.Get();
         WaitPumpingMessages(1, &thread, FALSE, kStopWaitMs, QS_ALLINPUT, nullptr, 0);

@@ -29,39 +29,49 @@ enum RequestGuard : bool { OPEN = false, GUARDED = true };
 #define LOBBY_PARAMS_A (uint32_t a1, HWND window)
 #define LOBBY_FILL_A x.a = a1
 #define LOBBY_PARAMS_AB (uint32_t a1, uint32_t b1, HWND window)
-#define LOBBY_FILL_AB x.a = a1; x.b = b1
+#define LOBBY_FILL_AB \
+    x.a = a1;         \
+    x.b = b1
 #define LOBBY_PARAMS_A_BEANS (uint32_t a1, int64_t beans, HWND window)
-#define LOBBY_FILL_A_BEANS x.a = a1; x.beans = beans
+#define LOBBY_FILL_A_BEANS \
+    x.a = a1;              \
+    x.beans = beans
 #define LOBBY_PARAMS_A_BEANS_BC (uint32_t a1, int64_t beans, HWND window, uint32_t b1, uint32_t c1)
-#define LOBBY_FILL_A_BEANS_BC x.a = a1; x.beans = beans; x.b = b1; x.c = c1
+#define LOBBY_FILL_A_BEANS_BC \
+    x.a = a1;                 \
+    x.beans = beans;          \
+    x.b = b1;                 \
+    x.c = c1
 
 #define LOBBY_REQUESTS(X)                                                                          \
     /* ---- Session ---- */                                                                        \
-    X(RequestLogout, OP_LOGOUT, OPEN, NO_RECORD, (HWND window), ,                                  \
-      CNetCallSink::Logout(0, w), nullptr)                                                         \
-    X(GetLoginInfo, OP_GET_LOGIN_INFO, GUARDED, RECORD_OUT, (LOGIN_INFO* out, HWND window),         \
+    X(RequestLogout, OP_LOGOUT, OPEN, NO_RECORD, (HWND window), , CNetCallSink::Logout(0, w),      \
+      nullptr)                                                                                     \
+    X(GetLoginInfo, OP_GET_LOGIN_INFO, GUARDED, RECORD_OUT, (LOGIN_INFO * out, HWND window),       \
       x.out = out, ReadLoginInfo(x), nullptr)                                                      \
     X(GetLoginInfoEx, OP_GET_LOGIN_INFO_EX, GUARDED, RECORD_OUT,                                   \
-      (LOGIN_INFO_EX* out, HWND window), x.out = out, ReadLoginInfoEx(x), nullptr)                 \
-    X(GetLobbyScheme, OP_GET_LOBBY_SCHEME, GUARDED, RECORD_OUT, (LOBBY_SCHEME* out, HWND window),   \
+      (LOGIN_INFO_EX * out, HWND window), x.out = out, ReadLoginInfoEx(x), nullptr)                \
+    X(GetLobbyScheme, OP_GET_LOBBY_SCHEME, GUARDED, RECORD_OUT, (LOBBY_SCHEME * out, HWND window), \
       x.out = out, ReadLobbyScheme(x), nullptr)                                                    \
     /* ---- Account ---- */                                                                        \
     X(TestUserExists, OP_TEST_USER_EXISTS, OPEN, NO_RECORD,                                        \
-      (HOST_PORT* hosts, uint32_t hostCount, PROXY_INFO* proxy, uint32_t kind, const void* value,  \
-       void* out, HWND window),                                                                    \
-      x.in = hosts; x.a = hostCount; x.b = Word(proxy); x.c = kind; x.d = Word(value);             \
+      (HOST_PORT * hosts, uint32_t hostCount, PROXY_INFO * proxy, uint32_t kind,                   \
+       const void* value, void* out, HWND window),                                                 \
+      x.in = hosts;                                                                                \
+      x.a = hostCount; x.b = Word(proxy); x.c = kind; x.d = Word(value);                           \
       x.out = out, BeforeLogin(OP_TEST_USER_EXISTS, x), nullptr)                                   \
     X(UserRegister, OP_USER_REGISTER, OPEN, RECORD_C,                                              \
-      (HOST_PORT* hosts, uint32_t hostCount, PROXY_INFO* proxy, REGISTER_INFO* record, void* out,  \
-       HWND window),                                                                               \
-      x.in = hosts; x.a = hostCount; x.b = Word(proxy); x.c = Word(record); x.out = out,           \
-      BeforeLogin(OP_USER_REGISTER, x), nullptr)                                                   \
+      (HOST_PORT * hosts, uint32_t hostCount, PROXY_INFO * proxy, REGISTER_INFO * record,          \
+       void* out, HWND window),                                                                    \
+      x.in = hosts;                                                                                \
+      x.a = hostCount; x.b = Word(proxy); x.c = Word(record);                                      \
+      x.out = out, BeforeLogin(OP_USER_REGISTER, x), nullptr)                                      \
     X(GetUserInfo, OP_GET_USER_INFO, OPEN, RECORD_OUT,                                             \
-      (uint32_t* partMask, USER_INFO* out, HWND window), x.in = partMask; x.out = out,             \
-      ReadUserInfo(x), nullptr)                                                                    \
+      (uint32_t * partMask, USER_INFO * out, HWND window), x.in = partMask;                        \
+      x.out = out, ReadUserInfo(x), nullptr)                                                       \
     X(SetUserInfo, OP_SET_USER_INFO, OPEN, NO_RECORD,                                              \
-      (uint32_t partMask, USER_INFO info, HWND window), x.a = partMask; x.in = &info,              \
-      WriteUserInfo(x), nullptr)                                                                   \
+      (uint32_t partMask, USER_INFO info, HWND window), x.a = partMask;                            \
+      x.in = &info, WriteUserInfo(x), nullptr)                                                     \
     X(SetUserPassword, OP_SET_USER_PASSWORD, OPEN, NO_RECORD, LOBBY_PARAMS_A, LOBBY_FILL_A,        \
       CNetCallSink::SetUserPassword(x.a, kTimeLimit, w), nullptr)                                  \
     X(SetUserPasswordEx, OP_SET_USER_PASSWORD_EX, OPEN, NO_RECORD, LOBBY_PARAMS_AB, LOBBY_FILL_AB, \
@@ -75,8 +85,8 @@ enum RequestGuard : bool { OPEN = false, GUARDED = true };
     X(TestBindMac, OP_TEST_BIND_MAC, OPEN, NO_RECORD, LOBBY_PARAMS_A, LOBBY_FILL_A,                \
       TestBindMAC(kTimeLimit, w, x.a), nullptr)                                                    \
     X(QueryUserName, OP_QUERY_USER_NAME, OPEN, RECORD_OUT,                                         \
-      (uint32_t kind, const void* value, void* out, HWND window),                                  \
-      x.a = kind; x.in = const_cast<void*>(value); x.out = out, ReadUserName(x), nullptr)          \
+      (uint32_t kind, const void* value, void* out, HWND window), x.a = kind;                      \
+      x.in = const_cast<void*>(value); x.out = out, ReadUserName(x), nullptr)                      \
     /* ---- Strongbox ---- */                                                                      \
     X(TestBankExists, OP_TEST_BANK_EXISTS, OPEN, NO_RECORD, (void* out, HWND window), x.out = out, \
       CNetCallSink::TestBankExists(kTimeLimit, w, x.out), nullptr)                                 \
@@ -93,19 +103,20 @@ enum RequestGuard : bool { OPEN = false, GUARDED = true };
     X(LogoutBank, OP_LOGOUT_BANK, OPEN, NO_RECORD, (HWND window),                                  \
       if (!IsWindow(window)) return MapNetError(CNetCallSink::LogoutBank(kTimeLimit, 0)),          \
       CNetCallSink::LogoutBank(kTimeLimit, w), nullptr)                                            \
-    X(GetBankInfo, OP_GET_BANK_INFO, OPEN, RECORD_OUT, (BANK_INFO* out, HWND window),              \
+    X(GetBankInfo, OP_GET_BANK_INFO, OPEN, RECORD_OUT, (BANK_INFO * out, HWND window),             \
       x.out = out, ReadBankInfo(x), nullptr)                                                       \
     X(SetBankTransfer, OP_SET_BANK_TRANSFER, OPEN, NO_RECORD,                                      \
-      (uint32_t direction, uint32_t a1, uint32_t b1, uint32_t c1, HWND window),                    \
-      x.a = direction; x.b = a1; x.c = b1; x.d = c1,                                               \
+      (uint32_t direction, uint32_t a1, uint32_t b1, uint32_t c1, HWND window), x.a = direction;   \
+      x.b = a1; x.c = b1;                                                                          \
+      x.d = c1,                                                                                    \
       CNetCallSink::SetBankTransfer(MapTransferDirection(x.a), x.b, x.c, x.d, kTimeLimit, w),      \
       nullptr)                                                                                     \
     X(SetBankTransferEx, OP_SET_BANK_TRANSFER_EX, OPEN, NO_RECORD,                                 \
-      (uint32_t direction, uint32_t a1, int64_t beans, HWND window, uint32_t b1),                  \
-      x.a = direction; x.b = a1; x.beans = beans; x.c = b1,                                        \
-      CNetCallSink::SetBankTransferEx(MapTransferDirection(x.a), x.b, x.beans, kTimeLimit, w,      \
-                                      x.c),                                                        \
-      nullptr)                                                                                     \
+      (uint32_t direction, uint32_t a1, int64_t beans, HWND window, uint32_t b1), x.a = direction; \
+      x.b = a1; x.beans = beans; x.c = b1,                                                         \
+                                 CNetCallSink::SetBankTransferEx(MapTransferDirection(x.a), x.b,   \
+                                                                 x.beans, kTimeLimit, w, x.c),     \
+                                 nullptr)                                                          \
     X(GameTransferDeposit, OP_GAME_TRANSFER_DEPOSIT, OPEN, NO_RECORD, LOBBY_PARAMS_A_BEANS,        \
       LOBBY_FILL_A_BEANS, SetGameTransfer(x.a, x.beans, 1, kTimeLimit, w), nullptr)                \
     X(GameTransferWithdraw, OP_GAME_TRANSFER_WITHDRAW, OPEN, NO_RECORD, LOBBY_PARAMS_A_BEANS,      \
@@ -121,34 +132,36 @@ enum RequestGuard : bool { OPEN = false, GUARDED = true };
                         PointerOf<uint64_t>(x.c)),                                                 \
       nullptr)                                                                                     \
     X(GetGameResource, OP_GET_GAME_RESOURCE, OPEN, RECORD_OUT,                                     \
-      (uint32_t a1, int64_t* out, HWND window), x.a = a1; x.out = out, ReadGameResource(x),        \
-      nullptr)                                                                                     \
+      (uint32_t a1, int64_t * out, HWND window), x.a = a1;                                         \
+      x.out = out, ReadGameResource(x), nullptr)                                                   \
     X(QueryBankTransferLog, OP_QUERY_BANK_TRANSFER_LOG, OPEN, NO_RECORD,                           \
-      (uint32_t a1, uint32_t b1, HWND window, uint32_t c1, uint32_t d1, uint32_t e1),              \
-      x.a = a1; x.b = b1; x.c = c1; x.d = d1; x.e = e1,                                            \
-      CNetCallSink::QueryBankTransferLog(x.a, x.b, kTimeLimit, w, x.c, x.d, x.e), nullptr)         \
+      (uint32_t a1, uint32_t b1, HWND window, uint32_t c1, uint32_t d1, uint32_t e1), x.a = a1;    \
+      x.b = b1; x.c = c1; x.d = d1;                                                                \
+      x.e = e1, CNetCallSink::QueryBankTransferLog(x.a, x.b, kTimeLimit, w, x.c, x.d, x.e),        \
+      nullptr)                                                                                     \
     /* ---- Settings and player lists ---- */                                                      \
     X(SetGameCfg, OP_SET_GAME_CFG, GUARDED, RECORD_OUT,                                            \
-      (uint32_t a1, ENTERED_ROOM* room, GAME_CFG* cfg, HWND window),                               \
-      x.a = a1; x.in = room; x.out = cfg, WriteGameCfg(x), &CLobbyCore::GameCfgSaved)              \
+      (uint32_t a1, ENTERED_ROOM * room, GAME_CFG * cfg, HWND window), x.a = a1;                   \
+      x.in = room; x.out = cfg, WriteGameCfg(x), &CLobbyCore::GameCfgSaved)                        \
     X(GetGameCfg, OP_GET_GAME_CFG, GUARDED, RECORD_OUT,                                            \
-      (uint32_t a1, uint32_t b1, HWND window, GAME_CFG* out), x.a = a1; x.b = b1; x.out = out,     \
-      ReadGameCfg(x), nullptr)                                                                     \
-    X(SetPublicCfg, OP_SET_PUBLIC_CFG, GUARDED, RECORD_IN, (PUBLIC_CFG* cfg, HWND window),         \
+      (uint32_t a1, uint32_t b1, HWND window, GAME_CFG * out), x.a = a1;                           \
+      x.b = b1; x.out = out, ReadGameCfg(x), nullptr)                                              \
+    X(SetPublicCfg, OP_SET_PUBLIC_CFG, GUARDED, RECORD_IN, (PUBLIC_CFG * cfg, HWND window),        \
       x.in = cfg, WritePublicCfg(x), &CLobbyCore::PublicCfgSaved)                                  \
-    X(GetPublicCfg, OP_GET_PUBLIC_CFG, GUARDED, RECORD_OUT, (HWND window, PUBLIC_CFG* out),        \
+    X(GetPublicCfg, OP_GET_PUBLIC_CFG, GUARDED, RECORD_OUT, (HWND window, PUBLIC_CFG * out),       \
       x.out = out, ReadPublicCfg(x), nullptr)                                                      \
     X(AddToPlayerList, OP_ADD_TO_PLAYER_LIST, GUARDED, NO_RECORD,                                  \
       (uint32_t clear, uint32_t listType, const uint64_t* ids, uint32_t count, HWND window),       \
-      x.a = clear; x.b = listType; x.c = count; x.in = const_cast<uint64_t*>(ids),                 \
-      AddPlayers(x), &CLobbyCore::PlayersAdded)                                                    \
+      x.a = clear;                                                                                 \
+      x.b = listType; x.c = count;                                                                 \
+      x.in = const_cast<uint64_t*>(ids), AddPlayers(x), &CLobbyCore::PlayersAdded)                 \
     X(AddToPlayerList2, OP_ADD_TO_PLAYER_LIST2, GUARDED, RECORD_OUT,                               \
-      (uint32_t kind, uint32_t b1, uint32_t listType, PLAYER_LIST_ENTRY* out, HWND window),        \
-      x.a = kind; x.b = b1; x.c = listType; x.out = out, AddPlayerDetails(x),                      \
-      &CLobbyCore::PlayerDetailsAdded)                                                             \
+      (uint32_t kind, uint32_t b1, uint32_t listType, PLAYER_LIST_ENTRY * out, HWND window),       \
+      x.a = kind;                                                                                  \
+      x.b = b1; x.c = listType; x.out = out, AddPlayerDetails(x), &CLobbyCore::PlayerDetailsAdded) \
     X(DeleteFromPlayerList, OP_DELETE_FROM_PLAYER_LIST, GUARDED, NO_RECORD,                        \
-      (const uint64_t* ids, uint32_t count, HWND window),                                          \
-      x.a = count; x.in = const_cast<uint64_t*>(ids), DeletePlayers(x), &CLobbyCore::PlayersDeleted)
+      (const uint64_t* ids, uint32_t count, HWND window), x.a = count;                             \
+      x.in = const_cast<uint64_t*>(ids), DeletePlayers(x), &CLobbyCore::PlayersDeleted)
 
 // ---- The methods ----
 
@@ -166,14 +179,20 @@ uint32_t CLobbyCore::RunTableRequest(uint32_t opcode, bool guarded, RequestRecor
                                      FollowUp done, CORE_ARGS& x)
 {
     BusyScope busy(m_busy, guarded);
-    if (!busy.Taken()) return LR_BUSY;
+    if (!busy.Taken())
+        return LR_BUSY;
     const bool given = record == NO_RECORD || (record == RECORD_IN && x.in) ||
-                       (record == RECORD_OUT && x.out) || (record == RECORD_C && x.c);
-    if (!given) return MissingRecord();
+        (record == RECORD_OUT && x.out) || (record == RECORD_C && x.c);
+    if (!given)
+        return MissingRecord();
     const uint32_t result = RunArgs(opcode, x);
     // The request has been made: a follow-up without the memory it needs
     // leaves the result as it is.
-    if (result == 0 && done) AnswerNoMemory(false, [&] { (this->*done)(x); return true; });
+    if (result == 0 && done)
+        AnswerNoMemory(false, [&] {
+            (this->*done)(x);
+            return true;
+        });
     return result;
 }
 
@@ -184,12 +203,10 @@ uint32_t CLobbyCore::DispatchArgs(uint32_t opcode, CORE_ARGS& x)
     const uint32_t w = Word(x.window);
     switch (opcode) {
 #define LOBBY_DISPATCH_CASE(method, opcode, guard, record, params, fill, call, done) \
-    case opcode:                                                                     \
-        return call;
+    case opcode: return call;
         LOBBY_REQUESTS(LOBBY_DISPATCH_CASE)
 #undef LOBBY_DISPATCH_CASE
-    default:
-        return LR_OK;
+    default: return LR_OK;
     }
 }
 
@@ -225,7 +242,8 @@ uint32_t CLobbyCore::ReadLoginInfoEx(CORE_ARGS& x)
     const uint32_t r = CNetCallSink::GetLoginInfoEx(0, 0, kTimeLimit, Word(x.window), record.get());
     if (r == 0) {
         uint32_t interval = 0;
-        LoginInfoExFromLibrary(reinterpret_cast<const uint8_t*>(record.get()), &m_loginRecord, &interval);
+        LoginInfoExFromLibrary(reinterpret_cast<const uint8_t*>(record.get()), &m_loginRecord,
+                               &interval);
         m_refreshInterval = interval;
         {
             CLockHold hold(m_playersLock);
@@ -245,8 +263,8 @@ uint32_t CLobbyCore::ReadLobbyScheme(CORE_ARGS& x)
     const uint32_t r = CNetCallSink::GetLobbyScheme(1, kTimeLimit, Word(x.window), &record);
     if (r == 0) {
         uint32_t interval = 0;
-        SchemeFromLibrary(reinterpret_cast<const uint8_t*>(&record), static_cast<LOBBY_SCHEME*>(x.out),
-                          &interval);
+        SchemeFromLibrary(reinterpret_cast<const uint8_t*>(&record),
+                          static_cast<LOBBY_SCHEME*>(x.out), &interval);
         m_refreshInterval = interval;
     }
     return r;
@@ -265,7 +283,8 @@ uint32_t CLobbyCore::ReadUserInfo(CORE_ARGS& x)
             CLockHold hold(m_userLock);
             memcpy(m_platformUser, record, sizeof record);
         }
-        if (mask) *mask = parts;
+        if (mask)
+            *mask = parts;
         UserInfoFromLibrary(record, parts, static_cast<USER_INFO*>(x.out));
     }
     return r;
@@ -279,8 +298,8 @@ uint32_t CLobbyCore::WriteUserInfo(CORE_ARGS& x)
         memcpy(record, m_platformUser, sizeof record);
     }
     UserInfoToLibrary(*static_cast<const USER_INFO*>(x.in), x.a, record);
-    return CNetCallSink::SetUserInfo(x.a, reinterpret_cast<const MRL_USER_RECORD*>(record), kTimeLimit,
-                                     Word(x.window));
+    return CNetCallSink::SetUserInfo(x.a, reinterpret_cast<const MRL_USER_RECORD*>(record),
+                                     kTimeLimit, Word(x.window));
 }
 
 uint32_t CLobbyCore::ReadUserName(CORE_ARGS& x)
@@ -291,7 +310,8 @@ uint32_t CLobbyCore::ReadUserName(CORE_ARGS& x)
     memset(&record, 0, sizeof record);
     const uint32_t r =
         CNetCallSink::QueryUserName(MapAccountKind(x.a), x.in, kTimeLimit, Word(x.window), &record);
-    if (r == 0) UserNameFromLibrary(reinterpret_cast<const uint8_t*>(&record), out);
+    if (r == 0)
+        UserNameFromLibrary(reinterpret_cast<const uint8_t*>(&record), out);
     return r;
 }
 
@@ -302,7 +322,8 @@ uint32_t CLobbyCore::ReadBankInfo(CORE_ARGS& x)
     MRL_BANK_RECORD record;
     memset(&record, 0, sizeof record);
     const uint32_t r = CNetCallSink::GetBankInfo(kTimeLimit, Word(x.window), &record);
-    if (r == 0) BankInfoFromLibrary(reinterpret_cast<const uint8_t*>(&record), out);
+    if (r == 0)
+        BankInfoFromLibrary(reinterpret_cast<const uint8_t*>(&record), out);
     return r;
 }
 
@@ -313,7 +334,8 @@ uint32_t CLobbyCore::ReadGameResource(CORE_ARGS& x)
     MRL_RESOURCE_RECORD record;
     memset(&record, 0, sizeof record);
     const uint32_t r = CNetCallSink::GetGameResource(x.a, kTimeLimit, Word(x.window), &record);
-    if (r == 0) *out = ResourceFromLibrary(reinterpret_cast<const uint8_t*>(&record));
+    if (r == 0)
+        *out = ResourceFromLibrary(reinterpret_cast<const uint8_t*>(&record));
     return r;
 }
 
@@ -354,7 +376,8 @@ uint32_t CLobbyCore::ReadPublicCfg(CORE_ARGS& x)
     memset(&record, 0, sizeof record);
     const uint32_t r = CNetCallSink::GetPublicCfg(kTimeLimit, Word(x.window), &record);
     if (r == 0)
-        PublicCfgFromLibrary(reinterpret_cast<const uint8_t*>(&record), static_cast<PUBLIC_CFG*>(x.out));
+        PublicCfgFromLibrary(reinterpret_cast<const uint8_t*>(&record),
+                             static_cast<PUBLIC_CFG*>(x.out));
     return r;
 }
 
@@ -364,11 +387,13 @@ uint32_t CLobbyCore::AddPlayers(CORE_ARGS& x)
     const uint32_t count = ids ? x.c : 0;
     std::unique_ptr<uint8_t[]> entries;
     if (count > 0) {
-        if (count > SIZE_MAX / kLibPlayerListEntrySize) return LR_NO_MEMORY;
+        if (count > SIZE_MAX / kLibPlayerListEntrySize)
+            return LR_NO_MEMORY;
         entries.reset(new uint8_t[count * kLibPlayerListEntrySize]);
         for (uint32_t i = 0; i < count; ++i) {
             PlayerListEntryToLibrary(m_userId.load(), ids[i], x.b,
-                                     entries.get() + static_cast<size_t>(i) * kLibPlayerListEntrySize);
+                                     entries.get() +
+                                         static_cast<size_t>(i) * kLibPlayerListEntrySize);
         }
     }
     const uint32_t r = CNetCallSink::AddToPlayerList(
@@ -376,8 +401,10 @@ uint32_t CLobbyCore::AddPlayers(CORE_ARGS& x)
         Word(x.window));
     if (r == 0) {
         CLockHold hold(m_playersLock);
-        if (x.a) m_players.clear();
-        for (uint32_t i = 0; i < count; ++i) m_players[ids[i]] = x.b;
+        if (x.a)
+            m_players.clear();
+        for (uint32_t i = 0; i < count; ++i)
+            m_players[ids[i]] = x.b;
     }
     return r;
 }
@@ -386,8 +413,8 @@ uint32_t CLobbyCore::AddPlayerDetails(CORE_ARGS& x)
 {
     MRL_PLAYER_RECORD record;
     memset(&record, 0, sizeof record);
-    const uint32_t r = CNetCallSink::AddToPlayerList2(MapPlayerListKind(x.a), x.b, MapPlayerListType(x.c),
-                                                      kTimeLimit, Word(x.window), &record);
+    const uint32_t r = CNetCallSink::AddToPlayerList2(
+        MapPlayerListKind(x.a), x.b, MapPlayerListType(x.c), kTimeLimit, Word(x.window), &record);
     if (r == 0) {
         auto* out = static_cast<PLAYER_LIST_ENTRY*>(x.out);
         PlayerEntryFromLibrary(reinterpret_cast<const uint8_t*>(&record), out);
@@ -404,7 +431,8 @@ uint32_t CLobbyCore::DeletePlayers(CORE_ARGS& x)
     const uint32_t r = CNetCallSink::DeleteFromPlayerList(ids, count, kTimeLimit, Word(x.window));
     if (r == 0) {
         CLockHold hold(m_playersLock);
-        for (uint32_t i = 0; i < count; ++i) m_players.erase(ids[i]);
+        for (uint32_t i = 0; i < count; ++i)
+            m_players.erase(ids[i]);
     }
     return r;
 }
@@ -421,9 +449,10 @@ uint32_t CLobbyCore::BeforeLogin(uint32_t opcode, CORE_ARGS& x)
     std::unique_ptr<MRL_SERVER_ENTRY[]> entries(new MRL_SERVER_ENTRY[kMaxLoginServers]());
     int32_t count = kMaxLoginServers;
     const uint32_t w = Word(x.window);
-    uint32_t r = GetServerAddr(hosts.data(), static_cast<uint32_t>(hosts.size()), &start, 0, proxy, kTimeLimit,
-                               w, entries.get(), &count);
-    if (r != 0) return r;
+    uint32_t r = GetServerAddr(hosts.data(), static_cast<uint32_t>(hosts.size()), &start, 0, proxy,
+                               kTimeLimit, w, entries.get(), &count);
+    if (r != 0)
+        return r;
     const uint32_t returned = ReturnedServers(count);
     std::vector<HOST_PORT> servers(returned);
     for (uint32_t i = 0; i < returned; ++i) {
@@ -432,20 +461,23 @@ uint32_t CLobbyCore::BeforeLogin(uint32_t opcode, CORE_ARGS& x)
     }
     int32_t serverStart = RandomStart(returned);
     if (opcode == OP_TEST_USER_EXISTS) {
-        return CNetCallSink::TestUserExists(servers.data(), returned, &serverStart, proxy, MapAccountKind(x.c),
-                                            PointerOf<const void>(x.d), kTimeLimit, w, x.out);
+        return CNetCallSink::TestUserExists(servers.data(), returned, &serverStart, proxy,
+                                            MapAccountKind(x.c), PointerOf<const void>(x.d),
+                                            kTimeLimit, w, x.out);
     }
     std::unique_ptr<MRL_REGISTER_RECORD> record(new MRL_REGISTER_RECORD);
-    RegisterInfoToLibrary(*PointerOf<const REGISTER_INFO>(x.c), reinterpret_cast<uint8_t*>(record.get()));
-    return CNetCallSink::UserRegister(servers.data(), returned, &serverStart, proxy, record.get(), kTimeLimit,
-                                      w, x.out);
+    RegisterInfoToLibrary(*PointerOf<const REGISTER_INFO>(x.c),
+                          reinterpret_cast<uint8_t*>(record.get()));
+    return CNetCallSink::UserRegister(servers.data(), returned, &serverStart, proxy, record.get(),
+                                      kTimeLimit, w, x.out);
 }
 
 // ---- Follow-ups on the UI thread ----
 
 void CLobbyCore::PublicCfgSaved(const CORE_ARGS& x)
 {
-    if (m_publicCfgObserver) m_publicCfgObserver(*static_cast<const PUBLIC_CFG*>(x.in));
+    if (m_publicCfgObserver)
+        m_publicCfgObserver(*static_cast<const PUBLIC_CFG*>(x.in));
 }
 
 void CLobbyCore::GameCfgSaved(const CORE_ARGS& x)
@@ -457,27 +489,30 @@ void CLobbyCore::GameCfgSaved(const CORE_ARGS& x)
 void CLobbyCore::PlayersAdded(const CORE_ARGS& x)
 {
     const auto* ids = static_cast<const uint64_t*>(x.in);
-    if (m_playerListObserver && ids && x.c > 0) m_playerListObserver(x.b, ids, x.c, true);
+    if (m_playerListObserver && ids && x.c > 0)
+        m_playerListObserver(x.b, ids, x.c, true);
 }
 
 void CLobbyCore::PlayerDetailsAdded(const CORE_ARGS& x)
 {
     // The id the player-list map recorded, with the caller's list type.
     const uint64_t id = static_cast<const PLAYER_LIST_ENTRY*>(x.out)->playerId;
-    if (m_playerListObserver) m_playerListObserver(x.c, &id, 1, true);
+    if (m_playerListObserver)
+        m_playerListObserver(x.c, &id, 1, true);
 }
 
 void CLobbyCore::PlayersDeleted(const CORE_ARGS& x)
 {
     const auto* ids = static_cast<const uint64_t*>(x.in);
-    if (m_playerListObserver && ids && x.a > 0) m_playerListObserver(0, ids, x.a, false);
+    if (m_playerListObserver && ids && x.a > 0)
+        m_playerListObserver(0, ids, x.a, false);
 }
 
 // ---- Wait slots ----
 
-#define LOBBY_DEFINE_WINDOW_SLOT(name)                              \
-    int CLobbyCore::name(uint32_t parameter)                        \
-    {                                                               \
+#define LOBBY_DEFINE_WINDOW_SLOT(name)                                \
+    int CLobbyCore::name(uint32_t parameter)                          \
+    {                                                                 \
         return static_cast<int>(AskStillWanted(WindowOf(parameter))); \
     }
 LOBBY_WINDOW_SLOTS(LOBBY_DEFINE_WINDOW_SLOT)

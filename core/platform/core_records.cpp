@@ -53,7 +53,7 @@ void Store(const Record& r, uint8_t* bytes)
 }
 
 // The address and size of a text field of a library record.
-#define LIB_TEXT(record, field) (record).field, sizeof (record).field
+#define LIB_TEXT(record, field) (record).field, sizeof(record).field
 
 // Where the scheme record keeps each lobby scheme text (SCHEME_UNUSED has
 // none).
@@ -80,9 +80,11 @@ struct UserField {
     bool text;
 };
 
-#define USER_FIELD(lobby, library, part, text)                                         \
-    {offsetof(USER_INFO, lobby), offsetof(MRL_USER_RECORD, library), sizeof(USER_INFO::lobby), \
-     sizeof(MRL_USER_RECORD::library), part, text}
+#define USER_FIELD(lobby, library, part, text)                                                    \
+    {                                                                                             \
+        offsetof(USER_INFO, lobby), offsetof(MRL_USER_RECORD, library), sizeof(USER_INFO::lobby), \
+            sizeof(MRL_USER_RECORD::library), part, text                                          \
+    }
 
 constexpr UserField kUserFields[] = {
     USER_FIELD(userId, userId, USER_PART_BASIC, false),
@@ -109,7 +111,8 @@ constexpr UserField kUserFields[] = {
 constexpr bool UserFieldSizesAgree()
 {
     for (const UserField& f : kUserFields) {
-        if (f.size != f.librarySize) return false;
+        if (f.size != f.librarySize)
+            return false;
     }
     return true;
 }
@@ -134,13 +137,15 @@ void SchemeFromLibrary(const uint8_t* scheme, LOBBY_SCHEME* out, uint32_t* inter
 {
     memset(out, 0, sizeof *out);
     for (uint32_t i = 0; i < SCHEME_TEXT_COUNT; ++i) {
-        if (i == SCHEME_UNUSED) continue;
+        if (i == SCHEME_UNUSED)
+            continue;
         CopyBoundedText(out->texts[i], sizeof out->texts[i], scheme + kSchemeTextOffsets[i],
                         kSchemeTextSize);
     }
     const auto r = Load<MRL_SCHEME_RECORD>(scheme);
     out->value = r.value;
-    if (interval) *interval = r.refreshIntervalMs;
+    if (interval)
+        *interval = r.refreshIntervalMs;
 }
 
 void LoginInfoFromLibrary(const uint8_t* record, LOGIN_INFO* out)
@@ -177,18 +182,22 @@ void UserInfoFromLibrary(const uint8_t* record, uint32_t partMask, USER_INFO* ou
 {
     uint8_t* lobby = reinterpret_cast<uint8_t*>(out);
     for (const UserField& f : kUserFields) {
-        if (partMask & f.part) CopyField(lobby + f.lobbyOffset, record + f.libraryOffset, f.size, f.text);
+        if (partMask & f.part)
+            CopyField(lobby + f.lobbyOffset, record + f.libraryOffset, f.size, f.text);
     }
-    if (partMask & USER_PART_BASIC) out->male = ReadU32(record, kUserFlagOffset) == 1 ? 1 : 0;
+    if (partMask & USER_PART_BASIC)
+        out->male = ReadU32(record, kUserFlagOffset) == 1 ? 1 : 0;
 }
 
 void UserInfoToLibrary(const USER_INFO& in, uint32_t partMask, uint8_t* record)
 {
     const uint8_t* lobby = reinterpret_cast<const uint8_t*>(&in);
     for (const UserField& f : kUserFields) {
-        if (partMask & f.part) CopyField(record + f.libraryOffset, lobby + f.lobbyOffset, f.size, f.text);
+        if (partMask & f.part)
+            CopyField(record + f.libraryOffset, lobby + f.lobbyOffset, f.size, f.text);
     }
-    if (partMask & USER_PART_BASIC) WriteU32(record, kUserFlagOffset, in.male ? 1 : 2);
+    if (partMask & USER_PART_BASIC)
+        WriteU32(record, kUserFlagOffset, in.male ? 1 : 2);
 }
 
 void RegisterInfoToLibrary(const REGISTER_INFO& in, uint8_t* record)
@@ -200,8 +209,10 @@ void RegisterInfoToLibrary(const REGISTER_INFO& in, uint8_t* record)
     uint8_t* user = reinterpret_cast<uint8_t*>(&r) + offsetof(MRL_REGISTER_RECORD, user);
     const uint8_t* lobby = reinterpret_cast<const uint8_t*>(&in.user);
     for (const UserField& f : kUserFields) {
-        if (f.lobbyOffset == offsetof(USER_INFO, userId)) continue;
-        if (mask & f.part) CopyField(user + f.libraryOffset, lobby + f.lobbyOffset, f.size, f.text);
+        if (f.lobbyOffset == offsetof(USER_INFO, userId))
+            continue;
+        if (mask & f.part)
+            CopyField(user + f.libraryOffset, lobby + f.lobbyOffset, f.size, f.text);
     }
     if (mask & USER_PART_BASIC) {
         const bool male = in.user.male != 0;
@@ -250,7 +261,8 @@ uint32_t ServersFromLibrary(const uint8_t* entries, uint32_t count, SERVER_ADDR*
 {
     const uint32_t n = count < capacity ? count : capacity;
     for (uint32_t i = 0; i < n; ++i) {
-        const auto e = Load<MRL_SERVER_ENTRY>(entries + static_cast<size_t>(i) * sizeof(MRL_SERVER_ENTRY));
+        const auto e =
+            Load<MRL_SERVER_ENTRY>(entries + static_cast<size_t>(i) * sizeof(MRL_SERVER_ENTRY));
         memset(&out[i], 0, sizeof out[i]);
         out[i].address = e.address;
         out[i].port = e.port;

@@ -18,73 +18,73 @@ struct ENTERED_ROOM;  // the room session's record of an entered room
 
 // Opcodes of CORE_REQUEST. 44 and above do nothing and succeed.
 enum : uint32_t {
-    OP_LOGIN_QUERY_SERVERS       = 0,
-    OP_LOGIN_CONNECT             = 1,
-    OP_LOGIN_ONLY                = 2,
-    OP_LOGOUT                    = 3,
-    OP_GET_LOGIN_INFO            = 4,
-    OP_ENUM                      = 5,
-    OP_ENTER_ROOM                = 6,
-    OP_GET_LOBBY_SCHEME          = 7,
-    OP_ONLINE_REFRESH            = 8,
-    OP_TEST_USER_EXISTS          = 9,
-    OP_USER_REGISTER             = 10,
-    OP_GET_USER_INFO             = 11,
-    OP_SET_USER_INFO             = 12,
-    OP_SET_USER_PASSWORD         = 13,
-    OP_SET_USER_LABEL            = 14,
-    OP_BIND_MAC                  = 15,
-    OP_TEST_BIND_MAC             = 16,
-    OP_QUERY_USER_NAME           = 17,
-    OP_TEST_BANK_EXISTS          = 18,
-    OP_ADD_BANK                  = 19,
-    OP_SET_BANK_PASSWORD         = 20,
-    OP_LOGIN_BANK                = 21,
-    OP_LOGOUT_BANK               = 22,
-    OP_SET_BANK_TRANSFER         = 23,
-    OP_GAME_TRANSFER_DEPOSIT     = 24,
-    OP_GAME_TRANSFER_WITHDRAW    = 25,
-    OP_GET_BANK_INFO             = 26,
-    OP_GET_GAME_RESOURCE         = 27,
-    OP_BIND_MAC_EX               = 28,
-    OP_SET_USER_PASSWORD_EX      = 29,
-    OP_SET_BANK_PASSWORD_EX      = 30,
-    OP_QUERY_BANK_TRANSFER_LOG   = 31,
-    OP_SET_BANK_TRANSFER_EX      = 32,
-    OP_GAME_TRANSFER_EX_DEPOSIT  = 33,
+    OP_LOGIN_QUERY_SERVERS = 0,
+    OP_LOGIN_CONNECT = 1,
+    OP_LOGIN_ONLY = 2,
+    OP_LOGOUT = 3,
+    OP_GET_LOGIN_INFO = 4,
+    OP_ENUM = 5,
+    OP_ENTER_ROOM = 6,
+    OP_GET_LOBBY_SCHEME = 7,
+    OP_ONLINE_REFRESH = 8,
+    OP_TEST_USER_EXISTS = 9,
+    OP_USER_REGISTER = 10,
+    OP_GET_USER_INFO = 11,
+    OP_SET_USER_INFO = 12,
+    OP_SET_USER_PASSWORD = 13,
+    OP_SET_USER_LABEL = 14,
+    OP_BIND_MAC = 15,
+    OP_TEST_BIND_MAC = 16,
+    OP_QUERY_USER_NAME = 17,
+    OP_TEST_BANK_EXISTS = 18,
+    OP_ADD_BANK = 19,
+    OP_SET_BANK_PASSWORD = 20,
+    OP_LOGIN_BANK = 21,
+    OP_LOGOUT_BANK = 22,
+    OP_SET_BANK_TRANSFER = 23,
+    OP_GAME_TRANSFER_DEPOSIT = 24,
+    OP_GAME_TRANSFER_WITHDRAW = 25,
+    OP_GET_BANK_INFO = 26,
+    OP_GET_GAME_RESOURCE = 27,
+    OP_BIND_MAC_EX = 28,
+    OP_SET_USER_PASSWORD_EX = 29,
+    OP_SET_BANK_PASSWORD_EX = 30,
+    OP_QUERY_BANK_TRANSFER_LOG = 31,
+    OP_SET_BANK_TRANSFER_EX = 32,
+    OP_GAME_TRANSFER_EX_DEPOSIT = 33,
     OP_GAME_TRANSFER_EX_WITHDRAW = 34,
-    OP_ENUM_ROOMS_EX             = 35,
-    OP_GET_LOGIN_INFO_EX         = 36,
-    OP_SET_GAME_CFG              = 37,
-    OP_GET_GAME_CFG              = 38,
-    OP_SET_PUBLIC_CFG            = 39,
-    OP_GET_PUBLIC_CFG            = 40,
-    OP_ADD_TO_PLAYER_LIST        = 41,
-    OP_ADD_TO_PLAYER_LIST2       = 42,
-    OP_DELETE_FROM_PLAYER_LIST   = 43,
-    OP_NONE                      = 44,  // this and every higher opcode: nothing, result 0
+    OP_ENUM_ROOMS_EX = 35,
+    OP_GET_LOGIN_INFO_EX = 36,
+    OP_SET_GAME_CFG = 37,
+    OP_GET_GAME_CFG = 38,
+    OP_SET_PUBLIC_CFG = 39,
+    OP_GET_PUBLIC_CFG = 40,
+    OP_ADD_TO_PLAYER_LIST = 41,
+    OP_ADD_TO_PLAYER_LIST2 = 42,
+    OP_DELETE_FROM_PLAYER_LIST = 43,
+    OP_NONE = 44,  // this and every higher opcode: nothing, result 0
 };
 
 // Sizes of the library's records that the lobby converts.
 enum : size_t {
-    kLibLoginRecordSize      = 168,
-    kLibSchemeRecordSize     = 1580,
-    kLibLoginRecordExSize    = 5366,
-    kLibUserRecordSize       = 1074,
-    kLibRegisterRecordSize   = 1274,
-    kLibBankRecordSize       = 62,
-    kLibResourceRecordSize   = 44,
-    kLibUserNameRecordSize   = 144,
-    kLibPublicCfgRecordSize  = 538,
-    kLibGameCfgRecordSize    = 605,
-    kLibServerEntrySize      = 42,
-    kLibProxySize            = 20,
-    kLibPlayerListEntrySize  = 64,   // an entry of the add-to-player-list call
-    kLibPlayerRecordSize     = 168,  // a detailed player-list record
-    kLibGameKindSize         = 1080,
-    kLibGameServerSize       = 374,
-    kLibGameRoomSize         = 1356,
-    kLibRoomCountSize        = 20,
+    kLibLoginRecordSize = 168,
+    kLibSchemeRecordSize = 1580,
+    kLibLoginRecordExSize = 5366,
+    kLibUserRecordSize = 1074,
+    kLibRegisterRecordSize = 1274,
+    kLibBankRecordSize = 62,
+    kLibResourceRecordSize = 44,
+    kLibUserNameRecordSize = 144,
+    kLibPublicCfgRecordSize = 538,
+    kLibGameCfgRecordSize = 605,
+    kLibServerEntrySize = 42,
+    kLibProxySize = 20,
+    kLibPlayerListEntrySize = 64,  // an entry of the add-to-player-list call
+    kLibPlayerRecordSize = 168,    // a detailed player-list record
+    kLibGameKindSize = 1080,
+    kLibGameServerSize = 374,
+    kLibGameRoomSize = 1356,
+    kLibRoomCountSize = 20,
 };
 
 // Most servers a list query returns.
@@ -141,7 +141,7 @@ LOBBY_ASSERT_OFFSET(LIB_PROXY, user, 12);
 
 // The login flow's request, eleven words.
 struct LOGIN_REQUEST {
-    HOST_PORT* hosts;      // entry hosts: each address word points to a host text
+    HOST_PORT* hosts;  // entry hosts: each address word points to a host text
     uint32_t hostCount;
     PROXY_INFO* proxy;     // null: direct connection
     int32_t* serverIndex;  // in/out: the login server to try first, the one that connected
@@ -160,14 +160,14 @@ LOBBY_ASSERT_OFFSET(LOGIN_REQUEST, refreshFlag, 40);
 
 // Texts of the lobby scheme.
 enum : uint32_t {
-    SCHEME_CAPTION_ADVERT  = 0,
-    SCHEME_GIFT_PAGE       = 1,
-    SCHEME_SHOP_PAGE       = 2,
-    SCHEME_UNUSED          = 3,  // always empty
-    SCHEME_HOME_PAGE       = 4,
+    SCHEME_CAPTION_ADVERT = 0,
+    SCHEME_GIFT_PAGE = 1,
+    SCHEME_SHOP_PAGE = 2,
+    SCHEME_UNUSED = 3,  // always empty
+    SCHEME_HOME_PAGE = 4,
     SCHEME_HOME_NAV_PREFIX = 5,
-    SCHEME_LOGOUT_ADVERT   = 6,
-    SCHEME_TEXT_COUNT      = 7,
+    SCHEME_LOGOUT_ADVERT = 6,
+    SCHEME_TEXT_COUNT = 7,
 };
 
 struct LOBBY_SCHEME {
@@ -182,8 +182,8 @@ struct LOGIN_INFO {
     uint64_t loginId;  // the number the user logs in with on the user-ID tab
     char name[64];
     char signature[64];
-    uint32_t userType;   // A
-    uint32_t member;     // B: 1 when the library says so
+    uint32_t userType;  // A
+    uint32_t member;    // B: 1 when the library says so
     uint32_t memberAgain;
     uint32_t headIcon;   // C
     uint32_t rightsLow;  // D, E: the 64-bit rights mask
@@ -218,7 +218,7 @@ LOBBY_ASSERT_OFFSET(LOGIN_INFO_EX, tail, 1978);
 
 // Parts of the user profile a call covers.
 enum : uint32_t {
-    USER_PART_BASIC    = 1,
+    USER_PART_BASIC = 1,
     USER_PART_EXTENDED = 2,
 };
 
@@ -316,14 +316,14 @@ LOBBY_ASSERT_OFFSET(CORE_ARGS, beans, 24);
 // Argument block of OP_ENUM and OP_ENUM_ROOMS_EX, eight words; the whole
 // block is the wait parameter of the enumeration call.
 struct ENUM_REQUEST {
-    HWND countWindow;  // online counts go here, or 0
-    HWND askWindow;    // asked LEK_STILL_WANTED while waiting, or 0
-    uint32_t kind;     // enumeration kind
-    uint32_t id;       // kind id, server id or list type
-    void* output;      // the output collection
-    uint32_t status;   // LR_NO_MEMORY when an item could not be stored
-    void* refreshRun;  // the online refresh run this enumeration serves, or null
-    uint32_t secondId; // second id of the rooms-by-two-ids enumeration
+    HWND countWindow;   // online counts go here, or 0
+    HWND askWindow;     // asked LEK_STILL_WANTED while waiting, or 0
+    uint32_t kind;      // enumeration kind
+    uint32_t id;        // kind id, server id or list type
+    void* output;       // the output collection
+    uint32_t status;    // LR_NO_MEMORY when an item could not be stored
+    void* refreshRun;   // the online refresh run this enumeration serves, or null
+    uint32_t secondId;  // second id of the rooms-by-two-ids enumeration
 };
 LOBBY_ASSERT_SIZE(ENUM_REQUEST, 32);
 LOBBY_ASSERT_OFFSET(ENUM_REQUEST, status, 20);
@@ -331,12 +331,12 @@ LOBBY_ASSERT_OFFSET(ENUM_REQUEST, secondId, 28);
 
 // Enumeration kinds of ENUM_REQUEST.
 enum : uint32_t {
-    ENUM_GAME_KINDS     = 1,
-    ENUM_GAME_SERVERS   = 2,
-    ENUM_NOTHING        = 3,
-    ENUM_ROOM_COUNTS    = 4,
-    ENUM_PLAYER_LIST    = 5,
-    ENUM_GAME_ROOMS     = 6,
+    ENUM_GAME_KINDS = 1,
+    ENUM_GAME_SERVERS = 2,
+    ENUM_NOTHING = 3,
+    ENUM_ROOM_COUNTS = 4,
+    ENUM_PLAYER_LIST = 5,
+    ENUM_GAME_ROOMS = 6,
     ENUM_PLAYER_DETAILS = 7,
 };
 
@@ -349,8 +349,8 @@ struct GAME_KIND_ENTRY {
     uint32_t kindId;
     char programPath[260];  // program folder, then the kind's relative path
     char name[32];
-    char text1[256];  // kind +304
-    char text2[256];  // kind +48
+    char text1[256];    // kind +304
+    char text2[256];    // kind +48
     uint32_t notMode1;  // 1 when the kind's mode is not 1
 };
 LOBBY_ASSERT_SIZE(GAME_KIND_ENTRY, 816);
@@ -504,10 +504,10 @@ void RoomEntryFromLibrary(const uint8_t* room, uint32_t online, GAME_ROOM_ENTRY*
 void ServerEntryFromLibrary(const uint8_t* server, uint32_t online, GAME_SERVER_ENTRY* out);
 
 // Mapped arguments.
-uint32_t MapAccountKind(uint32_t kind);        // opcodes 9, 17: 0 -> 1, 1 -> 2, else 0
-uint32_t MapTransferDirection(uint32_t dir);   // opcodes 23, 32: 0 -> 1, else 2
-uint32_t MapPlayerListKind(uint32_t kind);     // opcode 42: 1 -> 2, else 1
-uint32_t MapPlayerListType(uint32_t type);     // opcode 42: 0, 1, 2 as they are, else 1
+uint32_t MapAccountKind(uint32_t kind);       // opcodes 9, 17: 0 -> 1, 1 -> 2, else 0
+uint32_t MapTransferDirection(uint32_t dir);  // opcodes 23, 32: 0 -> 1, else 2
+uint32_t MapPlayerListKind(uint32_t kind);    // opcode 42: 1 -> 2, else 1
+uint32_t MapPlayerListType(uint32_t type);    // opcode 42: 0, 1, 2 as they are, else 1
 
 // Reading fields of the library's records.
 inline uint32_t ReadU32(const uint8_t* p, size_t offset)

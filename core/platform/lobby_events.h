@@ -13,69 +13,69 @@ constexpr UINT WM_LOBBY_EVENT = WM_USER + 0x100;
 
 // Kinds (the low word of wParam). 2 and 3 are never sent.
 enum : uint16_t {
-    LEK_LOGIN_STEP    = 1,   // sent; code 4 by SendMessageTimeout
-    LEK_STILL_WANTED  = 4,   // sent; nonzero keep waiting, 0 abandon the call
-    LEK_ONLINE_COUNTS = 5,   // sent
-    LEK_ROOM_PLAYER   = 6,   // sent
-    LEK_ROOM_TABLE    = 7,   // sent
-    LEK_GAME_CLIENT   = 8,   // sent
-    LEK_ROOM_CALL     = 9,   // posted, the only posted kind
-    LEK_ROOM_LOST     = 10,  // sent
-    LEK_ROOM_MESSAGE  = 11,  // sent
+    LEK_LOGIN_STEP = 1,     // sent; code 4 by SendMessageTimeout
+    LEK_STILL_WANTED = 4,   // sent; nonzero keep waiting, 0 abandon the call
+    LEK_ONLINE_COUNTS = 5,  // sent
+    LEK_ROOM_PLAYER = 6,    // sent
+    LEK_ROOM_TABLE = 7,     // sent
+    LEK_GAME_CLIENT = 8,    // sent
+    LEK_ROOM_CALL = 9,      // posted, the only posted kind
+    LEK_ROOM_LOST = 10,     // sent
+    LEK_ROOM_MESSAGE = 11,  // sent
 };
 
 // LEK_LOGIN_STEP codes.
 enum : uint16_t {
     LOGIN_STEP_SERVER_LIST = 1,  // nonzero keep waiting, 0 abandon
-    LOGIN_STEP_CONNECT     = 2,  // nonzero keep waiting, 0 abandon
-    LOGIN_STEP_LOGIN       = 3,  // nonzero keep waiting, 0 abandon
-    LOGIN_STEP_VERIFY      = 4,  // lParam -> LOGIN_VERIFY_BLOCK; nonzero go on, 0 refuse
+    LOGIN_STEP_CONNECT = 2,      // nonzero keep waiting, 0 abandon
+    LOGIN_STEP_LOGIN = 3,        // nonzero keep waiting, 0 abandon
+    LOGIN_STEP_VERIFY = 4,       // lParam -> LOGIN_VERIFY_BLOCK; nonzero go on, 0 refuse
     LOGIN_STEP_VERIFY_GONE = 5,  // the block of code 4 must no longer be written
 };
 
 // LEK_ONLINE_COUNTS codes.
 enum : uint16_t {
     GAME_LIST_COUNT = 1,  // lParam -> ONLINE_COUNT; 0 stops a summary phase
-    GAME_LIST_END   = 2,  // lParam 0: the refresh is over
+    GAME_LIST_END = 2,    // lParam 0: the refresh is over
 };
 
 // LEK_ROOM_PLAYER codes.
 enum : uint16_t {
-    LRP_SNAPSHOT   = 1,   // ROOM_PLAYER_SNAPSHOT
-    LRP_ENTERED    = 2,   // one PLAYER_INFO
-    LRP_LEFT       = 3,   // ROOM_PLAYER_ID
-    LRP_SAT_DOWN   = 4,   // ROOM_PLAYER_PLACE
-    LRP_LEFT_TABLE = 5,   // ROOM_PLAYER_PLACE
-    LRP_READY      = 6,   // ROOM_PLAYER_PLACE
-    LRP_LOOKON     = 7,   // ROOM_PLAYER_PLACE
-    LRP_LOOKON_END = 8,   // ROOM_PLAYER_PLACE
-    LRP_MARKED     = 9,   // ROOM_PLAYER_ID
-    LRP_UNMARKED   = 10,  // ROOM_PLAYER_ID
-    LRP_VALUES     = 11,  // ROOM_PLAYER_VALUES
-    LRP_CALL       = 12,  // ROOM_PLAYER_CALL
-    LRP_INVITE     = 13,  // ROOM_PLAYER_PLACE (the invitation block)
-    LRP_REMOVED    = 14,  // ROOM_PLAYER_REMOVED
+    LRP_SNAPSHOT = 1,    // ROOM_PLAYER_SNAPSHOT
+    LRP_ENTERED = 2,     // one PLAYER_INFO
+    LRP_LEFT = 3,        // ROOM_PLAYER_ID
+    LRP_SAT_DOWN = 4,    // ROOM_PLAYER_PLACE
+    LRP_LEFT_TABLE = 5,  // ROOM_PLAYER_PLACE
+    LRP_READY = 6,       // ROOM_PLAYER_PLACE
+    LRP_LOOKON = 7,      // ROOM_PLAYER_PLACE
+    LRP_LOOKON_END = 8,  // ROOM_PLAYER_PLACE
+    LRP_MARKED = 9,      // ROOM_PLAYER_ID
+    LRP_UNMARKED = 10,   // ROOM_PLAYER_ID
+    LRP_VALUES = 11,     // ROOM_PLAYER_VALUES
+    LRP_CALL = 12,       // ROOM_PLAYER_CALL
+    LRP_INVITE = 13,     // ROOM_PLAYER_PLACE (the invitation block)
+    LRP_REMOVED = 14,    // ROOM_PLAYER_REMOVED
 };
 
 // LEK_ROOM_TABLE codes.
 enum : uint16_t {
     LRT_SEATS_CHANGED = 1,  // ROOM_SEATS_CHANGED
-    LRT_GAME_STARTED  = 2,  // ROOM_TABLE_ID
-    LRT_GAME_ENDED    = 3,  // ROOM_TABLE_ID
-    LRT_LOCK          = 4,  // ROOM_TABLE_LOCK
+    LRT_GAME_STARTED = 2,   // ROOM_TABLE_ID
+    LRT_GAME_ENDED = 3,     // ROOM_TABLE_ID
+    LRT_LOCK = 4,           // ROOM_TABLE_LOCK
 };
 
 // LEK_GAME_CLIENT codes.
 enum : uint16_t {
-    LGC_READY          = 1,  // the own player is ready at the table; lParam 0
-    LGC_GONE           = 2,  // the client is gone, the own place was left; lParam 0
-    LGC_ADD_FRIENDS    = 3,  // FRIENDS_REQUEST
+    LGC_READY = 1,           // the own player is ready at the table; lParam 0
+    LGC_GONE = 2,            // the client is gone, the own place was left; lParam 0
+    LGC_ADD_FRIENDS = 3,     // FRIENDS_REQUEST
     LGC_REMOVE_FRIENDS = 4,  // FRIENDS_REQUEST
 };
 
 // LEK_ROOM_MESSAGE codes.
 enum : uint16_t {
-    LRM_ROOM_TEXT      = 1,  // ROOM_TEXT_MESSAGE, shown 10000 ms
+    LRM_ROOM_TEXT = 1,       // ROOM_TEXT_MESSAGE, shown 10000 ms
     LRM_PLAYER_MESSAGE = 2,  // ROOM_PLAYER_MESSAGE, shown as a system message
 };
 
@@ -97,12 +97,12 @@ LOBBY_ASSERT_OFFSET(LOGIN_VERIFY_BLOCK, code, 16);
 
 // Online count record types.
 enum : uint32_t {
-    OCT_ROOM         = 0,
-    OCT_SERVER       = 1,
+    OCT_ROOM = 0,
+    OCT_SERVER = 1,
     OCT_SERVER_GROUP = 2,
-    OCT_KIND         = 3,
-    OCT_CATEGORY     = 4,
-    OCT_TOTAL        = 5,
+    OCT_KIND = 3,
+    OCT_CATEGORY = 4,
+    OCT_TOTAL = 5,
 };
 
 // GAME_LIST_COUNT: one count; ids that do not apply to the type are 0 or

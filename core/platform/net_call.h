@@ -59,11 +59,11 @@ LOBBY_ASSERT_OFFSET(ROOM_LINK, events, 4);
 
 // Enumeration kinds handed to CNetCallSink::OnEnumItem.
 enum : uint32_t {
-    NET_ENUM_GAME_KINDS     = 1,
-    NET_ENUM_GAME_SERVERS   = 2,
-    NET_ENUM_ROOM_COUNTS    = 4,
-    NET_ENUM_PLAYER_LIST    = 5,
-    NET_ENUM_GAME_ROOMS     = 6,
+    NET_ENUM_GAME_KINDS = 1,
+    NET_ENUM_GAME_SERVERS = 2,
+    NET_ENUM_ROOM_COUNTS = 4,
+    NET_ENUM_PLAYER_LIST = 5,
+    NET_ENUM_GAME_ROOMS = 6,
     NET_ENUM_PLAYER_DETAILS = 7,
 };
 
@@ -85,72 +85,72 @@ const std::string& LoginTokenKey();
 
 // Pending slots by slot number, in slot order, split where the enumeration
 // item slot (6) and the room-event slot (55) stand between them.
-#define NET_PENDING_SLOTS_1_5(X)        \
-    X(1, OnGetServerAddrPending)        \
-    X(2, OnConnectToServerExPending)    \
-    X(3, OnLoginPending)                \
-    X(4, OnLogoutPending)               \
+#define NET_PENDING_SLOTS_1_5(X)     \
+    X(1, OnGetServerAddrPending)     \
+    X(2, OnConnectToServerExPending) \
+    X(3, OnLoginPending)             \
+    X(4, OnLogoutPending)            \
     X(5, OnGetLoginInfoPending)
-#define NET_PENDING_SLOTS_7_54(X)       \
-    X(7, OnResetConnectionPending)      \
-    X(8, OnEnterRoomPending)            \
-    X(9, OnSetEventMonitorPending)      \
-    X(10, OnExitRoomPending)            \
-    X(11, OnReservedCall11Pending)      \
-    X(12, OnSitdownToTablePending)      \
-    X(13, OnStandupFromTablePending)    \
-    X(14, OnPreparedBySitdownPending)   \
-    X(15, OnCancelPreparedPending)      \
-    X(16, OnEnterLookonPending)         \
-    X(17, OnExitLookonPending)          \
-    X(18, OnLeaveTablePending)          \
-    X(19, OnSendPlayerMessagePending)   \
-    X(20, OnSetIPRestrictionPending)    \
-    X(21, OnTransferGameDataPending)    \
-    X(22, OnTransferPlayerDataPending)  \
-    X(23, OnReentryGamePending)         \
-    X(24, OnReentryRoomPending)         \
-    X(25, OnEnterRoomExPending)         \
-    X(26, OnGetPlayerOnlinesPending)    \
-    X(27, OnGetLobbySchemePending)      \
-    X(28, OnSetPlayerPasswordPending)   \
-    X(29, OnTestSitdownPasswordPending) \
-    X(30, OnSwitchTablePending)         \
-    X(31, OnKickFromRoomPending)        \
-    X(32, OnTestUserExistsPending)      \
-    X(33, OnUserRegisterPending)        \
-    X(34, OnSetUserInfoPending)         \
-    X(35, OnGetUserInfoPending)         \
-    X(36, OnSetUserPasswordPending)     \
-    X(37, OnSetUserPasswordExPending)   \
-    X(38, OnBindMACPending)             \
-    X(39, OnBindMACExPending)           \
-    X(40, OnSetUserLabelPending)        \
-    X(41, OnTestBindMACPending)         \
-    X(42, OnQueryUserNamePending)       \
-    X(43, OnAddBankPending)             \
-    X(44, OnLoginBankPending)           \
-    X(45, OnLogoutBankPending)          \
-    X(46, OnGetBankInfoPending)         \
-    X(47, OnSetGameTransferPending)     \
-    X(48, OnSetBankTransferPending)     \
-    X(49, OnSetBankPasswordPending)     \
-    X(50, OnGetGameResourcePending)     \
-    X(51, OnSetBankPasswordExPending)   \
+#define NET_PENDING_SLOTS_7_54(X)        \
+    X(7, OnResetConnectionPending)       \
+    X(8, OnEnterRoomPending)             \
+    X(9, OnSetEventMonitorPending)       \
+    X(10, OnExitRoomPending)             \
+    X(11, OnReservedCall11Pending)       \
+    X(12, OnSitdownToTablePending)       \
+    X(13, OnStandupFromTablePending)     \
+    X(14, OnPreparedBySitdownPending)    \
+    X(15, OnCancelPreparedPending)       \
+    X(16, OnEnterLookonPending)          \
+    X(17, OnExitLookonPending)           \
+    X(18, OnLeaveTablePending)           \
+    X(19, OnSendPlayerMessagePending)    \
+    X(20, OnSetIPRestrictionPending)     \
+    X(21, OnTransferGameDataPending)     \
+    X(22, OnTransferPlayerDataPending)   \
+    X(23, OnReentryGamePending)          \
+    X(24, OnReentryRoomPending)          \
+    X(25, OnEnterRoomExPending)          \
+    X(26, OnGetPlayerOnlinesPending)     \
+    X(27, OnGetLobbySchemePending)       \
+    X(28, OnSetPlayerPasswordPending)    \
+    X(29, OnTestSitdownPasswordPending)  \
+    X(30, OnSwitchTablePending)          \
+    X(31, OnKickFromRoomPending)         \
+    X(32, OnTestUserExistsPending)       \
+    X(33, OnUserRegisterPending)         \
+    X(34, OnSetUserInfoPending)          \
+    X(35, OnGetUserInfoPending)          \
+    X(36, OnSetUserPasswordPending)      \
+    X(37, OnSetUserPasswordExPending)    \
+    X(38, OnBindMACPending)              \
+    X(39, OnBindMACExPending)            \
+    X(40, OnSetUserLabelPending)         \
+    X(41, OnTestBindMACPending)          \
+    X(42, OnQueryUserNamePending)        \
+    X(43, OnAddBankPending)              \
+    X(44, OnLoginBankPending)            \
+    X(45, OnLogoutBankPending)           \
+    X(46, OnGetBankInfoPending)          \
+    X(47, OnSetGameTransferPending)      \
+    X(48, OnSetBankTransferPending)      \
+    X(49, OnSetBankPasswordPending)      \
+    X(50, OnGetGameResourcePending)      \
+    X(51, OnSetBankPasswordExPending)    \
     X(52, OnQueryBankTransferLogPending) \
-    X(53, OnSetGameTransferExPending)   \
+    X(53, OnSetGameTransferExPending)    \
     X(54, OnSetBankTransferExPending)
-#define NET_PENDING_SLOTS_56_66(X)          \
-    X(56, OnGetLoginInfoExPending)          \
-    X(57, OnSetGameCfgPending)              \
-    X(58, OnGetGameCfgPending)              \
-    X(59, OnSetPublicCfgPending)            \
-    X(60, OnGetPublicCfgPending)            \
-    X(61, OnAddToPlayerListPending)         \
-    X(62, OnDeleteFromPlayerListPending)    \
-    X(63, OnLoginVerifyExtraPending)        \
-    X(64, OnLoginWithHostInfoPending)       \
-    X(65, OnLoginWithSecurityInfoPending)   \
+#define NET_PENDING_SLOTS_56_66(X)        \
+    X(56, OnGetLoginInfoExPending)        \
+    X(57, OnSetGameCfgPending)            \
+    X(58, OnGetGameCfgPending)            \
+    X(59, OnSetPublicCfgPending)          \
+    X(60, OnGetPublicCfgPending)          \
+    X(61, OnAddToPlayerListPending)       \
+    X(62, OnDeleteFromPlayerListPending)  \
+    X(63, OnLoginVerifyExtraPending)      \
+    X(64, OnLoginWithHostInfoPending)     \
+    X(65, OnLoginWithSecurityInfoPending) \
     X(66, OnSetInstructFeePending)
 #define NET_PENDING_SLOTS(X) \
     NET_PENDING_SLOTS_1_5(X) NET_PENDING_SLOTS_7_54(X) NET_PENDING_SLOTS_56_66(X)
@@ -177,7 +177,10 @@ public:
     NET_PENDING_SLOTS_56_66(NET_DECLARE_SLOT)
 #undef NET_DECLARE_SLOT
 
-    uint32_t LoginToken() const { return m_loginToken; }
+    uint32_t LoginToken() const
+    {
+        return m_loginToken;
+    }
 
     // ---- Connection and login ----
     uint32_t GetServerAddr(const HOST_PORT* hosts, uint32_t hostCount, int32_t* startIndex,
@@ -214,8 +217,7 @@ public:
     uint32_t EnumGameKind(uint32_t a, uint32_t b, int32_t timeLimit, uint32_t parameter);
     uint32_t EnumGameServer(uint32_t kindId, int32_t timeLimit, uint32_t parameter);
     uint32_t EnumGameRoom(uint32_t serverId, int32_t timeLimit, uint32_t parameter);
-    uint32_t EnumGameRoom2Ex(uint32_t secondId, uint32_t id, int32_t timeLimit,
-                             uint32_t parameter);
+    uint32_t EnumGameRoom2Ex(uint32_t secondId, uint32_t id, int32_t timeLimit, uint32_t parameter);
     uint32_t EnumRoomPlayers(uint32_t a, uint32_t b, int32_t timeLimit, uint32_t parameter);
     uint32_t EnumPlayerList(uint32_t listType, int32_t timeLimit, uint32_t parameter);
     uint32_t EnumPlayerList2(uint32_t listType, int32_t timeLimit, uint32_t parameter);
@@ -227,8 +229,8 @@ public:
     uint32_t UserRegister(const HOST_PORT* servers, uint32_t count, int32_t* startIndex,
                           const MRL_PROXY* proxy, const MRL_REGISTER_RECORD* record,
                           int32_t timeLimit, uint32_t parameter, void* out);
-    uint32_t QueryUserName(uint32_t kind, const void* value, int32_t timeLimit,
-                           uint32_t parameter, MRL_USER_NAME_RECORD* record);
+    uint32_t QueryUserName(uint32_t kind, const void* value, int32_t timeLimit, uint32_t parameter,
+                           MRL_USER_NAME_RECORD* record);
     uint32_t SetUserInfo(uint32_t partMask, const MRL_USER_RECORD* record, int32_t timeLimit,
                          uint32_t parameter);
     uint32_t GetUserInfo(int32_t timeLimit, uint32_t parameter, uint32_t* partMask,
@@ -263,8 +265,8 @@ public:
                                   uint32_t c, uint32_t d, uint32_t e);
 
     // ---- Settings and player lists ----
-    uint32_t SetGameCfg(const ROOM_LINK* link, const MRL_GAME_CFG_RECORD* record,
-                        int32_t timeLimit, uint32_t parameter);
+    uint32_t SetGameCfg(const ROOM_LINK* link, const MRL_GAME_CFG_RECORD* record, int32_t timeLimit,
+                        uint32_t parameter);
     // Makes no library call: succeeds with the caller's record as it stands.
     uint32_t GetGameCfg(uint32_t a, int32_t timeLimit, uint32_t parameter, void* out);
     uint32_t SetPublicCfg(const MRL_PUBLIC_RECORD* record, int32_t timeLimit, uint32_t parameter);
@@ -286,15 +288,15 @@ public:
     uint32_t ExitRoom(ROOM_LINK* link, int32_t timeLimit, uint32_t parameter);
     uint32_t SetEventMonitor(const ROOM_LINK* link, uint32_t on, int32_t timeLimit,
                              uint32_t parameter);
-    uint32_t SitdownToTable(const ROOM_LINK* link, uint32_t table, uint32_t seat,
-                            int32_t timeLimit, uint32_t parameter, MRL_SEAT_TICKET* answer);
+    uint32_t SitdownToTable(const ROOM_LINK* link, uint32_t table, uint32_t seat, int32_t timeLimit,
+                            uint32_t parameter, MRL_SEAT_TICKET* answer);
     // The leave-table family takes the table and seat and drops them.
     uint32_t StandupFromTable(const ROOM_LINK* link, uint32_t table, uint32_t seat,
                               int32_t timeLimit, uint32_t parameter);
     uint32_t PreparedBySitdown(const ROOM_LINK* link, uint32_t table, uint32_t seat,
                                int32_t timeLimit, uint32_t parameter);
-    uint32_t CancelPrepared(const ROOM_LINK* link, uint32_t table, uint32_t seat,
-                            int32_t timeLimit, uint32_t parameter);
+    uint32_t CancelPrepared(const ROOM_LINK* link, uint32_t table, uint32_t seat, int32_t timeLimit,
+                            uint32_t parameter);
     uint32_t EnterLookon(const ROOM_LINK* link, uint32_t table, uint32_t seat, uint64_t sitter,
                          int32_t timeLimit, uint32_t parameter, MRL_SEAT_TICKET* answer);
     uint32_t ExitLookon(const ROOM_LINK* link, uint32_t table, uint32_t seat, int32_t timeLimit,
@@ -302,8 +304,8 @@ public:
     uint32_t LeaveTable(const ROOM_LINK* link, uint32_t table, uint32_t seat, int32_t timeLimit,
                         uint32_t parameter);
     uint32_t SwitchTable(const ROOM_LINK* link, uint32_t oldTable, uint32_t oldSeat,
-                         uint32_t newTable, uint32_t newSeat, int32_t timeLimit,
-                         uint32_t parameter, MRL_SEAT_TICKET* answer);
+                         uint32_t newTable, uint32_t newSeat, int32_t timeLimit, uint32_t parameter,
+                         MRL_SEAT_TICKET* answer);
     uint32_t ReentryGame(const ROOM_LINK* link, uint32_t a, uint32_t b, int32_t timeLimit,
                          uint32_t parameter);
     uint32_t TestSitdownPassword(const ROOM_LINK* link, uint32_t table, int32_t timeLimit,
@@ -319,9 +321,9 @@ public:
                               const void* data, uint16_t length, int32_t timeLimit,
                               uint32_t parameter);
     // The seat ticket is taken and dropped.
-    uint32_t SendPlayerMessage(const ROOM_LINK* link, const MRL_SEAT_TICKET* ticket,
-                               uint32_t kind, const void* data, uint16_t length, uint32_t table,
-                               uint32_t x, uint32_t y, int32_t timeLimit, uint32_t parameter);
+    uint32_t SendPlayerMessage(const ROOM_LINK* link, const MRL_SEAT_TICKET* ticket, uint32_t kind,
+                               const void* data, uint16_t length, uint32_t table, uint32_t x,
+                               uint32_t y, int32_t timeLimit, uint32_t parameter);
     uint32_t KickFromRoom(const ROOM_LINK* link, uint64_t player, int32_t timeLimit,
                           uint32_t parameter);
     uint32_t SetInstructFee(const ROOM_LINK* link, const MRL_SEAT_TICKET* ticket, uint32_t a,

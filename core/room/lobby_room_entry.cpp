@@ -29,8 +29,8 @@ uint32_t CLobbyCore::EnterRoom(uint32_t roomId, ENTERED_ROOM** room, CNetCallSin
     ENTERED_ROOM* made = nullptr;
     HOST_PORT hosts[kRoomHostTableSize];
     ENTER_ROOM_REQUEST request;
-    uint32_t r = PrepareEnterRoom(roomInfo, server, kind, window, eventSink, &made, hosts,
-                                  &request);
+    uint32_t r =
+        PrepareEnterRoom(roomInfo, server, kind, window, eventSink, &made, hosts, &request);
     if (r != LR_OK)
         return r;
     r = RunRequest(window, OP_ENTER_ROOM, &request);

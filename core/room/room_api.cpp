@@ -36,16 +36,19 @@ CRoomSession& Room()
             *kind = g_core.GetKindName(kindId);
         };
         g_room.SetLobbyLists(lists);
-        g_core.SetPublicCfgObserver([](const PUBLIC_CFG& cfg) { g_room.BroadcastPublicOptions(cfg); });
+        g_core.SetPublicCfgObserver(
+            [](const PUBLIC_CFG& cfg) { g_room.BroadcastPublicOptions(cfg); });
         // The lobby's own player-list requests reach every open room's game
         // client; none is left out, as no game client asked for them.
-        g_core.SetPlayerListObserver([](uint32_t listType, const uint64_t* ids, uint32_t count, bool added) {
-            if (added)
-                g_room.BroadcastFriendsAdded(listType, ids, count, nullptr, 0);
-            else
-                g_room.BroadcastFriendsRemoved(ids, count, nullptr, 0);
-        });
-        g_core.SetGameCfgObserver([](ENTERED_ROOM* room, const GAME_CFG& cfg) { g_room.NoteGameCfgSaved(room, cfg); });
+        g_core.SetPlayerListObserver(
+            [](uint32_t listType, const uint64_t* ids, uint32_t count, bool added) {
+                if (added)
+                    g_room.BroadcastFriendsAdded(listType, ids, count, nullptr, 0);
+                else
+                    g_room.BroadcastFriendsRemoved(ids, count, nullptr, 0);
+            });
+        g_core.SetGameCfgObserver(
+            [](ENTERED_ROOM* room, const GAME_CFG& cfg) { g_room.NoteGameCfgSaved(room, cfg); });
         return true;
     }();
     (void)wired;

@@ -9,35 +9,35 @@
 
 // Room event numbers (the data layouts are the library's MRL_EV_ records).
 enum : uint32_t {
-    RE_ROOM_SNAPSHOT        = 1,
-    RE_PLAYER_ENTER         = 2,
-    RE_PLAYER_LEAVE         = 3,
-    RE_PLAYER_SIT           = 4,
-    RE_PLAYER_SIT_LOCKED    = 5,
-    RE_PLAYER_STAND         = 6,
-    RE_PLAYER_READY         = 7,
-    RE_IGNORED_8            = 8,
-    RE_PLAYER_LOOKON        = 9,
-    RE_PLAYER_LOOKON_END    = 10,
-    RE_PLAYER_LEAVE_TABLE   = 11,
-    RE_PLAYER_MARKED        = 12,
-    RE_TABLE_GAME_STARTED   = 13,
-    RE_TABLE_GAME_ENDED     = 14,
-    RE_GAME_DATA            = 15,
-    RE_TABLE_SEATS_CHANGED  = 16,
-    RE_PLAYER_VALUES_SET    = 17,
-    RE_PLAYER_CALL          = 18,
-    RE_ROOM_LOST            = 19,
-    RE_PLAYER_MARK_ENDED    = 20,
-    RE_PLAYER_UNMARKED      = 21,
-    RE_PLAYER_VALUES_ADD    = 22,
-    RE_PLAYER_BEANS_TAKEN   = 23,
-    RE_PLAYER_BEANS_GIVEN   = 24,
-    RE_CHAT_TEXT            = 25,
-    RE_PLAYER_MESSAGE       = 26,
-    RE_PLAYER_REMOVED       = 27,
-    RE_IGNORED_28           = 28,
-    RE_GAME_NOTICE          = 29,
+    RE_ROOM_SNAPSHOT = 1,
+    RE_PLAYER_ENTER = 2,
+    RE_PLAYER_LEAVE = 3,
+    RE_PLAYER_SIT = 4,
+    RE_PLAYER_SIT_LOCKED = 5,
+    RE_PLAYER_STAND = 6,
+    RE_PLAYER_READY = 7,
+    RE_IGNORED_8 = 8,
+    RE_PLAYER_LOOKON = 9,
+    RE_PLAYER_LOOKON_END = 10,
+    RE_PLAYER_LEAVE_TABLE = 11,
+    RE_PLAYER_MARKED = 12,
+    RE_TABLE_GAME_STARTED = 13,
+    RE_TABLE_GAME_ENDED = 14,
+    RE_GAME_DATA = 15,
+    RE_TABLE_SEATS_CHANGED = 16,
+    RE_PLAYER_VALUES_SET = 17,
+    RE_PLAYER_CALL = 18,
+    RE_ROOM_LOST = 19,
+    RE_PLAYER_MARK_ENDED = 20,
+    RE_PLAYER_UNMARKED = 21,
+    RE_PLAYER_VALUES_ADD = 22,
+    RE_PLAYER_BEANS_TAKEN = 23,
+    RE_PLAYER_BEANS_GIVEN = 24,
+    RE_CHAT_TEXT = 25,
+    RE_PLAYER_MESSAGE = 26,
+    RE_PLAYER_REMOVED = 27,
+    RE_IGNORED_28 = 28,
+    RE_GAME_NOTICE = 29,
 };
 
 // Data bytes of the events copied for a posting without waiting.
@@ -46,9 +46,9 @@ constexpr uint32_t kPlayerRemovedBytes = 20;
 
 // What a ROOM_CALL carries (its first word).
 enum : uint32_t {
-    ROOM_CALL_EVENT        = 0,  // a room event handed from the library's thread
+    ROOM_CALL_EVENT = 0,         // a room event handed from the library's thread
     ROOM_CALL_GAME_MESSAGE = 1,  // a message from the game client
-    ROOM_CALL_RUN_QUEUED   = 2,  // run the actions queued while the room was busy
+    ROOM_CALL_RUN_QUEUED = 2,    // run the actions queued while the room was busy
 };
 
 inline uint32_t PointerWord(const void* p)
@@ -75,11 +75,11 @@ inline ROOM_CALL MakeGameMessageCall(ENTERED_ROOM* room, uint16_t id, uint16_t l
 
 // Kinds of the actions a busy room queues for the own player.
 enum : uint32_t {
-    ROOM_ACTION_LEFT_TABLE   = 1,  // event 11: 12-byte copy with the own id
-    ROOM_ACTION_LOOKON_END   = 2,  // event 10: 12-byte copy
-    ROOM_ACTION_LEFT_ROOM    = 3,  // event 3 (data 0) or event 19 (data -1)
+    ROOM_ACTION_LEFT_TABLE = 1,    // event 11: 12-byte copy with the own id
+    ROOM_ACTION_LOOKON_END = 2,    // event 10: 12-byte copy
+    ROOM_ACTION_LEFT_ROOM = 3,     // event 3 (data 0) or event 19 (data -1)
     ROOM_ACTION_CLIENT_ENDED = 4,  // the game client ended or its channel closed
-    ROOM_ACTION_REMOVED      = 5,  // event 27: 20-byte copy
+    ROOM_ACTION_REMOVED = 5,       // event 27: 20-byte copy
 };
 
 // The data word of ROOM_ACTION_LEFT_ROOM for a lost room.

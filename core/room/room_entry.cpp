@@ -8,7 +8,8 @@
 #include "core/base/result_codes.h"
 #include "core/base/no_memory.h"
 
-uint32_t BuildRoomHostTable(const MRL_GAME_SERVER& server, HOST_PORT hosts[kRoomHostTableSize]) {
+uint32_t BuildRoomHostTable(const MRL_GAME_SERVER& server, HOST_PORT hosts[kRoomHostTableSize])
+{
     memset(hosts, 0, sizeof(HOST_PORT) * kRoomHostTableSize);
     hosts[0].address = server.address;
     hosts[0].port = server.port;
@@ -25,9 +26,10 @@ uint32_t BuildRoomHostTable(const MRL_GAME_SERVER& server, HOST_PORT hosts[kRoom
 }
 
 uint32_t PrepareEnterRoom(const MRL_GAME_ROOM* room, const MRL_GAME_SERVER* server,
-                          const MRL_GAME_KIND* kind, HWND notifyWindow,
-                          CNetCallSink* eventSink, ENTERED_ROOM** roomSlot,
-                          HOST_PORT hosts[kRoomHostTableSize], ENTER_ROOM_REQUEST* request) {
+                          const MRL_GAME_KIND* kind, HWND notifyWindow, CNetCallSink* eventSink,
+                          ENTERED_ROOM** roomSlot, HOST_PORT hosts[kRoomHostTableSize],
+                          ENTER_ROOM_REQUEST* request)
+{
     memset(request, 0, sizeof(*request));
     // A server the maps know only from the online counts has no address.
     if (!room || !server || !kind || room->serverId != server->serverId ||
@@ -44,7 +46,8 @@ uint32_t PrepareEnterRoom(const MRL_GAME_ROOM* room, const MRL_GAME_SERVER* serv
     return LR_OK;
 }
 
-void LoadLevelLibrary(const GAME_PATHS& paths, HMODULE* module, LEVEL_INFO_PROC* levelInfo) {
+void LoadLevelLibrary(const GAME_PATHS& paths, HMODULE* module, LEVEL_INFO_PROC* levelInfo)
+{
     *module = nullptr;
     *levelInfo = nullptr;
     COwnedModule loaded;
@@ -64,14 +67,16 @@ void LoadLevelLibrary(const GAME_PATHS& paths, HMODULE* module, LEVEL_INFO_PROC*
     *module = loaded.Release();
 }
 
-void FreeLevelLibrary(ENTERED_ROOM* room) {
+void FreeLevelLibrary(ENTERED_ROOM* room)
+{
     room->levelInfo = nullptr;
     if (room->tollan)
         FreeLibrary(room->tollan);
     room->tollan = nullptr;
 }
 
-uint32_t MapEntryMode(uint32_t mode) {
+uint32_t MapEntryMode(uint32_t mode)
+{
     switch (mode) {
     case 1: return 1;
     case 2: return 2;
@@ -80,7 +85,8 @@ uint32_t MapEntryMode(uint32_t mode) {
     }
 }
 
-void FreeEnteredRoom(ENTERED_ROOM* room) {
+void FreeEnteredRoom(ENTERED_ROOM* room)
+{
     if (!room)
         return;
     FreeLevelLibrary(room);
@@ -90,7 +96,8 @@ void FreeEnteredRoom(ENTERED_ROOM* room) {
 }
 
 uint32_t EnterRoomAndLoadRes(CNetCallSink& caller, ENTER_ROOM_REQUEST* request,
-                             const std::string& programFolder) {
+                             const std::string& programFolder)
+{
     GAME_PATHS paths;
     if (programFolder.empty())
         return LR_GAME_NOT_CONFIGURED;

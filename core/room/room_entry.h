@@ -22,9 +22,9 @@ uint32_t BuildRoomHostTable(const MRL_GAME_SERVER& server, HOST_PORT hosts[kRoom
 // one is missing, they do not belong together (the room's server, the
 // server's kind) or the server has no address.
 uint32_t PrepareEnterRoom(const MRL_GAME_ROOM* room, const MRL_GAME_SERVER* server,
-                          const MRL_GAME_KIND* kind, HWND notifyWindow,
-                          CNetCallSink* eventSink, ENTERED_ROOM** roomSlot,
-                          HOST_PORT hosts[kRoomHostTableSize], ENTER_ROOM_REQUEST* request);
+                          const MRL_GAME_KIND* kind, HWND notifyWindow, CNetCallSink* eventSink,
+                          ENTERED_ROOM** roomSlot, HOST_PORT hosts[kRoomHostTableSize],
+                          ENTER_ROOM_REQUEST* request);
 
 // Loads the level library from the first place that has one; keeps it only
 // when it exports GetLevelInfo. Both outputs null when none is kept.

@@ -134,8 +134,8 @@ public:
     // Broadcasts to every open room's ready game client but the excluded.
     void BroadcastFriendsAdded(uint32_t listType, const uint64_t* ids, uint32_t count,
                                ENTERED_ROOM* const* excluded, uint32_t excludedCount);
-    void BroadcastFriendsRemoved(const uint64_t* ids, uint32_t count,
-                                 ENTERED_ROOM* const* excluded, uint32_t excludedCount);
+    void BroadcastFriendsRemoved(const uint64_t* ids, uint32_t count, ENTERED_ROOM* const* excluded,
+                                 uint32_t excludedCount);
     void BroadcastPublicOptions(const PUBLIC_CFG& cfg);
 
     // Heap blocks of posted room calls and their copies not yet freed, and
@@ -176,13 +176,13 @@ protected:
     bool Forwarding(ENTERED_ROOM* room, uint32_t table);
     // The own player plays or looks on at `table` with the room's ticket.
     bool OwnGameEvent(ENTERED_ROOM* room, uint32_t table, const void* ticket);
+
 public:
     // Leaves the own seat or look-on place; 4102 without an own record, 4112
     // without a place.
     uint32_t LeaveOwnPlace(ENTERED_ROOM* room);
 
 protected:
-
     void QueueAction(ENTERED_ROOM* room, uint32_t kind, void* data);
     // Sends the room window a notification (no IsWindow test).
     static LRESULT Notify(ENTERED_ROOM* room, uint16_t kind, uint16_t code, const void* record);
@@ -190,7 +190,7 @@ protected:
     static uint8_t* Encode(uint16_t id, const void* record, uint16_t* length);
 
     ROOM_LOBBY_FACTS m_facts;
-    PUBLIC_CFG m_publicOptions{};         // the last options broadcast
+    PUBLIC_CFG m_publicOptions{};  // the last options broadcast
 
 private:
     struct LIFE {

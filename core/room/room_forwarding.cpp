@@ -96,15 +96,17 @@ void CRoomEventHandler::Broadcast(uint16_t id, const void* record, ENTERED_ROOM*
     delete[] bytes;
 }
 
-void CRoomEventHandler::BroadcastFriendsAdded(uint32_t listType, const uint64_t* ids, uint32_t count,
-                                              ENTERED_ROOM* const* excluded, uint32_t excludedCount)
+void CRoomEventHandler::BroadcastFriendsAdded(uint32_t listType, const uint64_t* ids,
+                                              uint32_t count, ENTERED_ROOM* const* excluded,
+                                              uint32_t excludedCount)
 {
     GAME_ID_LIST list{listType, count, const_cast<uint64_t*>(ids)};
     Broadcast(GM_FRIENDS_ADDED, &list, excluded, excludedCount);
 }
 
 void CRoomEventHandler::BroadcastFriendsRemoved(const uint64_t* ids, uint32_t count,
-                                                ENTERED_ROOM* const* excluded, uint32_t excludedCount)
+                                                ENTERED_ROOM* const* excluded,
+                                                uint32_t excludedCount)
 {
     GAME_ID_LIST list{0, count, const_cast<uint64_t*>(ids)};
     Broadcast(GM_FRIENDS_REMOVED, &list, excluded, excludedCount);
@@ -121,8 +123,8 @@ uint32_t CRoomEventHandler::WaitClientReady(ENTERED_ROOM* room)
     if (!room->clientReadyEvent)
         return 1;
     HANDLE ready = room->clientReadyEvent;
-    const int32_t waited = WaitPumpingMessages(1, &ready, FALSE, kClientReadyWaitMs, QS_ALLINPUT,
-                                               nullptr, 0);
+    const int32_t waited =
+        WaitPumpingMessages(1, &ready, FALSE, kClientReadyWaitMs, QS_ALLINPUT, nullptr, 0);
     if (waited != 0)
         return 1;
     if (!room->gameClient || room->handshakeResult != 0)

@@ -57,10 +57,10 @@ uint32_t CRoomEventHandler::RunEventRow(uint32_t event, const void* data, ENTERE
     case RE_TABLE_SEATS_CHANGED: return OnSeatsChanged(data, room);
     case RE_PLAYER_VALUES_SET:
     case RE_PLAYER_VALUES_ADD:
-        ApplyPlayerValues(room,
-                          ReadPointer<MRL_PLAYER_VALUE_CHANGE>(data, offsetof(MRL_EV_VALUES_DATA, entries)),
-                          Read<uint32_t>(data, offsetof(MRL_EV_VALUES_DATA, count)),
-                          event == RE_PLAYER_VALUES_SET);
+        ApplyPlayerValues(
+            room, ReadPointer<MRL_PLAYER_VALUE_CHANGE>(data, offsetof(MRL_EV_VALUES_DATA, entries)),
+            Read<uint32_t>(data, offsetof(MRL_EV_VALUES_DATA, count)),
+            event == RE_PLAYER_VALUES_SET);
         return 0;
     case RE_PLAYER_CALL: return OnPlayerCall(data, room);
     case RE_ROOM_LOST: return OnRoomLost(room);
@@ -114,10 +114,14 @@ PLAYER_INFO InfoFromPlatform(const MRL_ROOM_PLAYER* p, uint64_t ownId, uint32_t 
             info.state = PS_LOOKING;
         } else {
             // Bit by bit; a later bit overrides an earlier one.
-            if (status & 0x1) info.state = PS_SEATED;
-            if (status & 0x2) info.state = PS_READY;
-            if (status & 0x4) info.state = PS_PLAYING;
-            if (status & 0x8) info.state = PS_PLAYING | PS_MARK_BIT;
+            if (status & 0x1)
+                info.state = PS_SEATED;
+            if (status & 0x2)
+                info.state = PS_READY;
+            if (status & 0x4)
+                info.state = PS_PLAYING;
+            if (status & 0x8)
+                info.state = PS_PLAYING | PS_MARK_BIT;
         }
     }
     return info;
@@ -133,7 +137,8 @@ uint32_t CRoomEventHandler::OnSnapshot(const void* data, ENTERED_ROOM* room)
     const uint32_t count = Read<uint32_t>(data, offsetof(MRL_EV_SNAPSHOT_DATA, entryCount));
     const uint64_t own = UserId();
     for (uint32_t i = 0; entries && i < count; ++i) {
-        const auto* entry = reinterpret_cast<const MRL_ROOM_PLAYER*>(entries + i * sizeof(MRL_ROOM_PLAYER));
+        const auto* entry =
+            reinterpret_cast<const MRL_ROOM_PLAYER*>(entries + i * sizeof(MRL_ROOM_PLAYER));
         PLAYER_INFO info = InfoFromPlatform(entry, own, roomId, true);
         CRoomStore::LevelOf(room, info.score, info.beans, &info.level, info.levelTitle,
                             sizeof(info.levelTitle));
@@ -430,7 +435,8 @@ bool CRoomEventHandler::OwnGameEvent(ENTERED_ROOM* room, uint32_t table, const v
 uint32_t CRoomEventHandler::OnGameData(const void* data, ENTERED_ROOM* room)
 {
     const uint32_t table = Read<uint32_t>(data, offsetof(MRL_EV_TRANSFER_DATA, table));
-    const uint8_t* ticket = static_cast<const uint8_t*>(data) + offsetof(MRL_EV_TRANSFER_DATA, ticket);
+    const uint8_t* ticket =
+        static_cast<const uint8_t*>(data) + offsetof(MRL_EV_TRANSFER_DATA, ticket);
     if (!OwnGameEvent(room, table, ticket) || !Forwarding(room, table))
         return 0;
     const auto* bytes = ReadPointer<uint8_t>(data, offsetof(MRL_EV_TRANSFER_DATA, data));
@@ -443,7 +449,8 @@ uint32_t CRoomEventHandler::OnGameData(const void* data, ENTERED_ROOM* room)
 uint32_t CRoomEventHandler::OnGameNotice(const void* data, ENTERED_ROOM* room)
 {
     const uint32_t table = Read<uint32_t>(data, offsetof(MRL_EV_NOTICE_DATA, table));
-    const uint8_t* ticket = static_cast<const uint8_t*>(data) + offsetof(MRL_EV_NOTICE_DATA, ticket);
+    const uint8_t* ticket =
+        static_cast<const uint8_t*>(data) + offsetof(MRL_EV_NOTICE_DATA, ticket);
     if (!OwnGameEvent(room, table, ticket) || !Forwarding(room, table))
         return 0;
     uint32_t words[4];
@@ -464,7 +471,8 @@ uint32_t CRoomEventHandler::OnSeatsChanged(const void* data, ENTERED_ROOM* room)
     const uint32_t count = Read<uint32_t>(data, offsetof(MRL_EV_SEATS_DATA, count));
     if (!entries || count > (kGameMaxPayload - 4) / sizeof(GAME_SEAT_ENTRY))
         return 0;
-    std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[4 + count * sizeof(GAME_SEAT_ENTRY)]);
+    std::unique_ptr<uint8_t[]> block(new (std::nothrow)
+                                         uint8_t[4 + count * sizeof(GAME_SEAT_ENTRY)]);
     if (!block)
         return LR_NO_MEMORY;
     memcpy(block.get(), &count, 4);
@@ -479,7 +487,8 @@ uint32_t CRoomEventHandler::OnBeans(const void* data, ENTERED_ROOM* room, bool g
     const uint32_t count = Read<uint32_t>(data, offsetof(MRL_EV_BEANS_DATA, count));
     if (!entries || count == 0)
         return 0;
-    std::unique_ptr<MRL_PLAYER_VALUE_CHANGE[]> changes(new (std::nothrow) MRL_PLAYER_VALUE_CHANGE[count]);
+    std::unique_ptr<MRL_PLAYER_VALUE_CHANGE[]> changes(new (std::nothrow)
+                                                           MRL_PLAYER_VALUE_CHANGE[count]);
     if (!changes)
         return LR_NO_MEMORY;
     for (uint32_t i = 0; i < count; ++i) {
@@ -500,8 +509,9 @@ uint32_t CRoomEventHandler::OnBeans(const void* data, ENTERED_ROOM* room, bool g
     return 0;
 }
 
-void CRoomEventHandler::ApplyPlayerValues(ENTERED_ROOM* room, const MRL_PLAYER_VALUE_CHANGE* entries,
-                                          uint32_t count, bool absolute)
+void CRoomEventHandler::ApplyPlayerValues(ENTERED_ROOM* room,
+                                          const MRL_PLAYER_VALUE_CHANGE* entries, uint32_t count,
+                                          bool absolute)
 {
     if (!entries || !room->players || count == 0)
         return;
@@ -510,7 +520,8 @@ void CRoomEventHandler::ApplyPlayerValues(ENTERED_ROOM* room, const MRL_PLAYER_V
         return;
     size_t knownCount = 0;
     for (uint32_t i = 0; i < count; ++i) {
-        const auto* e = reinterpret_cast<const uint8_t*>(entries) + i * sizeof(MRL_PLAYER_VALUE_CHANGE);
+        const auto* e =
+            reinterpret_cast<const uint8_t*>(entries) + i * sizeof(MRL_PLAYER_VALUE_CHANGE);
         if (Store().FindPlayer(room, Read<uint64_t>(e, 0), nullptr, false))
             known[knownCount++] = e;
     }
@@ -592,7 +603,8 @@ void CRoomEventHandler::ApplyPlayerValues(ENTERED_ROOM* room, const MRL_PLAYER_V
     if (!absolute && forward && toGameCount > 0 &&
         toGameCount <= (kGameMaxPayload - 4) / sizeof(GAME_VALUES_ENTRY)) {
         const uint32_t n = static_cast<uint32_t>(toGameCount);
-        std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[4 + n * sizeof(GAME_VALUES_ENTRY)]);
+        std::unique_ptr<uint8_t[]> block(new (std::nothrow)
+                                             uint8_t[4 + n * sizeof(GAME_VALUES_ENTRY)]);
         if (!block)
             return;
         memcpy(block.get(), &n, 4);
@@ -611,7 +623,8 @@ uint32_t CRoomEventHandler::OnPlayerCall(const void* data, ENTERED_ROOM* room)
     bool accepted = false;
     // The lobby's functions copy its records.
     const bool asked = Checked([&] {
-        const PUBLIC_CFG options = m_facts.publicOptions ? m_facts.publicOptions() : m_publicOptions;
+        const PUBLIC_CFG options =
+            m_facts.publicOptions ? m_facts.publicOptions() : m_publicOptions;
         const uint8_t mode = type == 1 ? options.callMode : options.inviteMode;
         accepted = mode == 0 || (mode == 1 && m_facts.inPlayerList && m_facts.inPlayerList(sender));
     });
@@ -695,7 +708,8 @@ uint32_t CRoomEventHandler::OnPlayerMessage(const void* data, ENTERED_ROOM* room
     }
     if (kind == 1) {
         const uint32_t table = Read<uint32_t>(data, offsetof(MRL_EV_MESSAGE_DATA, table));
-        const uint8_t* ticket = static_cast<const uint8_t*>(data) + offsetof(MRL_EV_MESSAGE_DATA, ticket);
+        const uint8_t* ticket =
+            static_cast<const uint8_t*>(data) + offsetof(MRL_EV_MESSAGE_DATA, ticket);
         if (table == Store().OwnTableNo(room) &&
             memcmp(ticket, &room->ticket, sizeof(room->ticket)) == 0 && Forwarding(room, table))
             Store().SendPlayerMessage(room->gameClient, message, length);
@@ -727,8 +741,9 @@ uint32_t CRoomEventHandler::OnPlayerRemoved(const void* data, ENTERED_ROOM* room
 void CRoomEventHandler::QueueAction(ENTERED_ROOM* room, uint32_t kind, void* data)
 {
     // An action that cannot be queued is dropped with its copy.
-    if (room->queuedActions &&
-        Checked([&] { room->queuedActions->push_back(ROOM_ACTION{kind, data}); }))
+    if (room->queuedActions && Checked([&] {
+            room->queuedActions->push_back(ROOM_ACTION{kind, data});
+        }))
         return;
     if (data != ROOM_ACTION_LOST)
         free(data);

@@ -109,7 +109,8 @@ int CRoomEventHandler::OnRoomEvent(uint32_t event, const void* data, ENTERED_ROO
         auto* call = static_cast<ROOM_CALL*>(HandOffAlloc(sizeof(ROOM_CALL)));
         void* copy = nullptr;
         if (event != RE_ROOM_LOST) {
-            const uint32_t bytes = event == RE_PLAYER_LEAVE ? kPlayerLeaveBytes : kPlayerRemovedBytes;
+            const uint32_t bytes =
+                event == RE_PLAYER_LEAVE ? kPlayerLeaveBytes : kPlayerRemovedBytes;
             copy = HandOffAlloc(bytes);
             if (copy)
                 memcpy(copy, data, bytes);
@@ -335,11 +336,8 @@ void CRoomEventHandler::DropRoomCall(ROOM_CALL* call, ENTERED_ROOM* room)
         if (call != &room->gameCall)
             HandOffFree(call);
         break;
-    case ROOM_CALL_RUN_QUEUED:
-        HandOffFree(call);
-        break;
-    default:
-        break;
+    case ROOM_CALL_RUN_QUEUED: HandOffFree(call); break;
+    default: break;
     }
 }
 

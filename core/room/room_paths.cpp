@@ -8,14 +8,16 @@ namespace {
 
 constexpr size_t kMaxPath = 260;
 
-bool BadNameChar(unsigned char c) {
+bool BadNameChar(unsigned char c)
+{
     return c < 32 || strchr("<>:\"|?*", c) != nullptr;
 }
 
 }  // namespace
 
 uint32_t ResolveGamePaths(const std::string& programFolder, const char* relativePath,
-                          GAME_PATHS* out) {
+                          GAME_PATHS* out)
+{
     out->program.clear();
     out->levelLibrary.clear();
     if (!relativePath || !*relativePath)

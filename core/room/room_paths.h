@@ -12,12 +12,12 @@
 #include <vector>
 
 enum : uint32_t {
-    GAME_PATH_OK          = 0,
-    GAME_PATH_EMPTY       = 1,  // no relative path, or no program file name
-    GAME_PATH_ABSOLUTE    = 2,  // a drive, a root or a network path
-    GAME_PATH_LEAVES      = 3,  // a "." or ".." part, or an empty part
-    GAME_PATH_BAD_NAME    = 4,  // a character file names cannot carry
-    GAME_PATH_TOO_LONG    = 5,  // the whole path does not fit 260 characters
+    GAME_PATH_OK = 0,
+    GAME_PATH_EMPTY = 1,     // no relative path, or no program file name
+    GAME_PATH_ABSOLUTE = 2,  // a drive, a root or a network path
+    GAME_PATH_LEAVES = 3,    // a "." or ".." part, or an empty part
+    GAME_PATH_BAD_NAME = 4,  // a character file names cannot carry
+    GAME_PATH_TOO_LONG = 5,  // the whole path does not fit 260 characters
 };
 
 constexpr const char kLevelLibraryName[] = "Tollan.dll";

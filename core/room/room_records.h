@@ -51,23 +51,23 @@ using ROOM_TABLE_MAP = std::map<uint32_t, ROOM_TABLE*>;
 // GetLevelInfo of a game's Tollan library: writes the level, returns the
 // level title (at most 255 characters) or null.
 typedef const char*(__stdcall* LEVEL_INFO_PROC)(uint32_t* level, int64_t amount,
-                                                 uint32_t beansFlag);
+                                                uint32_t beansFlag);
 
 // One room the user is in, from a successful entry until the room session
 // releases it. Every field not set by the entry starts at 0.
 struct ENTERED_ROOM {
-    ROOM_LINK* link;                  // library room handle and event context
-    GAME_LINK_CLIENT* gameClient;     // null when no game client runs
-    HANDLE startEvent;                // while a game start waits for its handshake
-    HANDLE clientReadyEvent;          // manual reset; set for good once a start ends
-    int32_t handshakeResult;          // -1 pending, 0 succeeded
-    HANDLE gameMessageEvent;          // auto-reset hand-off of game messages
+    ROOM_LINK* link;               // library room handle and event context
+    GAME_LINK_CLIENT* gameClient;  // null when no game client runs
+    HANDLE startEvent;             // while a game start waits for its handshake
+    HANDLE clientReadyEvent;       // manual reset; set for good once a start ends
+    int32_t handshakeResult;       // -1 pending, 0 succeeded
+    HANDLE gameMessageEvent;       // auto-reset hand-off of game messages
     int32_t gameMessageResult;
     volatile LONG linkClosing;
-    HWND gameWindow;                  // reported by the game client
-    ROOM_CALL gameCall;               // embedded record of game messages
-    HWND roomWindow;                  // receives the room's WM_LOBBY_EVENT
-    char programPath[260];            // program folder + the kind's relative path
+    HWND gameWindow;        // reported by the game client
+    ROOM_CALL gameCall;     // embedded record of game messages
+    HWND roomWindow;        // receives the room's WM_LOBBY_EVENT
+    char programPath[260];  // program folder + the kind's relative path
     uint32_t roomId;
     SEAT_TICKET ticket;
     uint32_t entryValueA;
@@ -76,9 +76,9 @@ struct ENTERED_ROOM {
     ROOM_PLAYER_MAP* players;
     ROOM_TABLE_MAP* tables;
     ROOM_PLAYER* ownPlayer;
-    uint32_t reentry;                 // 1: a game of the user still runs here
-    LEVEL_INFO_PROC levelInfo;        // null without a level function
-    HMODULE tollan;                   // the game's Tollan library, or null
+    uint32_t reentry;           // 1: a game of the user still runs here
+    LEVEL_INFO_PROC levelInfo;  // null without a level function
+    HMODULE tollan;             // the game's Tollan library, or null
     // The room's record as the room map held it at entry. A copy owned by
     // this record: the maps may be emptied while the room is open.
     MRL_GAME_ROOM* roomInfo;
@@ -89,7 +89,7 @@ struct ENTERED_ROOM {
     uint32_t active;
     HANDLE handOffEvent;
     uint32_t spare;
-    uint32_t ownTablePassword;        // 1 when the room's sit-down password is set
+    uint32_t ownTablePassword;  // 1 when the room's sit-down password is set
     uint32_t posted;
 };
 // The lobby core's game-settings request gets the record as an untyped
@@ -98,22 +98,22 @@ LOBBY_ASSERT_OFFSET(ENTERED_ROOM, link, 0);
 
 // Room request types.
 enum : uint32_t {
-    ROP_SET_EVENT_MONITOR      = 0,
-    ROP_REENTRY_GAME           = 1,
-    ROP_EXIT_ROOM              = 2,
-    ROP_SIT_DOWN               = 3,
-    ROP_STAND_UP               = 4,
-    ROP_PREPARE                = 5,
-    ROP_CANCEL_PREPARE         = 6,
-    ROP_ENTER_LOOKON           = 7,
-    ROP_EXIT_LOOKON            = 8,
-    ROP_LEAVE_TABLE            = 9,
-    ROP_CLOSE_GAME_LINK        = 10,
-    ROP_START_GAME             = 11,
-    ROP_SET_PLAYER_PASSWORD    = 12,
-    ROP_TEST_SITDOWN_PASSWORD  = 13,
-    ROP_SWITCH_TABLE           = 14,
-    ROP_SET_IP_RESTRICTION     = 15,
+    ROP_SET_EVENT_MONITOR = 0,
+    ROP_REENTRY_GAME = 1,
+    ROP_EXIT_ROOM = 2,
+    ROP_SIT_DOWN = 3,
+    ROP_STAND_UP = 4,
+    ROP_PREPARE = 5,
+    ROP_CANCEL_PREPARE = 6,
+    ROP_ENTER_LOOKON = 7,
+    ROP_EXIT_LOOKON = 8,
+    ROP_LEAVE_TABLE = 9,
+    ROP_CLOSE_GAME_LINK = 10,
+    ROP_START_GAME = 11,
+    ROP_SET_PLAYER_PASSWORD = 12,
+    ROP_TEST_SITDOWN_PASSWORD = 13,
+    ROP_SWITCH_TABLE = 14,
+    ROP_SET_IP_RESTRICTION = 15,
 };
 
 // One room request, always on the issuing function's stack. For types 10
@@ -127,10 +127,10 @@ LOBBY_ASSERT_SIZE(ROOM_REQUEST, 12);
 
 // Close-link reasons of ROP_CLOSE_GAME_LINK: the farewell sent first.
 enum : uint32_t {
-    CLOSE_LINK_LEFT_TABLE  = 0,  // GM_PLAYER_LEFT_TABLE with the own id
-    CLOSE_LINK_GONE        = 1,  // GM_PLAYER_GONE with the own id
-    CLOSE_LINK_NOTICE_0    = 2,  // GM_CLOSE_NOTICE 0
-    CLOSE_LINK_NOTICE_1    = 3,  // GM_CLOSE_NOTICE 1
+    CLOSE_LINK_LEFT_TABLE = 0,  // GM_PLAYER_LEFT_TABLE with the own id
+    CLOSE_LINK_GONE = 1,        // GM_PLAYER_GONE with the own id
+    CLOSE_LINK_NOTICE_0 = 2,    // GM_CLOSE_NOTICE 0
+    CLOSE_LINK_NOTICE_1 = 3,    // GM_CLOSE_NOTICE 1
 };
 
 // Time limits of the room calls.
@@ -167,7 +167,7 @@ struct ENTER_ROOM_REQUEST {
     const char* programPath;        // the kind's relative program path
     MRL_ROOM_ENTRY_ANSWER answer;   // from word 7
     uint8_t reserved[672 - 7 * 4 - sizeof(MRL_ROOM_ENTRY_ANSWER) - 4];
-    uint32_t hostCount;             // last word
+    uint32_t hostCount;  // last word
 };
 #if UINTPTR_MAX == 0xFFFFFFFFu
 LOBBY_ASSERT_SIZE(ENTER_ROOM_REQUEST, 672);

@@ -32,7 +32,8 @@ T Read(const void* data, size_t offset)
 
 int CRoomSession::OnOpenWait(uint32_t, uint32_t waitWindow)
 {
-    return static_cast<int>(AskStillWanted(reinterpret_cast<HWND>(static_cast<uintptr_t>(waitWindow))));
+    return static_cast<int>(
+        AskStillWanted(reinterpret_cast<HWND>(static_cast<uintptr_t>(waitWindow))));
 }
 
 uint32_t CRoomSession::Open(ENTERED_ROOM* room, HWND waitWindow, HWND roomWindow)
@@ -323,8 +324,7 @@ uint32_t CRoomSession::RunRoomCall(ENTERED_ROOM* room, ROOM_CALL* call)
             RoomCallDone(room);
         }
         return 0;
-    default:
-        return 0;
+    default: return 0;
     }
 }
 
@@ -381,14 +381,13 @@ void CRoomSession::RunQueuedActions(ENTERED_ROOM* room)
             }
             // The rest stays queued: the room is on its way out.
             return;
-        case ROOM_ACTION_CLIENT_ENDED:
-            EndClient(room);
-            break;
+        case ROOM_ACTION_CLIENT_ENDED: EndClient(room); break;
         case ROOM_ACTION_REMOVED:
             if (room->gameClient)
                 CloseGameLinkIfAny(room, CLOSE_LINK_NOTICE_1, false);
             if (action.data) {
-                store.PlayerRemoved(room, Read<uint32_t>(action.data, offsetof(MRL_EV_REMOVED_DATA, a)),
+                store.PlayerRemoved(room,
+                                    Read<uint32_t>(action.data, offsetof(MRL_EV_REMOVED_DATA, a)),
                                     Read<uint32_t>(action.data, offsetof(MRL_EV_REMOVED_DATA, b)),
                                     own, room->roomWindow);
             }
@@ -415,10 +414,8 @@ bool CRoomSession::IsHandedGameMessage(uint16_t id)
     case 7:
     case GM_READY:
     case GM_GAME_DATA:
-    case GM_PLAYER_MESSAGE:
-        return true;
-    default:
-        return id >= GM_GET_START_INFO && id <= GM_SET_INSTRUCT_FEE;
+    case GM_PLAYER_MESSAGE: return true;
+    default: return id >= GM_GET_START_INFO && id <= GM_SET_INSTRUCT_FEE;
     }
 }
 
@@ -437,7 +434,8 @@ uint32_t CRoomSession::OnGameClientMessage(ENTERED_ROOM* room, uint16_t id, cons
             for (;;) {
                 if (room->linkClosing)
                     break;
-                const DWORD waited = WaitForSingleObject(room->gameMessageEvent, kGameAnswerSliceMs);
+                const DWORD waited =
+                    WaitForSingleObject(room->gameMessageEvent, kGameAnswerSliceMs);
                 if (waited == WAIT_OBJECT_0) {
                     result = room->gameMessageResult;
                     break;
@@ -453,8 +451,8 @@ uint32_t CRoomSession::OnGameClientMessage(ENTERED_ROOM* room, uint16_t id, cons
         // A failed request ends the link on the UI side.
         auto* copy = static_cast<ROOM_CALL*>(HandOffAlloc(sizeof(ROOM_CALL)));
         if (copy) {
-            *copy = MakeGameMessageCall(room, id == GM_CLIENT_EXIT ? GM_CLIENT_EXIT : GM_CHANNEL_CLOSED,
-                                        0, nullptr);
+            *copy = MakeGameMessageCall(
+                room, id == GM_CLIENT_EXIT ? GM_CLIENT_EXIT : GM_CHANNEL_CLOSED, 0, nullptr);
             if (!PostRoomCall(room, copy))
                 HandOffFree(copy);
         }
@@ -482,21 +480,13 @@ uint32_t CRoomSession::HandleGameMessage(ENTERED_ROOM* room, uint16_t id, const 
         // The start handshake's own requests.
         return CRoomSessionBase::OnGameMessage(room, id, data, length);
     case GM_CLIENT_EXIT:
-    case GM_CHANNEL_CLOSED:
-        result = static_cast<int32_t>(OnClientGone(room));
-        break;
-    case GM_READY:
-        result = static_cast<int32_t>(OnReady(room));
-        break;
-    case GM_GAME_DATA:
-        result = static_cast<int32_t>(RelayGameData(room, data, length));
-        break;
+    case GM_CHANNEL_CLOSED: result = static_cast<int32_t>(OnClientGone(room)); break;
+    case GM_READY: result = static_cast<int32_t>(OnReady(room)); break;
+    case GM_GAME_DATA: result = static_cast<int32_t>(RelayGameData(room, data, length)); break;
     case GM_PLAYER_MESSAGE:
         result = static_cast<int32_t>(RelayPlayerMessage(room, data, length));
         break;
-    case GM_GET_FRIENDS:
-        result = static_cast<int32_t>(OnGetFriends(room));
-        break;
+    case GM_GET_FRIENDS: result = static_cast<int32_t>(OnGetFriends(room)); break;
     case GM_ADD_FRIENDS:
         result = static_cast<int32_t>(OnChangeFriends(room, data, length, true));
         break;
@@ -517,14 +507,11 @@ uint32_t CRoomSession::HandleGameMessage(ENTERED_ROOM* room, uint16_t id, const 
         }
         break;
     }
-    case GM_GET_ROOM_NAMES:
-        result = static_cast<int32_t>(OnRoomNames(room));
-        break;
+    case GM_GET_ROOM_NAMES: result = static_cast<int32_t>(OnRoomNames(room)); break;
     case GM_SET_INSTRUCT_FEE:
         result = static_cast<int32_t>(OnSetInstructFee(room, data, length));
         break;
-    default:
-        break;
+    default: break;
     }
     if (result != 0 && (id == GM_GET_FRIENDS || id == GM_GET_ROOM_NAMES))
         FailHandshake(room);
@@ -560,7 +547,8 @@ uint32_t CRoomSession::OnGetFriends(ENTERED_ROOM* room)
     FinishHandshake(room, sent == 0 ? 0 : -1);
     if (room->roomInfo && room->gameClient) {
         uint64_t flags;
-        memcpy(&flags, reinterpret_cast<const uint8_t*>(room->roomInfo) + offsetof(MRL_GAME_ROOM, flags),
+        memcpy(&flags,
+               reinterpret_cast<const uint8_t*>(room->roomInfo) + offsetof(MRL_GAME_ROOM, flags),
                sizeof(flags));
         if (flags != 0)
             Store().SendRoomFlags(room->gameClient, flags);
@@ -617,7 +605,8 @@ uint32_t CRoomSession::OnChangeFriends(ENTERED_ROOM* room, const uint8_t* data, 
     const uint64_t* ids = list->ids;
     uint32_t result;
     if (add) {
-        std::unique_ptr<MRL_PLAYER_LIST_ENTRY[]> entries(new (std::nothrow) MRL_PLAYER_LIST_ENTRY[count ? count : 1]);
+        std::unique_ptr<MRL_PLAYER_LIST_ENTRY[]> entries(
+            new (std::nothrow) MRL_PLAYER_LIST_ENTRY[count ? count : 1]);
         if (!entries) {
             FreeGameMessage(id, decoded);
             return LR_NO_MEMORY;
@@ -637,9 +626,10 @@ uint32_t CRoomSession::OnChangeFriends(ENTERED_ROOM* room, const uint8_t* data, 
     if (result == 0 && m_lists.playerListChanged)
         Checked([&] { m_lists.playerListChanged(ids, count, add); });
     GAME_RESULT reply{static_cast<int32_t>(result)};
-    const int sent = SendCodecReply(room, add ? GM_ADD_FRIENDS_REPLY : GM_REMOVE_FRIENDS_REPLY, &reply);
-    uint32_t outcome = add ? (sent != 0 ? static_cast<uint32_t>(sent) : result)
-                           : static_cast<uint32_t>(sent);
+    const int sent =
+        SendCodecReply(room, add ? GM_ADD_FRIENDS_REPLY : GM_REMOVE_FRIENDS_REPLY, &reply);
+    uint32_t outcome =
+        add ? (sent != 0 ? static_cast<uint32_t>(sent) : result) : static_cast<uint32_t>(sent);
     if (sent == 0 && result == 0) {
         ENTERED_ROOM* self = room;
         if (add)

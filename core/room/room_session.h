@@ -73,7 +73,6 @@ public:
     // thread (-1 for the client's exit and the channel's end, else 0).
     static bool IsHandedGameMessage(uint16_t id);
 
-
 protected:
     uint32_t ExitSeatAndRoom(ENTERED_ROOM* room, HWND waitWindow);
     uint32_t DoSitDown(ENTERED_ROOM* room, uint32_t table, uint32_t seat, const char* password);

@@ -9,28 +9,39 @@
 
 namespace {
 
-uint32_t Word(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
-uint32_t Word(HWND w) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(w)); }
-HWND WindowOf(uintptr_t word) { return reinterpret_cast<HWND>(word); }
+uint32_t Word(const void* p)
+{
+    return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p));
+}
+uint32_t Word(HWND w)
+{
+    return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(w));
+}
+HWND WindowOf(uintptr_t word)
+{
+    return reinterpret_cast<HWND>(word);
+}
 
 // The argument block of a request: machine words in the order of its row.
 using Args = uintptr_t;
 
 template <size_t N>
-void CopyText(char (&dst)[N], const char* src) {
+void CopyText(char (&dst)[N], const char* src)
+{
     const size_t n = strnlen(src, N - 1);
     memcpy(dst, src, n);
     dst[n] = 0;
 }
 
-bool IsWorkerType(uint32_t type) {
+bool IsWorkerType(uint32_t type)
+{
     return type == ROP_SET_EVENT_MONITOR || type == ROP_REENTRY_GAME || type == ROP_EXIT_ROOM ||
-           type == ROP_START_GAME || type == ROP_SET_PLAYER_PASSWORD ||
-           type == ROP_SET_IP_RESTRICTION;
+        type == ROP_START_GAME || type == ROP_SET_PLAYER_PASSWORD || type == ROP_SET_IP_RESTRICTION;
 }
 
 // The ids a game client's message is handed to the UI thread for.
-bool IsHandedToUi(uint16_t id) {
+bool IsHandedToUi(uint16_t id)
+{
     switch (id) {
     case GM_CLIENT_HELLO:
     case GM_GET_SELF:
@@ -40,24 +51,25 @@ bool IsHandedToUi(uint16_t id) {
     case 0x0007:
     case GM_READY:
     case GM_GAME_DATA:
-    case GM_PLAYER_MESSAGE:
-        return true;
-    default:
-        return id >= GM_GET_START_INFO && id <= GM_SET_INSTRUCT_FEE;
+    case GM_PLAYER_MESSAGE: return true;
+    default: return id >= GM_GET_START_INFO && id <= GM_SET_INSTRUCT_FEE;
     }
 }
 
 // LEK_STILL_WANTED to a live window; 1 otherwise.
-int Ask(uint32_t parameter) {
+int Ask(uint32_t parameter)
+{
     return static_cast<int>(AskStillWanted(WindowOf(parameter)));
 }
 
-int SendStillWanted(HWND window) {
+int SendStillWanted(HWND window)
+{
     return static_cast<int>(
         SendMessageA(window, WM_LOBBY_EVENT, LobbyEventParam(LEK_STILL_WANTED, 0), 0));
 }
 
-void SendRoomTable(const ENTERED_ROOM* room, uint16_t code, const void* record) {
+void SendRoomTable(const ENTERED_ROOM* room, uint16_t code, const void* record)
+{
     if (room->roomWindow)
         SendMessageA(room->roomWindow, WM_LOBBY_EVENT, LobbyEventParam(LEK_ROOM_TABLE, code),
                      reinterpret_cast<LPARAM>(record));
@@ -71,20 +83,24 @@ struct StartWatch {
 }  // namespace
 
 uint32_t CRoomSessionStore::OnGameMessage(GAME_CONN*, void* context, uint16_t id,
-                                          const uint8_t* data, uint16_t length) {
+                                          const uint8_t* data, uint16_t length)
+{
     return m_session->OnGameClientMessage(static_cast<ENTERED_ROOM*>(context), id, data, length);
 }
 
 CRoomSessionBase::CRoomSessionBase()
-    : m_store(this), m_stopStarts(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {}
+    : m_store(this), m_stopStarts(CreateEventA(nullptr, TRUE, FALSE, nullptr))
+{ }
 
 CRoomSessionBase::~CRoomSessionBase() = default;
 
-uint32_t CRoomSessionBase::Run(void* request) {
+uint32_t CRoomSessionBase::Run(void* request)
+{
     return RunRoomRequest(static_cast<ROOM_REQUEST*>(request));
 }
 
-uint32_t CRoomSessionBase::RunRoomRequest(ROOM_REQUEST* request) {
+uint32_t CRoomSessionBase::RunRoomRequest(ROOM_REQUEST* request)
+{
     auto* link = static_cast<ROOM_LINK*>(request->room);
     const Args* a = static_cast<const Args*>(request->args);
     const char* const empty = "";
@@ -131,7 +147,7 @@ uint32_t CRoomSessionBase::RunRoomRequest(ROOM_REQUEST* request) {
                 break;
         }
         const uint64_t sitter = static_cast<uint32_t>(a[4]) |
-                                (static_cast<uint64_t>(static_cast<uint32_t>(a[5])) << 32);
+            (static_cast<uint64_t>(static_cast<uint32_t>(a[5])) << 32);
         r = EnterLookon(link, static_cast<uint32_t>(a[0]), static_cast<uint32_t>(a[1]), sitter,
                         kRoomCallTimeLimit, 0, reinterpret_cast<MRL_SEAT_TICKET*>(a[3]));
         break;
@@ -170,10 +186,9 @@ uint32_t CRoomSessionBase::RunRoomRequest(ROOM_REQUEST* request) {
         r = StartGame(static_cast<ENTERED_ROOM*>(request->room)) ? 0u : 0xFFFFFFFFu;
         break;
     case ROP_SET_PLAYER_PASSWORD:
-        r = SetPlayerPassword(link, static_cast<uint32_t>(a[2]),
-                              reinterpret_cast<const char*>(a[0]),
-                              reinterpret_cast<const char*>(a[1]), kRoomCallTimeLimit,
-                              static_cast<uint32_t>(a[3]));
+        r = SetPlayerPassword(
+            link, static_cast<uint32_t>(a[2]), reinterpret_cast<const char*>(a[0]),
+            reinterpret_cast<const char*>(a[1]), kRoomCallTimeLimit, static_cast<uint32_t>(a[3]));
         break;
     case ROP_TEST_SITDOWN_PASSWORD: {
         MRL_SEAT_TICKET reply{};
@@ -195,14 +210,13 @@ uint32_t CRoomSessionBase::RunRoomRequest(ROOM_REQUEST* request) {
         r = SetIPRestriction(link, static_cast<uint32_t>(a[0]), kRoomCallTimeLimit,
                              static_cast<uint32_t>(a[1]));
         break;
-    default:
-        r = 0;
-        break;
+    default: r = 0; break;
     }
     return MapNetError(r);
 }
 
-uint32_t CRoomSessionBase::Issue(ROOM_REQUEST* request) {
+uint32_t CRoomSessionBase::Issue(ROOM_REQUEST* request)
+{
     if (IsWorkerType(request->type))
         return RunOnWorkerThread(request, 0, nullptr);
     return RunRoomRequest(request);
@@ -210,25 +224,28 @@ uint32_t CRoomSessionBase::Issue(ROOM_REQUEST* request) {
 
 // ---- Issuing operations ----
 
-uint32_t CRoomSessionBase::RequestEventMonitor(ROOM_LINK* link, HWND window) {
+uint32_t CRoomSessionBase::RequestEventMonitor(ROOM_LINK* link, HWND window)
+{
     ROOM_REQUEST request{ROP_SET_EVENT_MONITOR, window, link};
     return Issue(&request);
 }
 
-uint32_t CRoomSessionBase::RequestReentryGame(ROOM_LINK* link, HWND window, uint32_t a,
-                                              uint32_t b) {
+uint32_t CRoomSessionBase::RequestReentryGame(ROOM_LINK* link, HWND window, uint32_t a, uint32_t b)
+{
     Args args[] = {a, b, Word(window)};
     ROOM_REQUEST request{ROP_REENTRY_GAME, args, link};
     return Issue(&request);
 }
 
-uint32_t CRoomSessionBase::RequestExitRoom(ROOM_LINK* link, HWND window, int32_t timeLimit) {
+uint32_t CRoomSessionBase::RequestExitRoom(ROOM_LINK* link, HWND window, int32_t timeLimit)
+{
     Args args[] = {static_cast<Args>(static_cast<uint32_t>(timeLimit)), Word(window)};
     ROOM_REQUEST request{ROP_EXIT_ROOM, args, link};
     return Issue(&request);
 }
 
-int CRoomSessionBase::RequestStartGame(ENTERED_ROOM* room) {
+int CRoomSessionBase::RequestStartGame(ENTERED_ROOM* room)
+{
     ROOM_REQUEST request{ROP_START_GAME, nullptr, room};
     const uint32_t r = Issue(&request);
     // A start that failed after the link was made: the link is closed here,
@@ -239,7 +256,8 @@ int CRoomSessionBase::RequestStartGame(ENTERED_ROOM* room) {
 }
 
 uint32_t CRoomSessionBase::RequestSitDown(ENTERED_ROOM* room, uint32_t table, uint32_t seat,
-                                          const char* password) {
+                                          const char* password)
+{
     SEAT_TICKET answer{};
     Args args[] = {table, seat, reinterpret_cast<Args>(password), reinterpret_cast<Args>(&answer)};
     ROOM_REQUEST request{ROP_SIT_DOWN, args, room->link};
@@ -253,11 +271,16 @@ uint32_t CRoomSessionBase::RequestSitDown(ENTERED_ROOM* room, uint32_t table, ui
 }
 
 uint32_t CRoomSessionBase::RequestSwitchTable(ENTERED_ROOM* room, uint32_t table, uint32_t seat,
-                                              const char* password) {
+                                              const char* password)
+{
     const uint32_t oldTable = m_store.OwnTableNo(room);
     const uint32_t oldSeat = m_store.OwnSeatNo(room);
     SEAT_TICKET answer{};
-    Args args[] = {oldTable, oldSeat, table, seat, reinterpret_cast<Args>(password),
+    Args args[] = {oldTable,
+                   oldSeat,
+                   table,
+                   seat,
+                   reinterpret_cast<Args>(password),
                    reinterpret_cast<Args>(&answer)};
     ROOM_REQUEST request{ROP_SWITCH_TABLE, args, room->link};
     const uint32_t r = Issue(&request);
@@ -274,7 +297,8 @@ uint32_t CRoomSessionBase::RequestSwitchTable(ENTERED_ROOM* room, uint32_t table
     return 0;
 }
 
-uint32_t CRoomSessionBase::RequestPrepare(ENTERED_ROOM* room, uint32_t table, uint32_t seat) {
+uint32_t CRoomSessionBase::RequestPrepare(ENTERED_ROOM* room, uint32_t table, uint32_t seat)
+{
     Args args[] = {table, seat};
     ROOM_REQUEST request{ROP_PREPARE, args, room->link};
     const uint32_t r = Issue(&request);
@@ -284,7 +308,8 @@ uint32_t CRoomSessionBase::RequestPrepare(ENTERED_ROOM* room, uint32_t table, ui
 }
 
 uint32_t CRoomSessionBase::RequestEnterLookon(ENTERED_ROOM* room, uint32_t table, uint32_t seat,
-                                              uint64_t sitter, const char* password) {
+                                              uint64_t sitter, const char* password)
+{
     SEAT_TICKET answer{};
     Args args[] = {table,
                    seat,
@@ -301,7 +326,8 @@ uint32_t CRoomSessionBase::RequestEnterLookon(ENTERED_ROOM* room, uint32_t table
     return 0;
 }
 
-uint32_t CRoomSessionBase::RequestExitLookon(ENTERED_ROOM* room, uint32_t table, uint32_t seat) {
+uint32_t CRoomSessionBase::RequestExitLookon(ENTERED_ROOM* room, uint32_t table, uint32_t seat)
+{
     Args args[] = {table, seat};
     ROOM_REQUEST request{ROP_EXIT_LOOKON, args, room->link};
     const uint32_t r = Issue(&request);
@@ -310,7 +336,8 @@ uint32_t CRoomSessionBase::RequestExitLookon(ENTERED_ROOM* room, uint32_t table,
     return r;
 }
 
-uint32_t CRoomSessionBase::RequestLeaveTable(ENTERED_ROOM* room, uint32_t table, uint32_t seat) {
+uint32_t CRoomSessionBase::RequestLeaveTable(ENTERED_ROOM* room, uint32_t table, uint32_t seat)
+{
     const ROOM_TABLE* t = m_store.FindTable(room, table);
     const bool wasLocked = t && t->locked;
     Args args[] = {table, seat};
@@ -325,34 +352,38 @@ uint32_t CRoomSessionBase::RequestLeaveTable(ENTERED_ROOM* room, uint32_t table,
 }
 
 uint32_t CRoomSessionBase::RequestTestSitdownPassword(ENTERED_ROOM* room, uint32_t table,
-                                                      uint32_t* answer) {
+                                                      uint32_t* answer)
+{
     Args args[] = {table, reinterpret_cast<Args>(answer), 0};
     ROOM_REQUEST request{ROP_TEST_SITDOWN_PASSWORD, args, room->link};
     return Issue(&request);
 }
 
-uint32_t CRoomSessionBase::RequestCloseGameLink(ENTERED_ROOM* room, uint32_t reason) {
+uint32_t CRoomSessionBase::RequestCloseGameLink(ENTERED_ROOM* room, uint32_t reason)
+{
     Args args[] = {reason};
     ROOM_REQUEST request{ROP_CLOSE_GAME_LINK, args, room};
     return Issue(&request);
 }
 
 uint32_t CRoomSessionBase::RequestSetPlayerPassword(ROOM_LINK* link, const char* first,
-                                                    const char* second, uint32_t type,
-                                                    HWND window) {
+                                                    const char* second, uint32_t type, HWND window)
+{
     Args args[] = {reinterpret_cast<Args>(first), reinterpret_cast<Args>(second), type,
                    Word(window)};
     ROOM_REQUEST request{ROP_SET_PLAYER_PASSWORD, args, link};
     return Issue(&request);
 }
 
-uint32_t CRoomSessionBase::RequestSetIPRestriction(ROOM_LINK* link, uint32_t value, HWND window) {
+uint32_t CRoomSessionBase::RequestSetIPRestriction(ROOM_LINK* link, uint32_t value, HWND window)
+{
     Args args[] = {value, Word(window)};
     ROOM_REQUEST request{ROP_SET_IP_RESTRICTION, args, link};
     return Issue(&request);
 }
 
-void CRoomSessionBase::CheckOwnTableLock(ENTERED_ROOM* room) {
+void CRoomSessionBase::CheckOwnTableLock(ENTERED_ROOM* room)
+{
     if (!room->ownTablePassword)
         return;
     const uint32_t table = m_store.OwnTableNo(room);
@@ -367,7 +398,8 @@ void CRoomSessionBase::CheckOwnTableLock(ENTERED_ROOM* room) {
         t->locked = 1;
 }
 
-void CRoomSessionBase::UnlockTableIfEmpty(ENTERED_ROOM* room, uint32_t table) {
+void CRoomSessionBase::UnlockTableIfEmpty(ENTERED_ROOM* room, uint32_t table)
+{
     if (m_store.CountSitters(room, table) != 0)
         return;
     const ROOM_TABLE_LOCK lock{room->roomId, table, 0};
@@ -378,12 +410,14 @@ void CRoomSessionBase::UnlockTableIfEmpty(ENTERED_ROOM* room, uint32_t table) {
 
 // ---- Relays ----
 
-uint32_t CRoomSessionBase::CallPlayer(ENTERED_ROOM* room, uint64_t target) {
+uint32_t CRoomSessionBase::CallPlayer(ENTERED_ROOM* room, uint64_t target)
+{
     return MapNetError(
         TransferPlayerData(room->link, 1, nullptr, 0, target, 0, kRoomCallTimeLimit, Word(room)));
 }
 
-uint32_t CRoomSessionBase::InvitePlayer(ENTERED_ROOM* room, uint64_t target) {
+uint32_t CRoomSessionBase::InvitePlayer(ENTERED_ROOM* room, uint64_t target)
+{
     const uint32_t state = m_store.GetState(room, m_store.OwnUserId());
     if (state != PS_SEATED && state != PS_READY)
         return LR_BAD_SEAT_STATE;
@@ -393,26 +427,29 @@ uint32_t CRoomSessionBase::InvitePlayer(ENTERED_ROOM* room, uint64_t target) {
                                           kRoomCallTimeLimit, Word(room)));
 }
 
-uint32_t CRoomSessionBase::KickPlayer(ENTERED_ROOM* room, uint64_t target) {
+uint32_t CRoomSessionBase::KickPlayer(ENTERED_ROOM* room, uint64_t target)
+{
     return MapNetError(KickFromRoom(room->link, target, kRoomCallTimeLimit, Word(room)));
 }
 
-uint32_t CRoomSessionBase::RelayGameData(ENTERED_ROOM* room, const void* data, uint16_t length) {
+uint32_t CRoomSessionBase::RelayGameData(ENTERED_ROOM* room, const void* data, uint16_t length)
+{
     MRL_SEAT_TICKET ticket;
     memcpy(&ticket, &room->ticket, sizeof(ticket));
     return MapNetError(TransferGameData(room->link, m_store.OwnTableNo(room), ticket, data, length,
                                         kRoomCallTimeLimit, 0));
 }
 
-uint32_t CRoomSessionBase::RelayPlayerMessage(ENTERED_ROOM* room, const void* data,
-                                              uint16_t length) {
+uint32_t CRoomSessionBase::RelayPlayerMessage(ENTERED_ROOM* room, const void* data, uint16_t length)
+{
     MRL_SEAT_TICKET ticket;
     memcpy(&ticket, &room->ticket, sizeof(ticket));
     return MapNetError(SendPlayerMessage(room->link, &ticket, 1, data, length,
                                          m_store.OwnTableNo(room), 0, 0, kRoomCallTimeLimit, 0));
 }
 
-uint32_t CRoomSessionBase::SendRoomText(ENTERED_ROOM* room, const void* data, uint16_t length) {
+uint32_t CRoomSessionBase::SendRoomText(ENTERED_ROOM* room, const void* data, uint16_t length)
+{
     MRL_SEAT_TICKET ticket;
     memcpy(&ticket, &room->ticket, sizeof(ticket));
     return MapNetError(SendPlayerMessage(room->link, &ticket, 0, data, length, kNoPlace, 0, 0,
@@ -421,14 +458,16 @@ uint32_t CRoomSessionBase::SendRoomText(ENTERED_ROOM* room, const void* data, ui
 
 // ---- Game client start ----
 
-int CRoomSessionBase::StartKeepGoing(void* arg) {
+int CRoomSessionBase::StartKeepGoing(void* arg)
+{
     const auto* watch = static_cast<const StartWatch*>(arg);
     if (watch->room->closing)
         return 0;
     return WaitForSingleObject(watch->stop, 0) == WAIT_OBJECT_0 ? 0 : 1;
 }
 
-bool CRoomSessionBase::StartGame(ENTERED_ROOM* room) {
+bool CRoomSessionBase::StartGame(ENTERED_ROOM* room)
+{
     bool ok = false;
     // The event has one owner, this worker; the record only shows it.
     COwnedHandle startEvent(CreateEventA(nullptr, FALSE, FALSE, nullptr));
@@ -443,8 +482,8 @@ bool CRoomSessionBase::StartGame(ENTERED_ROOM* room) {
         const uint32_t keyed = room->roomInfo && (room->roomInfo->flags & 0x2) ? 1 : 0;
         StartWatch watch{room, m_stopStarts.Get()};
         GAME_LINK_CLIENT* client = nullptr;
-        if (m_store.StartGame(room->programPath, SW_SHOW, &client, keyed, StartKeepGoing,
-                              &watch) == GCR_OK) {
+        if (m_store.StartGame(room->programPath, SW_SHOW, &client, keyed, StartKeepGoing, &watch) ==
+            GCR_OK) {
             {
                 CLockHold hold(m_startLock);
                 room->gameClient = client;
@@ -454,9 +493,9 @@ bool CRoomSessionBase::StartGame(ENTERED_ROOM* room) {
             if (m_store.AttachHandler(client, room) == GCR_OK) {
                 const HANDLE waits[] = {startEvent.Get(), m_stopStarts.Get()};
                 // Leaving the room or the lobby's end wakes the wait early.
-                const DWORD w = room->closing ? WAIT_FAILED
-                                              : WaitForMultipleObjects(2, waits, FALSE,
-                                                                       kGameStartHandshakeMs);
+                const DWORD w = room->closing
+                    ? WAIT_FAILED
+                    : WaitForMultipleObjects(2, waits, FALSE, kGameStartHandshakeMs);
                 CLockHold hold(m_startLock);
                 ok = w == WAIT_OBJECT_0 && room->handshakeResult == 0 && !room->closing;
             }
@@ -489,13 +528,15 @@ bool CRoomSessionBase::StartGame(ENTERED_ROOM* room) {
     return ok;
 }
 
-void CRoomSessionBase::SignalStart(ENTERED_ROOM* room) {
+void CRoomSessionBase::SignalStart(ENTERED_ROOM* room)
+{
     CLockHold hold(m_startLock);
     if (room->startEvent)
         SetEvent(room->startEvent);
 }
 
-void CRoomSessionBase::FinishHandshake(ENTERED_ROOM* room, int32_t result) {
+void CRoomSessionBase::FinishHandshake(ENTERED_ROOM* room, int32_t result)
+{
     CLockHold hold(m_startLock);
     if (room->startEvent) {
         room->handshakeResult = result;
@@ -503,22 +544,26 @@ void CRoomSessionBase::FinishHandshake(ENTERED_ROOM* room, int32_t result) {
     }
 }
 
-bool CRoomSessionBase::StartPending(ENTERED_ROOM* room) {
+bool CRoomSessionBase::StartPending(ENTERED_ROOM* room)
+{
     CLockHold hold(m_startLock);
     return room->startEvent != nullptr;
 }
 
-void CRoomSessionBase::CancelGameStart(ENTERED_ROOM* room) {
+void CRoomSessionBase::CancelGameStart(ENTERED_ROOM* room)
+{
     InterlockedExchange(&room->closing, 1);
     SignalStart(room);
 }
 
-void CRoomSessionBase::StopGameStarts() {
+void CRoomSessionBase::StopGameStarts()
+{
     if (m_stopStarts)
         SetEvent(m_stopStarts.Get());
 }
 
-uint32_t CRoomSessionBase::LaunchGameClient(ENTERED_ROOM* room) {
+uint32_t CRoomSessionBase::LaunchGameClient(ENTERED_ROOM* room)
+{
     const bool madeReady = !room->clientReadyEvent;
     if (madeReady)
         room->clientReadyEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
@@ -529,7 +574,8 @@ uint32_t CRoomSessionBase::LaunchGameClient(ENTERED_ROOM* room) {
     return LR_GAME_START_FAILED;
 }
 
-void CRoomSessionBase::CloseClientEvents(ENTERED_ROOM* room) {
+void CRoomSessionBase::CloseClientEvents(ENTERED_ROOM* room)
+{
     if (room->gameMessageEvent)
         CloseHandle(room->gameMessageEvent);
     room->gameMessageEvent = nullptr;
@@ -538,7 +584,8 @@ void CRoomSessionBase::CloseClientEvents(ENTERED_ROOM* room) {
     room->clientReadyEvent = nullptr;
 }
 
-void CRoomSessionBase::CloseGameLinkDirect(ENTERED_ROOM* room) {
+void CRoomSessionBase::CloseGameLinkDirect(ENTERED_ROOM* room)
+{
     if (!room->gameClient)
         return;
     InterlockedExchange(&room->linkClosing, 1);
@@ -549,7 +596,8 @@ void CRoomSessionBase::CloseGameLinkDirect(ENTERED_ROOM* room) {
 
 // ---- Records for the game client ----
 
-void CRoomSessionBase::BuildStartSelf(ENTERED_ROOM* room, GAME_START_SELF* out) {
+void CRoomSessionBase::BuildStartSelf(ENTERED_ROOM* room, GAME_START_SELF* out)
+{
     memset(out, 0, sizeof(*out));
     if (room->roomInfo) {
         CopyText(out->roomName, room->roomInfo->name);
@@ -561,14 +609,15 @@ void CRoomSessionBase::BuildStartSelf(ENTERED_ROOM* room, GAME_START_SELF* out) 
     out->gameRunning = t && t->playing == 1 ? 1 : 0;
 }
 
-void CRoomSessionBase::BuildRoomFacts(ENTERED_ROOM* room, GAME_ROOM_FACTS* out) {
+void CRoomSessionBase::BuildRoomFacts(ENTERED_ROOM* room, GAME_ROOM_FACTS* out)
+{
     memset(out, 0, sizeof(*out));
     out->ownUserId = m_store.OwnUserId();
     out->lookingOn = m_store.GetState(room, out->ownUserId) == PS_LOOKING ? 1 : 0;
 }
 
-void CRoomSessionBase::BuildGamePlayer(ENTERED_ROOM* room, const ROOM_PLAYER& p,
-                                       GAME_PLAYER* out) {
+void CRoomSessionBase::BuildGamePlayer(ENTERED_ROOM* room, const ROOM_PLAYER& p, GAME_PLAYER* out)
+{
     memset(out, 0, sizeof(*out));
     out->userId = p.userId;
     out->secondId = p.secondId;
@@ -597,14 +646,16 @@ void CRoomSessionBase::BuildGamePlayer(ENTERED_ROOM* room, const ROOM_PLAYER& p,
 }
 
 void CRoomSessionBase::BuildTablePlayer(ENTERED_ROOM* room, const ROOM_PLAYER& p,
-                                        GAME_TABLE_PLAYER* out) {
+                                        GAME_TABLE_PLAYER* out)
+{
     memset(out, 0, sizeof(*out));
     BuildGamePlayer(room, p, &out->player);
     out->ready = (p.state & 0xFF) == PS_READY ? 1 : 0;
     out->mark = p.state & PS_MARK_BIT;
 }
 
-uint32_t CRoomSessionBase::BuildTablePlayers(ENTERED_ROOM* room, COUNTED_BLOB* out) {
+uint32_t CRoomSessionBase::BuildTablePlayers(ENTERED_ROOM* room, COUNTED_BLOB* out)
+{
     out->Free();
     const ROOM_TABLE* t = m_store.FindTable(room, m_store.OwnTableNo(room));
     uint32_t count = 0;
@@ -634,7 +685,8 @@ uint32_t CRoomSessionBase::BuildTablePlayers(ENTERED_ROOM* room, COUNTED_BLOB* o
     return LR_OK;
 }
 
-uint32_t CRoomSessionBase::BuildLookersOn(ENTERED_ROOM* room, COUNTED_BLOB* out) {
+uint32_t CRoomSessionBase::BuildLookersOn(ENTERED_ROOM* room, COUNTED_BLOB* out)
+{
     out->Free();
     const ROOM_TABLE* t = m_store.FindTable(room, m_store.OwnTableNo(room));
     uint32_t count = 0;
@@ -663,7 +715,8 @@ uint32_t CRoomSessionBase::BuildLookersOn(ENTERED_ROOM* room, COUNTED_BLOB* out)
     return LR_OK;
 }
 
-uint32_t CRoomSessionBase::BuildStartInfo(ENTERED_ROOM* room, uint8_t** blob, uint32_t* bytes) {
+uint32_t CRoomSessionBase::BuildStartInfo(ENTERED_ROOM* room, uint8_t** blob, uint32_t* bytes)
+{
     *blob = nullptr;
     *bytes = 0;
     GAME_START_SELF self;
@@ -697,14 +750,16 @@ uint32_t CRoomSessionBase::BuildStartInfo(ENTERED_ROOM* room, uint8_t** blob, ui
     return r;
 }
 
-void CRoomSessionBase::ShowGameWindow(HWND window, bool restore) {
+void CRoomSessionBase::ShowGameWindow(HWND window, bool restore)
+{
     if (!window || !IsWindow(window))
         return;
     ShowWindow(window, restore && IsIconic(window) ? SW_RESTORE : SW_SHOW);
     SetForegroundWindow(window);
 }
 
-uint32_t CRoomSessionBase::SendStartInfo(ENTERED_ROOM* room) {
+uint32_t CRoomSessionBase::SendStartInfo(ENTERED_ROOM* room)
+{
     if (!room->gameClient)
         return LR_ROOM_INIT_FAILED;
     uint8_t* blob = nullptr;
@@ -720,8 +775,9 @@ uint32_t CRoomSessionBase::SendStartInfo(ENTERED_ROOM* room) {
 
 // ---- Game-client messages ----
 
-uint32_t CRoomSessionBase::OnGameClientMessage(ENTERED_ROOM* room, uint16_t id,
-                                               const uint8_t* data, uint16_t length) {
+uint32_t CRoomSessionBase::OnGameClientMessage(ENTERED_ROOM* room, uint16_t id, const uint8_t* data,
+                                               uint16_t length)
+{
     uint32_t result = 0;
     if (id == GM_CLIENT_EXIT || id == GM_CHANNEL_CLOSED) {
         result = 0xFFFFFFFFu;
@@ -756,16 +812,17 @@ uint32_t CRoomSessionBase::OnGameClientMessage(ENTERED_ROOM* room, uint16_t id,
     // client's exit or the channel's end, posted without waiting.
     if (result != 0 && !room->linkClosing) {
         auto* copy = new (std::nothrow) ROOM_CALL{
-            1, Word(room), id == GM_CLIENT_EXIT ? uint32_t{GM_CLIENT_EXIT} : uint32_t{GM_CHANNEL_CLOSED},
-            0, 0};
-        if (copy && !PostLobbyEvent(room->roomWindow, LEK_ROOM_CALL, 0,
-                                    reinterpret_cast<LPARAM>(copy)))
+            1, Word(room),
+            id == GM_CLIENT_EXIT ? uint32_t{GM_CLIENT_EXIT} : uint32_t{GM_CHANNEL_CLOSED}, 0, 0};
+        if (copy &&
+            !PostLobbyEvent(room->roomWindow, LEK_ROOM_CALL, 0, reinterpret_cast<LPARAM>(copy)))
             delete copy;
     }
     return result;
 }
 
-uint32_t CRoomSessionBase::RunGameCall(const ROOM_CALL* call) {
+uint32_t CRoomSessionBase::RunGameCall(const ROOM_CALL* call)
+{
     auto* room = reinterpret_cast<ENTERED_ROOM*>(static_cast<uintptr_t>(call->word1));
     const auto id = static_cast<uint16_t>(call->word2);
     const uint32_t r = OnGameMessage(room, id, reinterpret_cast<const uint8_t*>(call->word4),
@@ -776,7 +833,8 @@ uint32_t CRoomSessionBase::RunGameCall(const ROOM_CALL* call) {
 }
 
 uint32_t CRoomSessionBase::OnGameMessage(ENTERED_ROOM* room, uint16_t id, const uint8_t* data,
-                                         uint16_t length) {
+                                         uint16_t length)
+{
     GAME_LINK_CLIENT* client = room->gameClient;
     uint32_t r = 0;
     const bool ended = id == GM_CLIENT_EXIT || id == GM_CHANNEL_CLOSED;
@@ -869,9 +927,9 @@ uint32_t CRoomSessionBase::OnGameMessage(ENTERED_ROOM* room, uint16_t id, const 
                     uint8_t* bytes = nullptr;
                     uint16_t n = 0;
                     r = EncodeGameMessage(GM_START_INFO_REPLY, &info, &bytes, &n) == 0
-                            ? static_cast<uint32_t>(
-                                  m_store.SendRaw(client, GM_START_INFO_REPLY, bytes, n))
-                            : 0xFFFFFFFFu;
+                        ? static_cast<uint32_t>(
+                              m_store.SendRaw(client, GM_START_INFO_REPLY, bytes, n))
+                        : 0xFFFFFFFFu;
                     delete[] bytes;
                 }
                 delete[] info.tablePlayers;
@@ -889,8 +947,8 @@ uint32_t CRoomSessionBase::OnGameMessage(ENTERED_ROOM* room, uint16_t id, const 
             uint8_t* bytes = nullptr;
             uint16_t n = 0;
             const int sent = EncodeGameMessage(GM_FRIENDS_REPLY, &reply, &bytes, &n) == 0
-                                 ? m_store.SendRaw(client, GM_FRIENDS_REPLY, bytes, n)
-                                 : -1;
+                ? m_store.SendRaw(client, GM_FRIENDS_REPLY, bytes, n)
+                : -1;
             delete[] bytes;
             // A reply that did not go out does not complete the start.
             FinishHandshake(room, sent == 0 ? 0 : -1);
@@ -907,14 +965,12 @@ uint32_t CRoomSessionBase::OnGameMessage(ENTERED_ROOM* room, uint16_t id, const 
             uint8_t* bytes = nullptr;
             uint16_t n = 0;
             r = EncodeGameMessage(GM_ROOM_NAMES_REPLY, &names, &bytes, &n) == 0
-                    ? static_cast<uint32_t>(m_store.SendRaw(client, GM_ROOM_NAMES_REPLY, bytes, n))
-                    : 0xFFFFFFFFu;
+                ? static_cast<uint32_t>(m_store.SendRaw(client, GM_ROOM_NAMES_REPLY, bytes, n))
+                : 0xFFFFFFFFu;
             delete[] bytes;
             break;
         }
-        default:
-            r = 0;
-            break;
+        default: r = 0; break;
         }
         if (r != 0 && (id == GM_GET_START_INFO || id == GM_GET_FRIENDS || id == GM_GET_ROOM_NAMES))
             FinishHandshake(room, -1);
@@ -927,33 +983,69 @@ uint32_t CRoomSessionBase::OnGameMessage(ENTERED_ROOM* room, uint16_t id, const 
     return r;
 }
 
-void CRoomSessionBase::ServerAndKindNames(uint32_t, char server[32], char kind[32]) {
+void CRoomSessionBase::ServerAndKindNames(uint32_t, char server[32], char kind[32])
+{
     server[0] = 0;
     kind[0] = 0;
 }
 
 // ---- Wait slots ----
 
-int CRoomSessionBase::OnSetEventMonitorPending(uint32_t parameter) {
+int CRoomSessionBase::OnSetEventMonitorPending(uint32_t parameter)
+{
     const auto* request = reinterpret_cast<const ROOM_REQUEST*>(static_cast<uintptr_t>(parameter));
     return SendStillWanted(static_cast<HWND>(request->args));
 }
 
-int CRoomSessionBase::OnExitRoomPending(uint32_t parameter) { return Ask(parameter); }
-int CRoomSessionBase::OnSetIPRestrictionPending(uint32_t parameter) { return Ask(parameter); }
-int CRoomSessionBase::OnSetPlayerPasswordPending(uint32_t parameter) { return Ask(parameter); }
+int CRoomSessionBase::OnExitRoomPending(uint32_t parameter)
+{
+    return Ask(parameter);
+}
+int CRoomSessionBase::OnSetIPRestrictionPending(uint32_t parameter)
+{
+    return Ask(parameter);
+}
+int CRoomSessionBase::OnSetPlayerPasswordPending(uint32_t parameter)
+{
+    return Ask(parameter);
+}
 
-int CRoomSessionBase::OnReentryGamePending(uint32_t parameter) {
+int CRoomSessionBase::OnReentryGamePending(uint32_t parameter)
+{
     return SendStillWanted(WindowOf(parameter));
 }
 
 // Seat calls run on the UI thread and always keep waiting: they end by
 // their own limit or the platform's answer.
-int CRoomSessionBase::OnSitdownToTablePending(uint32_t) { return 1; }
-int CRoomSessionBase::OnStandupFromTablePending(uint32_t) { return 1; }
-int CRoomSessionBase::OnPreparedBySitdownPending(uint32_t) { return 1; }
-int CRoomSessionBase::OnCancelPreparedPending(uint32_t) { return 1; }
-int CRoomSessionBase::OnEnterLookonPending(uint32_t) { return 1; }
-int CRoomSessionBase::OnExitLookonPending(uint32_t) { return 1; }
-int CRoomSessionBase::OnLeaveTablePending(uint32_t) { return 1; }
-int CRoomSessionBase::OnSwitchTablePending(uint32_t) { return 1; }
+int CRoomSessionBase::OnSitdownToTablePending(uint32_t)
+{
+    return 1;
+}
+int CRoomSessionBase::OnStandupFromTablePending(uint32_t)
+{
+    return 1;
+}
+int CRoomSessionBase::OnPreparedBySitdownPending(uint32_t)
+{
+    return 1;
+}
+int CRoomSessionBase::OnCancelPreparedPending(uint32_t)
+{
+    return 1;
+}
+int CRoomSessionBase::OnEnterLookonPending(uint32_t)
+{
+    return 1;
+}
+int CRoomSessionBase::OnExitLookonPending(uint32_t)
+{
+    return 1;
+}
+int CRoomSessionBase::OnLeaveTablePending(uint32_t)
+{
+    return 1;
+}
+int CRoomSessionBase::OnSwitchTablePending(uint32_t)
+{
+    return 1;
+}

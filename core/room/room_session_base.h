@@ -23,9 +23,10 @@ class CRoomSessionBase;
 
 // Sizes of the start information a game client is sent.
 constexpr uint32_t kGameStartFixedBytes = sizeof(GAME_START_SELF) + sizeof(GAME_ROOM_FACTS);
-inline uint32_t GameStartInfoBytes(uint32_t sitters, uint32_t lookers) {
+inline uint32_t GameStartInfoBytes(uint32_t sitters, uint32_t lookers)
+{
     return kGameStartFixedBytes + 4 + sitters * sizeof(GAME_TABLE_PLAYER) + 4 +
-           lookers * sizeof(GAME_PLAYER);
+        lookers * sizeof(GAME_PLAYER);
 }
 static_assert(kGameStartFixedBytes == 568, "start information's fixed part");
 
@@ -33,7 +34,7 @@ static_assert(kGameStartFixedBytes == 568, "start information's fixed part");
 // messages go on to the session.
 class CRoomSessionStore : public CRoomStore {
 public:
-    explicit CRoomSessionStore(CRoomSessionBase* session) : m_session(session) {}
+    explicit CRoomSessionStore(CRoomSessionBase* session) : m_session(session) { }
     uint32_t OnGameMessage(GAME_CONN* conn, void* context, uint16_t id, const uint8_t* data,
                            uint16_t length) override;
 
@@ -46,7 +47,8 @@ struct COUNTED_BLOB {
     uint8_t* data = nullptr;
     uint32_t bytes = 0;
     uint32_t count = 0;
-    void Free() {
+    void Free()
+    {
         free(data);
         data = nullptr;
         bytes = count = 0;
@@ -83,8 +85,8 @@ public:
     uint32_t RequestSwitchTable(ENTERED_ROOM* room, uint32_t table, uint32_t seat,
                                 const char* password);
     uint32_t RequestPrepare(ENTERED_ROOM* room, uint32_t table, uint32_t seat);
-    uint32_t RequestEnterLookon(ENTERED_ROOM* room, uint32_t table, uint32_t seat,
-                                uint64_t sitter, const char* password);
+    uint32_t RequestEnterLookon(ENTERED_ROOM* room, uint32_t table, uint32_t seat, uint64_t sitter,
+                                const char* password);
     uint32_t RequestExitLookon(ENTERED_ROOM* room, uint32_t table, uint32_t seat);
     uint32_t RequestLeaveTable(ENTERED_ROOM* room, uint32_t table, uint32_t seat);
     uint32_t RequestTestSitdownPassword(ENTERED_ROOM* room, uint32_t table, uint32_t* answer);

@@ -11,35 +11,43 @@ namespace {
 
 // Store notifications go to the room window without an IsWindow test; the
 // record lives on the caller's stack for the call.
-void Notify(HWND window, uint16_t kind, uint16_t code, const void* record) {
+void Notify(HWND window, uint16_t kind, uint16_t code, const void* record)
+{
     if (window)
         SendMessageA(window, WM_LOBBY_EVENT, LobbyEventParam(kind, code),
                      reinterpret_cast<LPARAM>(record));
 }
 
 void NotifyPlace(HWND window, uint16_t code, const ENTERED_ROOM* room, uint32_t table,
-                 uint32_t seat, uint64_t userId) {
+                 uint32_t seat, uint64_t userId)
+{
     const ROOM_PLAYER_PLACE place{room->roomId, table, seat, userId};
     Notify(window, LEK_ROOM_PLAYER, code, &place);
 }
 
-void NotifyId(HWND window, uint16_t code, const ENTERED_ROOM* room, uint64_t userId) {
+void NotifyId(HWND window, uint16_t code, const ENTERED_ROOM* room, uint64_t userId)
+{
     const ROOM_PLAYER_ID id{room->roomId, userId};
     Notify(window, LEK_ROOM_PLAYER, code, &id);
 }
 
 template <size_t N>
-void CopyText(char (&dst)[N], const char* src) {
+void CopyText(char (&dst)[N], const char* src)
+{
     const size_t n = strnlen(src, N - 1);
     memcpy(dst, src, n);
     dst[n] = 0;
 }
 
-uint32_t LowByte(uint32_t state) { return state & 0xFF; }
+uint32_t LowByte(uint32_t state)
+{
+    return state & 0xFF;
+}
 
 }  // namespace
 
-int CRoomStore::Init(ENTERED_ROOM* room) {
+int CRoomStore::Init(ENTERED_ROOM* room)
+{
     auto* players = new (std::nothrow) ROOM_PLAYER_MAP();
     auto* tables = new (std::nothrow) ROOM_TABLE_MAP();
     if (!players || !tables) {
@@ -52,7 +60,8 @@ int CRoomStore::Init(ENTERED_ROOM* room) {
     return 1;
 }
 
-void CRoomStore::Free(ENTERED_ROOM* room) {
+void CRoomStore::Free(ENTERED_ROOM* room)
+{
     if (room->tables) {
         for (auto& entry : *room->tables) {
             for (ROOM_SEAT* seat : entry.second->seats)
@@ -71,8 +80,9 @@ void CRoomStore::Free(ENTERED_ROOM* room) {
     room->ownPlayer = nullptr;
 }
 
-ROOM_PLAYER* CRoomStore::FindPlayer(ENTERED_ROOM* room, uint64_t userId,
-                                    const ROOM_PLAYER* templ, bool create) {
+ROOM_PLAYER* CRoomStore::FindPlayer(ENTERED_ROOM* room, uint64_t userId, const ROOM_PLAYER* templ,
+                                    bool create)
+{
     if (!room->players)
         return nullptr;
     auto it = room->players->find(userId);
@@ -92,8 +102,8 @@ ROOM_PLAYER* CRoomStore::FindPlayer(ENTERED_ROOM* room, uint64_t userId,
     return player;
 }
 
-void CRoomStore::FillView(const ENTERED_ROOM* room, const ROOM_PLAYER& p,
-                          PLAYER_INFO* out) const {
+void CRoomStore::FillView(const ENTERED_ROOM* room, const ROOM_PLAYER& p, PLAYER_INFO* out) const
+{
     memset(out, 0, sizeof(*out));
     out->userId = p.userId;
     out->secondId = p.secondId;
@@ -116,7 +126,8 @@ void CRoomStore::FillView(const ENTERED_ROOM* room, const ROOM_PLAYER& p,
     out->value3 = p.value3;
 }
 
-int CRoomStore::CopyPlayer(ENTERED_ROOM* room, uint64_t userId, PLAYER_INFO* out) const {
+int CRoomStore::CopyPlayer(ENTERED_ROOM* room, uint64_t userId, PLAYER_INFO* out) const
+{
     if (!room->players)
         return 0;
     auto it = room->players->find(userId);
@@ -126,8 +137,9 @@ int CRoomStore::CopyPlayer(ENTERED_ROOM* room, uint64_t userId, PLAYER_INFO* out
     return 1;
 }
 
-bool CRoomStore::LevelOf(const ENTERED_ROOM* room, int32_t score, int64_t beans,
-                         uint32_t* level, char* title, size_t titleSize) {
+bool CRoomStore::LevelOf(const ENTERED_ROOM* room, int32_t score, int64_t beans, uint32_t* level,
+                         char* title, size_t titleSize)
+{
     if (!room->levelInfo)
         return false;
     const bool scoreRoom = room->roomInfo && room->roomInfo->scoreMode == 1;
@@ -141,7 +153,8 @@ bool CRoomStore::LevelOf(const ENTERED_ROOM* room, int32_t score, int64_t beans,
     return true;
 }
 
-void CRoomStore::ExportPlayers(ENTERED_ROOM* room, uint16_t* count, PLAYER_INFO* out) const {
+void CRoomStore::ExportPlayers(ENTERED_ROOM* room, uint16_t* count, PLAYER_INFO* out) const
+{
     if (!room->players) {
         *count = 0;
         return;
@@ -161,15 +174,16 @@ void CRoomStore::ExportPlayers(ENTERED_ROOM* room, uint16_t* count, PLAYER_INFO*
     *count = written;
 }
 
-ROOM_TABLE* CRoomStore::FindTable(ENTERED_ROOM* room, uint32_t table) const {
+ROOM_TABLE* CRoomStore::FindTable(ENTERED_ROOM* room, uint32_t table) const
+{
     if (!room->tables)
         return nullptr;
     auto it = room->tables->find(table);
     return it == room->tables->end() ? nullptr : it->second;
 }
 
-ROOM_SEAT* CRoomStore::FindSeat(ENTERED_ROOM* room, uint32_t table, uint32_t seat,
-                                bool create) {
+ROOM_SEAT* CRoomStore::FindSeat(ENTERED_ROOM* room, uint32_t table, uint32_t seat, bool create)
+{
     ROOM_TABLE* t = FindTable(room, table);
     if (t) {
         for (ROOM_SEAT* s : t->seats)
@@ -211,7 +225,8 @@ ROOM_SEAT* CRoomStore::FindSeat(ENTERED_ROOM* room, uint32_t table, uint32_t sea
     return s;
 }
 
-void CRoomStore::RemoveSeat(ENTERED_ROOM* room, ROOM_SEAT* seat) {
+void CRoomStore::RemoveSeat(ENTERED_ROOM* room, ROOM_SEAT* seat)
+{
     ROOM_TABLE* t = seat->table;
     t->seats.erase(std::remove(t->seats.begin(), t->seats.end(), seat), t->seats.end());
     delete seat;
@@ -221,7 +236,8 @@ void CRoomStore::RemoveSeat(ENTERED_ROOM* room, ROOM_SEAT* seat) {
     }
 }
 
-void CRoomStore::Detach(ENTERED_ROOM* room, ROOM_PLAYER* player) {
+void CRoomStore::Detach(ENTERED_ROOM* room, ROOM_PLAYER* player)
+{
     ROOM_SEAT* seat = player->seat;
     if (!seat)
         return;
@@ -235,7 +251,8 @@ void CRoomStore::Detach(ENTERED_ROOM* room, ROOM_PLAYER* player) {
 }
 
 void CRoomStore::Place(ENTERED_ROOM* room, ROOM_PLAYER* player, uint32_t table, uint32_t seat,
-                       bool looker) {
+                       bool looker)
+{
     ROOM_SEAT* s = FindSeat(room, table, seat, true);
     if (!s)
         return;
@@ -256,7 +273,8 @@ void CRoomStore::Place(ENTERED_ROOM* room, ROOM_PLAYER* player, uint32_t table, 
     player->seat = s;
 }
 
-ROOM_PLAYER* CRoomStore::AddPlacedPlayer(ENTERED_ROOM* room, const PLAYER_INFO& info, HWND) {
+ROOM_PLAYER* CRoomStore::AddPlacedPlayer(ENTERED_ROOM* room, const PLAYER_INFO& info, HWND)
+{
     ROOM_PLAYER templ{};
     templ.userId = info.userId;
     templ.state = info.state;
@@ -293,16 +311,14 @@ ROOM_PLAYER* CRoomStore::AddPlacedPlayer(ENTERED_ROOM* room, const PLAYER_INFO& 
                 p->seat->table->playing = 1;
         }
         break;
-    case PS_LOOKING:
-        Place(room, p, info.table, info.seat, true);
-        break;
-    default:
-        break;
+    case PS_LOOKING: Place(room, p, info.table, info.seat, true); break;
+    default: break;
     }
     return p;
 }
 
-ROOM_PLAYER* CRoomStore::AddPlayer(ENTERED_ROOM* room, const PLAYER_INFO& info, HWND window) {
+ROOM_PLAYER* CRoomStore::AddPlayer(ENTERED_ROOM* room, const PLAYER_INFO& info, HWND window)
+{
     if (!room->players)
         return nullptr;
     auto it = room->players->find(info.userId);
@@ -332,7 +348,8 @@ ROOM_PLAYER* CRoomStore::AddPlayer(ENTERED_ROOM* room, const PLAYER_INFO& info, 
     return p;
 }
 
-void CRoomStore::RemovePlayer(ENTERED_ROOM* room, uint64_t userId) {
+void CRoomStore::RemovePlayer(ENTERED_ROOM* room, uint64_t userId)
+{
     auto it = room->players->find(userId);
     ROOM_PLAYER* p = it->second;
     Detach(room, p);
@@ -342,7 +359,8 @@ void CRoomStore::RemovePlayer(ENTERED_ROOM* room, uint64_t userId) {
     delete p;
 }
 
-void CRoomStore::PlayerLeft(ENTERED_ROOM* room, uint64_t userId, HWND window) {
+void CRoomStore::PlayerLeft(ENTERED_ROOM* room, uint64_t userId, HWND window)
+{
     if (!room->players || room->players->count(userId) == 0)
         return;
     RemovePlayer(room, userId);
@@ -350,7 +368,8 @@ void CRoomStore::PlayerLeft(ENTERED_ROOM* room, uint64_t userId, HWND window) {
 }
 
 void CRoomStore::PlayerRemoved(ENTERED_ROOM* room, uint32_t a, uint32_t b, uint64_t userId,
-                               HWND window) {
+                               HWND window)
+{
     if (!room->players || room->players->count(userId) == 0)
         return;
     RemovePlayer(room, userId);
@@ -359,7 +378,8 @@ void CRoomStore::PlayerRemoved(ENTERED_ROOM* room, uint32_t a, uint32_t b, uint6
 }
 
 int CRoomStore::SitDown(ENTERED_ROOM* room, uint64_t userId, uint32_t table, uint32_t seat,
-                        HWND window) {
+                        HWND window)
+{
     ROOM_PLAYER* p = FindPlayer(room, userId, nullptr, false);
     ROOM_SEAT* s = FindSeat(room, table, seat, false);
     if (!p || (s && s->sitter && s->sitter != p))
@@ -377,7 +397,8 @@ int CRoomStore::SitDown(ENTERED_ROOM* room, uint64_t userId, uint32_t table, uin
 }
 
 int CRoomStore::LeaveTable(ENTERED_ROOM* room, uint64_t userId, uint32_t table, uint32_t seat,
-                           HWND window) {
+                           HWND window)
+{
     ROOM_PLAYER* p = FindPlayer(room, userId, nullptr, false);
     ROOM_SEAT* s = FindSeat(room, table, seat, false);
     if (!p || !s || s->sitter != p || LowByte(p->state) == 0)
@@ -391,7 +412,8 @@ int CRoomStore::LeaveTable(ENTERED_ROOM* room, uint64_t userId, uint32_t table, 
 }
 
 int CRoomStore::Ready(ENTERED_ROOM* room, uint64_t userId, uint32_t table, uint32_t seat,
-                      HWND window) {
+                      HWND window)
+{
     ROOM_SEAT* s = FindSeat(room, table, seat, false);
     if (!s || !s->sitter || s->sitter->userId != userId)
         return -1;
@@ -401,7 +423,8 @@ int CRoomStore::Ready(ENTERED_ROOM* room, uint64_t userId, uint32_t table, uint3
 }
 
 int CRoomStore::EnterLookon(ENTERED_ROOM* room, uint64_t userId, uint32_t table, uint32_t seat,
-                            HWND window) {
+                            HWND window)
+{
     ROOM_PLAYER* p = FindPlayer(room, userId, nullptr, false);
     if (!p)
         return -1;
@@ -420,7 +443,8 @@ int CRoomStore::EnterLookon(ENTERED_ROOM* room, uint64_t userId, uint32_t table,
 }
 
 void CRoomStore::ExitLookon(ENTERED_ROOM* room, uint64_t userId, uint32_t table, uint32_t seat,
-                            HWND window) {
+                            HWND window)
+{
     ROOM_PLAYER* p = FindPlayer(room, userId, nullptr, false);
     if (!p || p->state != PS_LOOKING)
         return;
@@ -431,7 +455,8 @@ void CRoomStore::ExitLookon(ENTERED_ROOM* room, uint64_t userId, uint32_t table,
     NotifyPlace(window, LRP_LOOKON_END, room, table, seat, userId);
 }
 
-void CRoomStore::SetMark(ENTERED_ROOM* room, uint64_t userId, HWND window) {
+void CRoomStore::SetMark(ENTERED_ROOM* room, uint64_t userId, HWND window)
+{
     ROOM_PLAYER* p = FindPlayer(room, userId, nullptr, false);
     if (!p)
         return;
@@ -439,7 +464,8 @@ void CRoomStore::SetMark(ENTERED_ROOM* room, uint64_t userId, HWND window) {
     NotifyId(window, LRP_MARKED, room, userId);
 }
 
-void CRoomStore::ClearMark(ENTERED_ROOM* room, uint64_t userId, HWND window) {
+void CRoomStore::ClearMark(ENTERED_ROOM* room, uint64_t userId, HWND window)
+{
     ROOM_PLAYER* p = FindPlayer(room, userId, nullptr, false);
     if (!p)
         return;
@@ -447,14 +473,16 @@ void CRoomStore::ClearMark(ENTERED_ROOM* room, uint64_t userId, HWND window) {
     NotifyId(window, LRP_UNMARKED, room, userId);
 }
 
-uint32_t CRoomStore::GetState(ENTERED_ROOM* room, uint64_t userId) const {
+uint32_t CRoomStore::GetState(ENTERED_ROOM* room, uint64_t userId) const
+{
     if (!room->players)
         return 0;
     auto it = room->players->find(userId);
     return it == room->players->end() ? 0 : it->second->state;
 }
 
-void CRoomStore::TableGameStarted(ENTERED_ROOM* room, uint32_t table, HWND window) {
+void CRoomStore::TableGameStarted(ENTERED_ROOM* room, uint32_t table, HWND window)
+{
     if (ROOM_TABLE* t = FindTable(room, table)) {
         t->playing = 1;
         for (ROOM_SEAT* s : t->seats)
@@ -465,7 +493,8 @@ void CRoomStore::TableGameStarted(ENTERED_ROOM* room, uint32_t table, HWND windo
     Notify(window, LEK_ROOM_TABLE, LRT_GAME_STARTED, &record);
 }
 
-void CRoomStore::TableGameEnded(ENTERED_ROOM* room, uint32_t table, HWND window) {
+void CRoomStore::TableGameEnded(ENTERED_ROOM* room, uint32_t table, HWND window)
+{
     if (ROOM_TABLE* t = FindTable(room, table)) {
         t->playing = 0;
         for (ROOM_SEAT* s : t->seats)
@@ -476,7 +505,8 @@ void CRoomStore::TableGameEnded(ENTERED_ROOM* room, uint32_t table, HWND window)
     Notify(window, LEK_ROOM_TABLE, LRT_GAME_ENDED, &record);
 }
 
-void CRoomStore::RenumberSeats(ENTERED_ROOM* room, const MRL_EV_SEATS_DATA* data, HWND window) {
+void CRoomStore::RenumberSeats(ENTERED_ROOM* room, const MRL_EV_SEATS_DATA* data, HWND window)
+{
     for (uint32_t i = 0; i < data->count && data->entries; ++i) {
         const MRL_SEAT_CHANGE& change = data->entries[i];
         ROOM_PLAYER* p = FindPlayer(room, change.playerId, nullptr, false);
@@ -486,7 +516,8 @@ void CRoomStore::RenumberSeats(ENTERED_ROOM* room, const MRL_EV_SEATS_DATA* data
     Notify(window, LEK_ROOM_TABLE, LRT_SEATS_CHANGED, data);
 }
 
-uint32_t CRoomStore::CountSitters(ENTERED_ROOM* room, uint32_t table) const {
+uint32_t CRoomStore::CountSitters(ENTERED_ROOM* room, uint32_t table) const
+{
     const ROOM_TABLE* t = FindTable(room, table);
     if (!t)
         return 0;
@@ -497,18 +528,20 @@ uint32_t CRoomStore::CountSitters(ENTERED_ROOM* room, uint32_t table) const {
     return n;
 }
 
-int CRoomStore::IsSeatFree(ENTERED_ROOM* room, uint32_t table, uint32_t seat) const {
+int CRoomStore::IsSeatFree(ENTERED_ROOM* room, uint32_t table, uint32_t seat) const
+{
     const ROOM_SEAT* s = const_cast<CRoomStore*>(this)->FindSeat(room, table, seat, false);
     return !s || !s->sitter ? 1 : 0;
 }
 
-int CRoomStore::IsSitterAt(ENTERED_ROOM* room, uint64_t userId, uint32_t table,
-                           uint32_t seat) const {
+int CRoomStore::IsSitterAt(ENTERED_ROOM* room, uint64_t userId, uint32_t table, uint32_t seat) const
+{
     const ROOM_SEAT* s = const_cast<CRoomStore*>(this)->FindSeat(room, table, seat, false);
     return s && s->sitter && s->sitter->userId == userId ? 1 : 0;
 }
 
-uint32_t CRoomStore::TableNoOf(ENTERED_ROOM* room, uint64_t userId) const {
+uint32_t CRoomStore::TableNoOf(ENTERED_ROOM* room, uint64_t userId) const
+{
     if (!room->players)
         return kNoPlace;
     auto it = room->players->find(userId);
@@ -517,7 +550,8 @@ uint32_t CRoomStore::TableNoOf(ENTERED_ROOM* room, uint64_t userId) const {
     return it->second->seat->table->table;
 }
 
-uint32_t CRoomStore::SeatNoOf(ENTERED_ROOM* room, uint64_t userId) const {
+uint32_t CRoomStore::SeatNoOf(ENTERED_ROOM* room, uint64_t userId) const
+{
     if (!room->players)
         return kNoPlace;
     auto it = room->players->find(userId);

@@ -17,12 +17,12 @@ struct ROOM_SEAT;
 
 // Player state word: the low byte is the place, 0x100 the mark bit.
 enum : uint32_t {
-    PS_NONE      = 0,
-    PS_SEATED    = 1,
-    PS_READY     = 2,
-    PS_PLAYING   = 3,
-    PS_LOOKING   = 4,
-    PS_MARK_BIT  = 0x100,
+    PS_NONE = 0,
+    PS_SEATED = 1,
+    PS_READY = 2,
+    PS_PLAYING = 3,
+    PS_LOOKING = 4,
+    PS_MARK_BIT = 0x100,
 };
 
 constexpr uint32_t kNoPlace = 0xFFFFFFFFu;
@@ -45,9 +45,9 @@ struct PLAYER_INFO {
     uint32_t counters[4];
     uint32_t state;
     uint32_t roomId;
-    uint32_t table;     // kNoPlace without a place
-    uint32_t seat;      // kNoPlace without a place
-    uint32_t locked;    // 1 when the player's table is locked
+    uint32_t table;   // kNoPlace without a place
+    uint32_t seat;    // kNoPlace without a place
+    uint32_t locked;  // 1 when the player's table is locked
     uint32_t value3;
 };
 #pragma pack(pop)
@@ -81,8 +81,8 @@ struct ROOM_PLAYER {
 
 struct ROOM_TABLE {
     uint32_t table;
-    uint32_t playing;  // 1 while the table's game runs
-    uint32_t locked;   // 1 while the table is locked for sitting down
+    uint32_t playing;               // 1 while the table's game runs
+    uint32_t locked;                // 1 while the table is locked for sitting down
     std::vector<ROOM_SEAT*> seats;  // creation order; the table owns them
 };
 
@@ -116,8 +116,7 @@ public:
 
     // 0, or -1 when the seat is taken / the player not there or unknown.
     int SitDown(ENTERED_ROOM* room, uint64_t userId, uint32_t table, uint32_t seat, HWND window);
-    int LeaveTable(ENTERED_ROOM* room, uint64_t userId, uint32_t table, uint32_t seat,
-                   HWND window);
+    int LeaveTable(ENTERED_ROOM* room, uint64_t userId, uint32_t table, uint32_t seat, HWND window);
     int Ready(ENTERED_ROOM* room, uint64_t userId, uint32_t table, uint32_t seat, HWND window);
     int EnterLookon(ENTERED_ROOM* room, uint64_t userId, uint32_t table, uint32_t seat,
                     HWND window);
@@ -144,19 +143,24 @@ public:
 
     // The own player's changes after the platform accepted an own request;
     // they notify nobody.
-    int OwnSitDown(ENTERED_ROOM* room, uint32_t table, uint32_t seat) {
+    int OwnSitDown(ENTERED_ROOM* room, uint32_t table, uint32_t seat)
+    {
         return SitDown(room, m_ownUserId, table, seat, nullptr);
     }
-    int OwnReady(ENTERED_ROOM* room, uint32_t table, uint32_t seat) {
+    int OwnReady(ENTERED_ROOM* room, uint32_t table, uint32_t seat)
+    {
         return Ready(room, m_ownUserId, table, seat, nullptr);
     }
-    int OwnEnterLookon(ENTERED_ROOM* room, uint32_t table, uint32_t seat) {
+    int OwnEnterLookon(ENTERED_ROOM* room, uint32_t table, uint32_t seat)
+    {
         return EnterLookon(room, m_ownUserId, table, seat, nullptr);
     }
-    void OwnExitLookon(ENTERED_ROOM* room, uint32_t table, uint32_t seat) {
+    void OwnExitLookon(ENTERED_ROOM* room, uint32_t table, uint32_t seat)
+    {
         ExitLookon(room, m_ownUserId, table, seat, nullptr);
     }
-    int OwnLeaveTable(ENTERED_ROOM* room, uint32_t table, uint32_t seat) {
+    int OwnLeaveTable(ENTERED_ROOM* room, uint32_t table, uint32_t seat)
+    {
         return LeaveTable(room, m_ownUserId, table, seat, nullptr);
     }
 
@@ -171,8 +175,7 @@ private:
     void Detach(ENTERED_ROOM* room, ROOM_PLAYER* player);
     void RemoveSeat(ENTERED_ROOM* room, ROOM_SEAT* seat);
     void RemovePlayer(ENTERED_ROOM* room, uint64_t userId);
-    void Place(ENTERED_ROOM* room, ROOM_PLAYER* player, uint32_t table, uint32_t seat,
-               bool looker);
+    void Place(ENTERED_ROOM* room, ROOM_PLAYER* player, uint32_t table, uint32_t seat, bool looker);
 
     uint64_t m_ownUserId = 0;
 };

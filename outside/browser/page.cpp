@@ -38,7 +38,8 @@ std::string PercentDecode(const std::string& text)
 {
     std::string out;
     for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && HexDigit(text[i + 1]) >= 0 && HexDigit(text[i + 2]) >= 0) {
+        if (text[i] == '%' && i + 2 < text.size() && HexDigit(text[i + 1]) >= 0 &&
+            HexDigit(text[i + 2]) >= 0) {
             out += static_cast<char>(HexDigit(text[i + 1]) * 16 + HexDigit(text[i + 2]));
             i += 2;
         } else {
@@ -51,7 +52,7 @@ std::string PercentDecode(const std::string& text)
 bool IsDrivePath(const std::string& text)
 {
     return text.size() >= 3 && isalpha(static_cast<unsigned char>(text[0])) && text[1] == ':' &&
-           (text[2] == '\\' || text[2] == '/');
+        (text[2] == '\\' || text[2] == '/');
 }
 
 std::string Backslashes(std::string path)
@@ -78,7 +79,10 @@ std::string Scheme(const std::string& address)
 
 std::string DecodeEntities(const std::string& text)
 {
-    static const struct { const char* entity; const char* text; } kEntities[] = {
+    static const struct {
+        const char* entity;
+        const char* text;
+    } kEntities[] = {
         {"&amp;", "&"}, {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&nbsp;", " "},
     };
     std::string out;
@@ -136,9 +140,11 @@ std::string StripMarkup(const std::string& content)
         i = close + 1;
         for (const char* skipped : {"script", "style", "title"}) {
             size_t length = std::strlen(skipped);
-            if (tag.compare(0, length, skipped) == 0 && (tag.size() == length || !isalnum(static_cast<unsigned char>(tag[length])))) {
+            if (tag.compare(0, length, skipped) == 0 &&
+                (tag.size() == length || !isalnum(static_cast<unsigned char>(tag[length])))) {
                 size_t end = lower.find(std::string("</") + skipped, i);
-                size_t endClose = end == std::string::npos ? std::string::npos : lower.find('>', end);
+                size_t endClose =
+                    end == std::string::npos ? std::string::npos : lower.find('>', end);
                 i = endClose == std::string::npos ? content.size() : endClose + 1;
                 break;
             }
@@ -160,7 +166,8 @@ bool ParseColourValue(std::string value, uint32_t* rgb)
             if (HexDigit(c) < 0)
                 return false;
         if (hex.size() == 3) {
-            uint32_t r = static_cast<uint32_t>(HexDigit(hex[0])), g = static_cast<uint32_t>(HexDigit(hex[1])),
+            uint32_t r = static_cast<uint32_t>(HexDigit(hex[0])),
+                     g = static_cast<uint32_t>(HexDigit(hex[1])),
                      b = static_cast<uint32_t>(HexDigit(hex[2]));
             *rgb = (r * 17) << 16 | (g * 17) << 8 | (b * 17);
             return true;
@@ -180,7 +187,8 @@ bool ParseColourValue(std::string value, uint32_t* rgb)
             if ((k < 2) != (comma != std::string::npos))
                 return false;
             std::string part = Trim(inner.substr(start, k < 2 ? comma - start : std::string::npos));
-            if (part.empty() || part.find_first_not_of("0123456789") != std::string::npos || part.size() > 3)
+            if (part.empty() || part.find_first_not_of("0123456789") != std::string::npos ||
+                part.size() > 3)
                 return false;
             unsigned long n = std::strtoul(part.c_str(), nullptr, 10);
             parts[k] = static_cast<uint32_t>(n > 255 ? 255 : n);
@@ -194,7 +202,8 @@ bool ParseColourValue(std::string value, uint32_t* rgb)
 
 }  // namespace
 
-AddressKind ClassifyAddress(const std::string& raw, const std::string& baseFolder, std::string* path)
+AddressKind ClassifyAddress(const std::string& raw, const std::string& baseFolder,
+                            std::string* path)
 {
     std::string address = Trim(raw);
     if (Lower(address) == "about:blank")
@@ -228,7 +237,8 @@ void ExtractPage(const std::string& content, std::string* title, std::string* te
     title->clear();
     size_t open = lower.find("<title");
     size_t openEnd = open == std::string::npos ? std::string::npos : lower.find('>', open);
-    size_t close = openEnd == std::string::npos ? std::string::npos : lower.find("</title", openEnd);
+    size_t close =
+        openEnd == std::string::npos ? std::string::npos : lower.find("</title", openEnd);
     if (close != std::string::npos)
         *title = CollapseSpace(DecodeEntities(content.substr(openEnd + 1, close - openEnd - 1)));
     *text = CollapseSpace(DecodeEntities(StripMarkup(content)));
@@ -240,7 +250,8 @@ bool FindCssColour(const std::string& css, const char* property, uint32_t* rgb)
     size_t start = 0;
     while (start <= css.size()) {
         size_t semicolon = css.find(';', start);
-        std::string declaration = css.substr(start, semicolon == std::string::npos ? std::string::npos : semicolon - start);
+        std::string declaration = css.substr(
+            start, semicolon == std::string::npos ? std::string::npos : semicolon - start);
         size_t colon = declaration.find(':');
         if (colon != std::string::npos && Lower(Trim(declaration.substr(0, colon))) == property) {
             uint32_t value = 0;

@@ -17,7 +17,8 @@ enum class AddressKind {
 // What the address names; for a file, its path (backslashes, percent
 // escapes of file: URLs decoded). A name without a scheme is read from the
 // base folder.
-AddressKind ClassifyAddress(const std::string& address, const std::string& baseFolder, std::string* path);
+AddressKind ClassifyAddress(const std::string& address, const std::string& baseFolder,
+                            std::string* path);
 
 // A page's <title> and the rest of its text with the markup taken out
 // (entities &amp; &lt; &gt; &quot; &nbsp; decoded, runs of white space

@@ -95,13 +95,15 @@ bool CWebBrowser::Create(HWND host, const RECT& rect, UINT id)
     if (m_shell || !host || !RegisterClasses(&ShellProc, &ServerProc))
         return false;
     m_host = host;
-    m_shell = CreateWindowExA(0, kShellClass, "", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, rect.left, rect.top,
-                              rect.right - rect.left, rect.bottom - rect.top, host,
-                              reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)), Module(), this);
+    m_shell =
+        CreateWindowExA(0, kShellClass, "", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, rect.left,
+                        rect.top, rect.right - rect.left, rect.bottom - rect.top, host,
+                        reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)), Module(), this);
     if (!m_shell)
         return false;
-    m_server = CreateWindowExA(0, kServerClass, "", WS_CHILD | WS_VISIBLE, 0, 0, rect.right - rect.left,
-                               rect.bottom - rect.top, m_shell, nullptr, Module(), this);
+    m_server =
+        CreateWindowExA(0, kServerClass, "", WS_CHILD | WS_VISIBLE, 0, 0, rect.right - rect.left,
+                        rect.bottom - rect.top, m_shell, nullptr, Module(), this);
     if (!m_server) {
         Destroy();
         return false;
@@ -125,8 +127,9 @@ void CWebBrowser::Destroy()
 LRESULT CALLBACK CWebBrowser::ShellProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     if (msg == WM_NCCREATE)
-        SetWindowLongPtrA(window, GWLP_USERDATA,
-                          reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams));
+        SetWindowLongPtrA(
+            window, GWLP_USERDATA,
+            reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams));
     auto* self = reinterpret_cast<CWebBrowser*>(GetWindowLongPtrA(window, GWLP_USERDATA));
     if (!self)
         return DefWindowProcA(window, msg, wParam, lParam);
@@ -148,8 +151,9 @@ LRESULT CALLBACK CWebBrowser::ShellProc(HWND window, UINT msg, WPARAM wParam, LP
 LRESULT CALLBACK CWebBrowser::ServerProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     if (msg == WM_NCCREATE)
-        SetWindowLongPtrA(window, GWLP_USERDATA,
-                          reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams));
+        SetWindowLongPtrA(
+            window, GWLP_USERDATA,
+            reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams));
     auto* self = reinterpret_cast<CWebBrowser*>(GetWindowLongPtrA(window, GWLP_USERDATA));
     if (!self)
         return DefWindowProcA(window, msg, wParam, lParam);
@@ -196,7 +200,8 @@ void CWebBrowser::Paint(HDC dc) const
     if (!HasDocument())
         return;
     HFONT font = reinterpret_cast<HFONT>(SendMessageA(m_host, WM_GETFONT, 0, 0));
-    static HFONT fallback = CreateFontA(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, GB2312_CHARSET, 0, 0, 0, 0, "宋体");
+    static HFONT fallback =
+        CreateFontA(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, GB2312_CHARSET, 0, 0, 0, 0, "宋体");
     HGDIOBJ old = SelectObject(dc, font ? font : fallback);
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, m_document.textColour);
@@ -204,10 +209,12 @@ void CWebBrowser::Paint(HDC dc) const
     InflateRect(&area, -4, -4);
     if (!m_document.title.empty()) {
         RECT line = area;
-        int height = DrawTextA(dc, m_document.title.c_str(), -1, &line, DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
+        int height = DrawTextA(dc, m_document.title.c_str(), -1, &line,
+                               DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
         area.top += height + 4;
     }
-    DrawTextA(dc, m_document.text.c_str(), -1, &area, DT_LEFT | DT_TOP | DT_WORDBREAK | DT_NOPREFIX);
+    DrawTextA(dc, m_document.text.c_str(), -1, &area,
+              DT_LEFT | DT_TOP | DT_WORDBREAK | DT_NOPREFIX);
     SelectObject(dc, old);
 }
 
@@ -298,8 +305,10 @@ void CWebBrowser::Complete(unsigned serial)
     InvalidateRect(m_server, nullptr, TRUE);
     if (done.move != Move::Refresh) {
         Post(BROWSER_EVENT_NAVIGATECOMPLETE2, static_cast<LPARAM>(done.serial));
-        Post(BROWSER_EVENT_COMMANDSTATECHANGE, MAKELPARAM(BROWSER_CSC_NAVIGATEFORWARD, CanGoForward() ? 1 : 0));
-        Post(BROWSER_EVENT_COMMANDSTATECHANGE, MAKELPARAM(BROWSER_CSC_NAVIGATEBACK, CanGoBack() ? 1 : 0));
+        Post(BROWSER_EVENT_COMMANDSTATECHANGE,
+             MAKELPARAM(BROWSER_CSC_NAVIGATEFORWARD, CanGoForward() ? 1 : 0));
+        Post(BROWSER_EVENT_COMMANDSTATECHANGE,
+             MAKELPARAM(BROWSER_CSC_NAVIGATEBACK, CanGoBack() ? 1 : 0));
     }
     Post(BROWSER_EVENT_DOCUMENTCOMPLETE, static_cast<LPARAM>(done.serial));
 }
@@ -332,10 +341,12 @@ void CWebBrowser::AskHostInfo()
     LONG_PTR style = GetWindowLongPtrA(m_server, GWL_STYLE);
     LONG_PTR exStyle = GetWindowLongPtrA(m_server, GWL_EXSTYLE);
     style = (m_uiFlags & BROWSER_UIFLAG_SCROLL_NO) ? (style & ~WS_VSCROLL) : (style | WS_VSCROLL);
-    exStyle = (m_uiFlags & BROWSER_UIFLAG_NO3DBORDER) ? (exStyle & ~WS_EX_CLIENTEDGE) : (exStyle | WS_EX_CLIENTEDGE);
+    exStyle = (m_uiFlags & BROWSER_UIFLAG_NO3DBORDER) ? (exStyle & ~WS_EX_CLIENTEDGE)
+                                                      : (exStyle | WS_EX_CLIENTEDGE);
     SetWindowLongPtrA(m_server, GWL_STYLE, style);
     SetWindowLongPtrA(m_server, GWL_EXSTYLE, exStyle);
-    SetWindowPos(m_server, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+    SetWindowPos(m_server, nullptr, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
 }
 
 bool CWebBrowser::SetBodyCss(const char* css)
@@ -344,8 +355,11 @@ bool CWebBrowser::SetBodyCss(const char* css)
         return false;
     m_document.css = css;
     uint32_t rgb = 0;
-    m_document.textColour = browser::FindCssColour(css, "color", &rgb) ? ToColorRef(rgb) : RGB(0, 0, 0);
-    m_document.background = browser::FindCssColour(css, "background-color", &rgb) ? ToColorRef(rgb) : RGB(255, 255, 255);
+    m_document.textColour =
+        browser::FindCssColour(css, "color", &rgb) ? ToColorRef(rgb) : RGB(0, 0, 0);
+    m_document.background = browser::FindCssColour(css, "background-color", &rgb)
+        ? ToColorRef(rgb)
+        : RGB(255, 255, 255);
     Record(std::string("css ") + css);
     if (m_server)
         InvalidateRect(m_server, nullptr, TRUE);

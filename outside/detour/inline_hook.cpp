@@ -13,29 +13,31 @@ const BYTE kNop = 0x90;
 size_t InstructionLength(const BYTE* code)
 {
     switch (code[0]) {
-    case 0x50: case 0x51: case 0x52: case 0x53:  // push reg
-    case 0x55: case 0x56: case 0x57:
-    case 0x90:                                   // nop
+    case 0x50:
+    case 0x51:
+    case 0x52:
+    case 0x53:  // push reg
+    case 0x55:
+    case 0x56:
+    case 0x57:
+    case 0x90:  // nop
         return 1;
-    case 0x6A:                                   // push imm8
+    case 0x6A:  // push imm8
         return 2;
-    case 0x68:                                   // push imm32
+    case 0x68:  // push imm32
         return 5;
     case 0x8B:
     case 0x89:
         if (code[1] == 0xFF || code[1] == 0xEC || code[1] == 0xE5)
-            return 2;                            // mov edi,edi / mov ebp,esp
+            return 2;  // mov edi,edi / mov ebp,esp
         if ((code[1] & 0xC7) == 0x45)
-            return 3;                            // mov reg,[ebp+disp8] and back
+            return 3;  // mov reg,[ebp+disp8] and back
         if ((code[1] & 0xC7) == 0x44 && code[2] == 0x24)
-            return 4;                            // mov reg,[esp+disp8] and back
+            return 4;  // mov reg,[esp+disp8] and back
         return 0;
-    case 0x83:
-        return code[1] == 0xEC ? 3 : 0;          // sub esp,imm8
-    case 0x81:
-        return code[1] == 0xEC ? 6 : 0;          // sub esp,imm32
-    default:
-        return 0;
+    case 0x83: return code[1] == 0xEC ? 3 : 0;  // sub esp,imm8
+    case 0x81: return code[1] == 0xEC ? 6 : 0;  // sub esp,imm32
+    default: return 0;
     }
 }
 
@@ -133,8 +135,8 @@ HookResult CInlineHook::Install(void* function, void* replacement)
     if (saved == 0 || saved > kMaxSaved)
         return HOOK_UNKNOWN_ENTRY;
 
-    BYTE* trampoline = static_cast<BYTE*>(
-        VirtualAlloc(nullptr, kMaxSaved + kJumpSize, MEM_COMMIT | MEM_RESERVE, PAGE_EXECUTE_READWRITE));
+    BYTE* trampoline = static_cast<BYTE*>(VirtualAlloc(
+        nullptr, kMaxSaved + kJumpSize, MEM_COMMIT | MEM_RESERVE, PAGE_EXECUTE_READWRITE));
     if (!trampoline)
         return HOOK_NO_MEMORY;
     std::memcpy(trampoline, target, saved);

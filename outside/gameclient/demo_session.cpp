@@ -12,15 +12,18 @@ namespace {
 constexpr uint32_t kAnswerTimeout = 45000;  // the lobby's own handshake limit
 constexpr uint32_t kForever = 0xFFFFFFFFu;
 
-uint32_t ReadU32(const uint8_t* p) {
+uint32_t ReadU32(const uint8_t* p)
+{
     return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 
-uint64_t ReadU64(const uint8_t* p) {
+uint64_t ReadU64(const uint8_t* p)
+{
     return ReadU32(p) | (static_cast<uint64_t>(ReadU32(p + 4)) << 32);
 }
 
-std::string Hex(const uint8_t* p, size_t n) {
+std::string Hex(const uint8_t* p, size_t n)
+{
     static const char digits[] = "0123456789abcdef";
     std::string s;
     for (size_t i = 0; i < n; ++i) {
@@ -30,7 +33,8 @@ std::string Hex(const uint8_t* p, size_t n) {
     return s;
 }
 
-std::string FieldText(const char* field, size_t size) {
+std::string FieldText(const char* field, size_t size)
+{
     size_t n = 0;
     while (n < size && field[n])
         ++n;
@@ -39,7 +43,8 @@ std::string FieldText(const char* field, size_t size) {
 
 }  // namespace
 
-bool ParseDemoOptions(int argc, char** argv, DemoOptions* options, std::string* error) {
+bool ParseDemoOptions(int argc, char** argv, DemoOptions* options, std::string* error)
+{
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         auto value = [&](std::string* out) {
@@ -103,16 +108,19 @@ bool ParseDemoOptions(int argc, char** argv, DemoOptions* options, std::string* 
 }
 
 CDemoSession::CDemoSession(const DemoOptions& options, DemoView* view)
-    : m_options(options), m_view(view) {}
+    : m_options(options), m_view(view)
+{ }
 
-CDemoSession::~CDemoSession() {
+CDemoSession::~CDemoSession()
+{
     if (m_socket != INVALID_SOCKET)
         closesocket(m_socket);
     if (m_report)
         fclose(m_report);
 }
 
-void CDemoSession::Report(const char* format, ...) {
+void CDemoSession::Report(const char* format, ...)
+{
     if (!m_report)
         return;
     char line[1024];
@@ -125,7 +133,8 @@ void CDemoSession::Report(const char* format, ...) {
     fflush(m_report);
 }
 
-bool CDemoSession::ReadRendezvous(GAME_RENDEZVOUS* block) {
+bool CDemoSession::ReadRendezvous(GAME_RENDEZVOUS* block)
+{
     char name[64];
     FormatRendezvousName(name, sizeof(name), GetCurrentProcessId());
     COwnedHandle mapping(OpenFileMappingA(FILE_MAP_READ, FALSE, name));
@@ -138,7 +147,8 @@ bool CDemoSession::ReadRendezvous(GAME_RENDEZVOUS* block) {
     return true;
 }
 
-bool CDemoSession::Connect(const GAME_RENDEZVOUS& block) {
+bool CDemoSession::Connect(const GAME_RENDEZVOUS& block)
+{
     WSADATA data;
     if (WSAStartup(MAKEWORD(2, 2), &data) != 0)
         return false;
@@ -161,13 +171,15 @@ bool CDemoSession::Connect(const GAME_RENDEZVOUS& block) {
     return true;
 }
 
-void CDemoSession::Disconnect() {
+void CDemoSession::Disconnect()
+{
     CLockHold hold(m_stateLock);
     if (m_socket != INVALID_SOCKET)
         shutdown(m_socket, SD_BOTH);
 }
 
-bool CDemoSession::Send(uint16_t id, const void* data, uint32_t length) {
+bool CDemoSession::Send(uint16_t id, const void* data, uint32_t length)
+{
     CLockHold hold(m_sendLock);
     uint8_t* frame = nullptr;
     uint32_t total = 0;
@@ -203,7 +215,8 @@ bool CDemoSession::Send(uint16_t id, const void* data, uint32_t length) {
     return ok;
 }
 
-bool CDemoSession::SendEncoded(uint16_t id, const void* record) {
+bool CDemoSession::SendEncoded(uint16_t id, const void* record)
+{
     uint8_t* bytes = nullptr;
     uint16_t length = 0;
     if (EncodeGameMessage(id, record, &bytes, &length) != 0)
@@ -213,7 +226,8 @@ bool CDemoSession::SendEncoded(uint16_t id, const void* record) {
     return ok;
 }
 
-bool CDemoSession::Receive(uint16_t* id, std::vector<uint8_t>* payload, uint32_t timeoutMs) {
+bool CDemoSession::Receive(uint16_t* id, std::vector<uint8_t>* payload, uint32_t timeoutMs)
+{
     const DWORD start = GetTickCount();
     std::vector<uint8_t> frame(2);
     uint32_t have = 0;
@@ -257,7 +271,8 @@ bool CDemoSession::Receive(uint16_t* id, std::vector<uint8_t>* payload, uint32_t
     return true;
 }
 
-bool CDemoSession::Await(uint16_t want, std::vector<uint8_t>* payload) {
+bool CDemoSession::Await(uint16_t want, std::vector<uint8_t>* payload)
+{
     const DWORD start = GetTickCount();
     for (;;) {
         const DWORD elapsed = GetTickCount() - start;
@@ -272,7 +287,8 @@ bool CDemoSession::Await(uint16_t want, std::vector<uint8_t>* payload) {
     }
 }
 
-bool CDemoSession::Pump(uint32_t ms) {
+bool CDemoSession::Pump(uint32_t ms)
+{
     const DWORD start = GetTickCount();
     for (;;) {
         const DWORD elapsed = GetTickCount() - start;
@@ -293,7 +309,8 @@ bool CDemoSession::Pump(uint32_t ms) {
     }
 }
 
-int CDemoSession::Run(HWND gameWindow) {
+int CDemoSession::Run(HWND gameWindow)
+{
     if (!m_options.reportPath.empty())
         m_report = fopen(m_options.reportPath.c_str(), "w");
     Report("started pid=%lu", GetCurrentProcessId());
@@ -364,7 +381,8 @@ int CDemoSession::Run(HWND gameWindow) {
     return DEMO_EXIT_OK;
 }
 
-bool CDemoSession::RunFixedRoad(HWND gameWindow) {
+bool CDemoSession::RunFixedRoad(HWND gameWindow)
+{
     std::vector<uint8_t> reply;
     const uint16_t version = kGameProtocolVersion;
     if (!Send(GM_CLIENT_HELLO, &version, sizeof(version)) || !Await(GM_HELLO_REPLY, &reply))
@@ -425,7 +443,8 @@ bool CDemoSession::RunFixedRoad(HWND gameWindow) {
     return SendEncoded(GM_GET_ROOM_NAMES, nullptr);
 }
 
-bool CDemoSession::RunCodecRoad(HWND gameWindow) {
+bool CDemoSession::RunCodecRoad(HWND gameWindow)
+{
     std::vector<uint8_t> reply;
     const uint32_t window = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(gameWindow));
     if (!SendEncoded(GM_GET_START_INFO, &window) || !Await(GM_START_INFO_REPLY, &reply))
@@ -472,7 +491,8 @@ bool CDemoSession::RunCodecRoad(HWND gameWindow) {
     return true;
 }
 
-bool CDemoSession::RunAction(const std::string& action) {
+bool CDemoSession::RunAction(const std::string& action)
+{
     const size_t colon = action.find(':');
     const std::string verb = action.substr(0, colon);
     const std::string arg = colon == std::string::npos ? "" : action.substr(colon + 1);
@@ -508,30 +528,41 @@ bool CDemoSession::RunAction(const std::string& action) {
     return true;
 }
 
-bool CDemoSession::SendReady() { return Send(GM_READY, nullptr, 0); }
+bool CDemoSession::SendReady()
+{
+    return Send(GM_READY, nullptr, 0);
+}
 
-bool CDemoSession::SendLeave() { return Send(GM_CLIENT_EXIT, nullptr, 0); }
+bool CDemoSession::SendLeave()
+{
+    return Send(GM_CLIENT_EXIT, nullptr, 0);
+}
 
-bool CDemoSession::SendChat(const std::string& text) {
+bool CDemoSession::SendChat(const std::string& text)
+{
     return Send(GM_PLAYER_MESSAGE, text.c_str(), static_cast<uint32_t>(text.size() + 1));
 }
 
-bool CDemoSession::SendGetFriends() {
+bool CDemoSession::SendGetFriends()
+{
     const uint32_t which = 1;
     return SendEncoded(GM_GET_FRIENDS, &which);
 }
 
-bool CDemoSession::SendAddFriend(uint64_t id) {
+bool CDemoSession::SendAddFriend(uint64_t id)
+{
     GAME_ID_LIST list = {0, 1, &id};
     return SendEncoded(GM_ADD_FRIENDS, &list);
 }
 
-bool CDemoSession::SendRemoveFriend(uint64_t id) {
+bool CDemoSession::SendRemoveFriend(uint64_t id)
+{
     GAME_ID_LIST list = {0, 1, &id};
     return SendEncoded(GM_REMOVE_FRIENDS, &list);
 }
 
-void CDemoSession::TakePlayer(const GAME_PLAYER& player, bool ready, bool marked) {
+void CDemoSession::TakePlayer(const GAME_PLAYER& player, bool ready, bool marked)
+{
     for (auto it = m_seats.begin(); it != m_seats.end(); ++it) {
         if (it->second.player.userId == player.userId) {
             m_seats.erase(it);
@@ -539,12 +570,14 @@ void CDemoSession::TakePlayer(const GAME_PLAYER& player, bool ready, bool marked
         }
     }
     m_seats[player.seat] = Seat{player, ready, marked};
-    Report("player id=%llu name=%s seat=%ld ready=%d", static_cast<unsigned long long>(player.userId),
+    Report("player id=%llu name=%s seat=%ld ready=%d",
+           static_cast<unsigned long long>(player.userId),
            FieldText(player.name, sizeof(player.name)).c_str(), static_cast<long>(player.seat),
            ready ? 1 : 0);
 }
 
-void CDemoSession::TakeStartInfoBlob(const std::vector<uint8_t>& payload) {
+void CDemoSession::TakeStartInfoBlob(const std::vector<uint8_t>& payload)
+{
     const size_t head = sizeof(GAME_START_SELF) + sizeof(GAME_ROOM_FACTS);
     if (payload.size() < head + 4)
         return;
@@ -580,7 +613,8 @@ void CDemoSession::TakeStartInfoBlob(const std::vector<uint8_t>& payload) {
            static_cast<unsigned long>(tables), static_cast<unsigned long>(lookers));
 }
 
-void CDemoSession::Handle(uint16_t id, const std::vector<uint8_t>& payload) {
+void CDemoSession::Handle(uint16_t id, const std::vector<uint8_t>& payload)
+{
     const bool quietEcho = m_options.echo && id == GM_GAME_DATA;
     if (!quietEcho)
         Report("recv id=0x%04x len=%u", id, static_cast<unsigned>(payload.size()));
@@ -651,9 +685,7 @@ void CDemoSession::Handle(uint16_t id, const std::vector<uint8_t>& payload) {
             m_seats.swap(moved);
         }
         break;
-    case GM_TABLE_GAME_STARTED:
-        m_running = true;
-        break;
+    case GM_TABLE_GAME_STARTED: m_running = true; break;
     case GM_TABLE_GAME_ENDED:
         m_running = false;
         for (auto& seat : m_seats)
@@ -663,9 +695,7 @@ void CDemoSession::Handle(uint16_t id, const std::vector<uint8_t>& payload) {
         if (m_options.echo && Send(GM_GAME_DATA, p, static_cast<uint32_t>(n)))
             ++m_echoed;
         break;
-    case GM_GAME_START_INFO:
-        TakeStartInfoBlob(payload);
-        break;
+    case GM_GAME_START_INFO: TakeStartInfoBlob(payload); break;
     case GM_READY_REPLY:
         if (n >= 4)
             Report("ready_reply=%ld", static_cast<long>(static_cast<int32_t>(ReadU32(p))));
@@ -699,7 +729,8 @@ void CDemoSession::Handle(uint16_t id, const std::vector<uint8_t>& payload) {
             const auto* list = static_cast<const GAME_ID_LIST*>(record);
             for (uint32_t i = 0; i < list->count; ++i)
                 ids += " " + std::to_string(list->ids[i]);
-            Report("%s type=%lu ids=%s", id == GM_FRIENDS_ADDED ? "friends_added" : "friends_removed",
+            Report("%s type=%lu ids=%s",
+                   id == GM_FRIENDS_ADDED ? "friends_added" : "friends_removed",
                    static_cast<unsigned long>(list->first), ids.c_str());
         }
         FreeGameMessage(id, record);
@@ -721,8 +752,7 @@ void CDemoSession::Handle(uint16_t id, const std::vector<uint8_t>& payload) {
         if (DecodeGameMessage(id, p, static_cast<uint16_t>(n), &record) == 0) {
             const auto* names = static_cast<const GAME_ROOM_NAMES*>(record);
             m_kindName = names->kind;
-            Report("room_names room=%s server=%s kind=%s", names->room, names->server,
-                   names->kind);
+            Report("room_names room=%s server=%s kind=%s", names->room, names->server, names->kind);
             m_view->ShowTitle(m_kindName);
             FreeGameMessage(id, record);
         }
@@ -739,20 +769,20 @@ void CDemoSession::Handle(uint16_t id, const std::vector<uint8_t>& payload) {
         }
         break;
     }
-    default:
-        break;
+    default: break;
     }
     if (!quietEcho)
         ShowState();
 }
 
-void CDemoSession::ShowState() {
+void CDemoSession::ShowState()
+{
     std::string text = "房间: " + m_roomName + "\r\n桌号: " + std::to_string(m_table) +
-                       (m_running ? "  (游戏中)" : "  (未开始)") + "\r\n";
+        (m_running ? "  (游戏中)" : "  (未开始)") + "\r\n";
     for (const auto& seat : m_seats) {
         const GAME_PLAYER& p = seat.second.player;
         text += "座位 " + std::to_string(static_cast<int32_t>(seat.first)) + ": " +
-                FieldText(p.name, sizeof(p.name)) + " (" + std::to_string(p.userId) + ")";
+            FieldText(p.name, sizeof(p.name)) + " (" + std::to_string(p.userId) + ")";
         if (seat.second.ready)
             text += " 准备";
         if (seat.second.marked)

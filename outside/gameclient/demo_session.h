@@ -20,16 +20,16 @@
 // Switches that shape a run (most of them make the client misbehave on
 // purpose, for the lobby's tests).
 struct DemoOptions {
-    std::string road = "fixed";   // start handshake: "fixed", "codec" or "none"
-    std::string reportPath;       // where to write what happened (empty: nowhere)
-    bool noConnect = false;       // never connect; stay alive for `linger` ms
-    bool exitEarly = false;       // exit before connecting
-    bool badCheck = false;        // the first frame carries a wrong check
-    bool bytewise = false;        // frames go out one byte at a time
-    bool closeMidStart = false;   // close after the first handshake answer
-    bool echo = false;            // send GM_GAME_DATA back as it came
+    std::string road = "fixed";  // start handshake: "fixed", "codec" or "none"
+    std::string reportPath;      // where to write what happened (empty: nowhere)
+    bool noConnect = false;      // never connect; stay alive for `linger` ms
+    bool exitEarly = false;      // exit before connecting
+    bool badCheck = false;       // the first frame carries a wrong check
+    bool bytewise = false;       // frames go out one byte at a time
+    bool closeMidStart = false;  // close after the first handshake answer
+    bool echo = false;           // send GM_GAME_DATA back as it came
     bool quitAfterActions = false;
-    uint32_t delayMs = 0;         // wait before connecting
+    uint32_t delayMs = 0;  // wait before connecting
     uint32_t lingerMs = 10000;
     // After the handshake, in order: ready, leave, chat:TEXT, friends, addfriend:ID,
     // removefriend:ID, names, facts, wait:MS (handling what arrives), burst:N.

@@ -15,8 +15,8 @@
 namespace {
 
 enum : UINT {
-    WM_DEMO_TITLE = WM_APP + 1,   // lParam: heap std::string, freed by the window
-    WM_DEMO_TABLE = WM_APP + 2,   // lParam: heap std::string, freed by the window
+    WM_DEMO_TITLE = WM_APP + 1,  // lParam: heap std::string, freed by the window
+    WM_DEMO_TABLE = WM_APP + 2,  // lParam: heap std::string, freed by the window
     WM_DEMO_ENDED = WM_APP + 3,
 };
 
@@ -39,7 +39,8 @@ public:
     void SessionEnded() override { PostMessageA(m_hwnd, WM_DEMO_ENDED, 0, 0); }
 
 private:
-    void PostText(UINT message, const std::string& text) {
+    void PostText(UINT message, const std::string& text)
+    {
         auto* copy = new (std::nothrow) std::string(text);
         if (copy && !PostMessageA(m_hwnd, message, 0, reinterpret_cast<LPARAM>(copy)))
             delete copy;
@@ -56,13 +57,15 @@ struct App {
 
 App g_app;
 
-DWORD WINAPI SessionThread(LPVOID param) {
+DWORD WINAPI SessionThread(LPVOID param)
+{
     const int code = g_app.session->Run(static_cast<HWND>(param));
     g_app.view.SessionEnded();
     return static_cast<DWORD>(code);
 }
 
-void OnCreate(HWND hwnd) {
+void OnCreate(HWND hwnd)
+{
     auto child = [hwnd](const char* cls, const char* text, DWORD style, int x, int y, int w, int h,
                         int id) {
         return CreateWindowExA(0, cls, text, WS_CHILD | WS_VISIBLE | style, x, y, w, h, hwnd,
@@ -77,14 +80,11 @@ void OnCreate(HWND hwnd) {
     child("BUTTON", "离开", BS_PUSHBUTTON, 168, 248, 72, 24, IDC_LEAVE);
 }
 
-void OnCommand(HWND hwnd, int id) {
+void OnCommand(HWND hwnd, int id)
+{
     switch (id) {
-    case IDC_READY:
-        g_app.session->SendReady();
-        break;
-    case IDC_FRIENDS:
-        g_app.session->SendGetFriends();
-        break;
+    case IDC_READY: g_app.session->SendReady(); break;
+    case IDC_FRIENDS: g_app.session->SendGetFriends(); break;
     case IDC_CHAT: {
         char text[256] = {};
         GetWindowTextA(g_app.chatText, text, sizeof(text));
@@ -97,12 +97,12 @@ void OnCommand(HWND hwnd, int id) {
         g_app.session->Disconnect();
         DestroyWindow(hwnd);
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
-void OnText(HWND hwnd, UINT message, LPARAM lParam) {
+void OnText(HWND hwnd, UINT message, LPARAM lParam)
+{
     auto* text = reinterpret_cast<std::string*>(lParam);
     if (message == WM_DEMO_TITLE)
         SetWindowTextA(hwnd, text->c_str());
@@ -111,36 +111,27 @@ void OnText(HWND hwnd, UINT message, LPARAM lParam) {
     delete text;
 }
 
-LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
     switch (message) {
-    case WM_CREATE:
-        OnCreate(hwnd);
-        return 0;
-    case WM_COMMAND:
-        OnCommand(hwnd, LOWORD(wParam));
-        return 0;
+    case WM_CREATE: OnCreate(hwnd); return 0;
+    case WM_COMMAND: OnCommand(hwnd, LOWORD(wParam)); return 0;
     case WM_DEMO_TITLE:
-    case WM_DEMO_TABLE:
-        OnText(hwnd, message, lParam);
-        return 0;
-    case WM_DEMO_ENDED:
-        DestroyWindow(hwnd);
-        return 0;
+    case WM_DEMO_TABLE: OnText(hwnd, message, lParam); return 0;
+    case WM_DEMO_ENDED: DestroyWindow(hwnd); return 0;
     case WM_CLOSE:
         g_app.session->Disconnect();
         DestroyWindow(hwnd);
         return 0;
-    case WM_DESTROY:
-        PostQuitMessage(0);
-        return 0;
-    default:
-        return DefWindowProcA(hwnd, message, wParam, lParam);
+    case WM_DESTROY: PostQuitMessage(0); return 0;
+    default: return DefWindowProcA(hwnd, message, wParam, lParam);
     }
 }
 
 // Switches from DEMOGAME_ARGS, for starts that pass no command line (the
 // lobby starts games without one). Double quotes group words.
-std::vector<std::string> SwitchesFromEnvironment() {
+std::vector<std::string> SwitchesFromEnvironment()
+{
     std::vector<std::string> args;
     char text[2048];
     const DWORD n = GetEnvironmentVariableA("DEMOGAME_ARGS", text, sizeof(text));
@@ -169,16 +160,18 @@ std::vector<std::string> SwitchesFromEnvironment() {
 
 }  // namespace
 
-int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand)
+{
     DemoOptions options;
     std::string error;
-    std::vector<std::string> extra = __argc > 1 ? std::vector<std::string>() : SwitchesFromEnvironment();
+    std::vector<std::string> extra =
+        __argc > 1 ? std::vector<std::string>() : SwitchesFromEnvironment();
     std::vector<char*> argv(1, __argv[0]);
     for (std::string& arg : extra)
         argv.push_back(&arg[0]);
-    const bool parsed = __argc > 1 ? ParseDemoOptions(__argc, __argv, &options, &error)
-                                   : ParseDemoOptions(static_cast<int>(argv.size()), argv.data(),
-                                                      &options, &error);
+    const bool parsed = __argc > 1
+        ? ParseDemoOptions(__argc, __argv, &options, &error)
+        : ParseDemoOptions(static_cast<int>(argv.size()), argv.data(), &options, &error);
     if (!parsed) {
         MessageBoxA(nullptr, error.c_str(), "游戏", MB_OK | MB_ICONINFORMATION);
         return DEMO_EXIT_USAGE;

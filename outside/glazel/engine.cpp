@@ -41,7 +41,7 @@ const uint32_t kTextCapacity = 4096;
 struct SkinnedWindow {
     HWND window;
     std::string key;
-    int active = -1;               // caption state from WM_NCACTIVATE; -1 before the first
+    int active = -1;  // caption state from WM_NCACTIVATE; -1 before the first
 };
 
 struct Engine {
@@ -95,9 +95,11 @@ COLORREF glazel::SkinColour(HWND window, const char* name, COLORREF fallback)
     if (!g_engine || !g_engine->current)
         return fallback;
     const glazel::Theme& theme = *g_engine->current;
-    COLORREF colour = glazel::ParseColour(glazel::FindAttribute(theme.defaultAttributes, name), fallback);
+    COLORREF colour =
+        glazel::ParseColour(glazel::FindAttribute(theme.defaultAttributes, name), fallback);
     if (SkinnedWindow* skinned = FindSkinned(window))
-        colour = glazel::ParseColour(glazel::FindAttribute(SectionAttributes(&theme, skinned->key), name), colour);
+        colour = glazel::ParseColour(
+            glazel::FindAttribute(SectionAttributes(&theme, skinned->key), name), colour);
     return colour;
 }
 
@@ -110,7 +112,8 @@ void Forget(HWND window)
     if (!g_engine)
         return;
     auto& list = g_engine->windows;
-    list.erase(std::remove_if(list.begin(), list.end(), [&](const SkinnedWindow& w) { return w.window == window; }),
+    list.erase(std::remove_if(list.begin(), list.end(),
+                              [&](const SkinnedWindow& w) { return w.window == window; }),
                list.end());
     g_engine->initialisedDialogs.erase(window);
     g_engine->scrollbarWindows.erase(window);
@@ -125,7 +128,8 @@ LRESULT OnEraseBackground(HWND window, HDC dc)
     FillRect(dc, &client, background);
     DeleteObject(background);
     if (!(GetWindowLongPtrA(window, GWL_STYLE) & WS_CHILD)) {
-        HBRUSH border = CreateSolidBrush(SkinColour(window, "borderColor", GetSysColor(COLOR_WINDOWFRAME)));
+        HBRUSH border =
+            CreateSolidBrush(SkinColour(window, "borderColor", GetSysColor(COLOR_WINDOWFRAME)));
         FrameRect(dc, &client, border);
         DeleteObject(border);
     }
@@ -161,7 +165,8 @@ bool DrawsFrame(HWND window)
 
 COLORREF Blend(COLORREF a, COLORREF b)
 {
-    return RGB((GetRValue(a) + GetRValue(b)) / 2, (GetGValue(a) + GetGValue(b)) / 2, (GetBValue(a) + GetBValue(b)) / 2);
+    return RGB((GetRValue(a) + GetRValue(b)) / 2, (GetGValue(a) + GetGValue(b)) / 2,
+               (GetBValue(a) + GetBValue(b)) / 2);
 }
 
 void Fill(HDC dc, const RECT& rect, COLORREF colour)
@@ -212,7 +217,8 @@ void PaintFrame(HWND window, bool active)
     SetTextColor(dc, text);
     int captionTop = outer.top + GetSystemMetrics(SM_CYFRAME) / 2;
     RECT textRect = {client.left + 4, captionTop, client.right - 24, client.top};
-    DrawTextA(dc, title, -1, &textRect, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
+    DrawTextA(dc, title, -1, &textRect,
+              DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
     if (GetWindowLongPtrA(window, GWL_STYLE) & WS_SYSMENU) {
         RECT close = {client.right - 22, captionTop, client.right - 2, client.top};
         DrawTextA(dc, "×", -1, &close, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
@@ -356,8 +362,9 @@ void OnCallReturned(const CWPRETSTRUCT* call)
                 AskAndSkin(child);
     } else if (call->message == WM_CREATE && call->lResult != -1 && !IsDialog(window)) {
         HWND parent = GetParent(window);
-        bool waitsForDialog = parent && IsDialog(parent) && !g_engine->initialisedDialogs.count(parent) &&
-                              (GetWindowLongPtrA(window, GWL_STYLE) & WS_CHILD);
+        bool waitsForDialog = parent && IsDialog(parent) &&
+            !g_engine->initialisedDialogs.count(parent) &&
+            (GetWindowLongPtrA(window, GWL_STYLE) & WS_CHILD);
         if (!waitsForDialog)
             AskAndSkin(window);
     } else if (call->message == WM_NCDESTROY) {
@@ -395,8 +402,10 @@ HBITMAP PaintPreview(const glazel::Theme& theme)
     HGDIOBJ old = SelectObject(dc, bitmap);
     RECT all = {0, 0, 120, 90};
     RECT caption = {0, 0, 120, 18};
-    HBRUSH background = CreateSolidBrush(glazel::ParseColour(glazel::FindAttribute(theme.defaultAttributes, "bkColor"), RGB(240, 240, 240)));
-    HBRUSH border = CreateSolidBrush(glazel::ParseColour(glazel::FindAttribute(theme.defaultAttributes, "borderColor"), RGB(0, 0, 0)));
+    HBRUSH background = CreateSolidBrush(glazel::ParseColour(
+        glazel::FindAttribute(theme.defaultAttributes, "bkColor"), RGB(240, 240, 240)));
+    HBRUSH border = CreateSolidBrush(glazel::ParseColour(
+        glazel::FindAttribute(theme.defaultAttributes, "borderColor"), RGB(0, 0, 0)));
     FillRect(dc, &all, background);
     FillRect(dc, &caption, border);
     FrameRect(dc, &all, border);
@@ -419,7 +428,8 @@ void* SkinEngineCreate(void)
     g_engine->callback = g_pendingCallback;
     g_engine->context = g_pendingContext;
     g_engine->thread = GetCurrentThreadId();
-    g_engine->hook = SetWindowsHookExA(WH_CALLWNDPROCRET, &CallWndRetHook, nullptr, g_engine->thread);
+    g_engine->hook =
+        SetWindowsHookExA(WH_CALLWNDPROCRET, &CallWndRetHook, nullptr, g_engine->thread);
     return g_engine;
 }
 
@@ -465,7 +475,8 @@ BOOL SkinEngineApplyTheme(void* engine)
                 continue;
             Deliver(w.window, w.key);
             if (IsWindow(w.window))
-                RedrawWindow(w.window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+                RedrawWindow(w.window, nullptr, nullptr,
+                             RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
         }
         return TRUE;
     } catch (...) {
@@ -513,7 +524,8 @@ HWND SkinEngineCreateControl(void* object, const char* classWord, HWND parent, D
         if (!classWord || !rect)
             return nullptr;
         if (lstrcmpA(classWord, "tabctrl") == 0)
-            return glazel::CreateTabCtrl(static_cast<CSkinTabCtrl*>(object), parent, style, id, *rect);
+            return glazel::CreateTabCtrl(static_cast<CSkinTabCtrl*>(object), parent, style, id,
+                                         *rect);
         // The other control classes are not built into this engine: their
         // creation fails as an unknown class word's does.
         return nullptr;
@@ -585,7 +597,8 @@ BOOL SkinEngineLoadImage(void* imageSource, const char* name, HBITMAP* bitmap)
         it->second[0] == '\\' || it->second[0] == '/')
         return FALSE;
     std::string path = theme->folder + "\\" + it->second;
-    *bitmap = static_cast<HBITMAP>(LoadImageA(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE | LR_CREATEDIBSECTION));
+    *bitmap = static_cast<HBITMAP>(LoadImageA(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0,
+                                              LR_LOADFROMFILE | LR_CREATEDIBSECTION));
     return *bitmap != nullptr;
 }
 
@@ -603,7 +616,8 @@ BOOL SkinEngineGetThemeInfo(const char* skinXmlPath, SKIN_THEME_INFO* info)
         HBITMAP preview = nullptr;
         if (!theme.preview.empty() && theme.preview.find("..") == std::string::npos) {
             std::string path = theme.folder + "\\" + theme.preview;
-            preview = static_cast<HBITMAP>(LoadImageA(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE | LR_CREATEDIBSECTION));
+            preview = static_cast<HBITMAP>(LoadImageA(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0,
+                                                      LR_LOADFROMFILE | LR_CREATEDIBSECTION));
         }
         info->preview = preview ? preview : PaintPreview(theme);
         return TRUE;
@@ -638,7 +652,8 @@ BOOL SkinEngineEnumThemes(const char* folder, SKIN_THEME_ENTRY** entries, uint32
         std::sort(names.begin(), names.end());
         if (names.empty())
             return TRUE;
-        auto* array = static_cast<SKIN_THEME_ENTRY*>(LocalAlloc(LPTR, names.size() * sizeof(SKIN_THEME_ENTRY)));
+        auto* array = static_cast<SKIN_THEME_ENTRY*>(
+            LocalAlloc(LPTR, names.size() * sizeof(SKIN_THEME_ENTRY)));
         if (!array)
             return FALSE;
         for (size_t i = 0; i < names.size(); ++i) {

@@ -73,16 +73,16 @@ private:
 };
 
 FX_BEGIN_MESSAGE_MAP(CTabStrip, CWnd)
-    FX_ON_MESSAGE(SKIN_TCM_INSERTITEM, OnInsertItem)
-    FX_ON_MESSAGE(SKIN_TCM_GETCURSEL, OnGetCurSel)
-    FX_ON_MESSAGE(SKIN_TCM_SETCURSEL, OnSetCurSel)
-    FX_ON_MESSAGE(SKIN_TCM_GETITEMCOUNT, OnGetItemCount)
-    FX_ON_MESSAGE(SKIN_TCM_GETITEMRECT, OnGetItemRect)
-    FX_ON_MESSAGE(WM_SETFONT, OnSetFont)
-    FX_ON_MESSAGE(WM_GETFONT, OnGetFont)
-    FX_ON_WM_ERASEBKGND(OnEraseBkgnd)
-    FX_ON_WM_PAINT(OnPaint)
-    FX_ON_WM_LBUTTONDOWN(OnLButtonDown)
+FX_ON_MESSAGE(SKIN_TCM_INSERTITEM, OnInsertItem)
+FX_ON_MESSAGE(SKIN_TCM_GETCURSEL, OnGetCurSel)
+FX_ON_MESSAGE(SKIN_TCM_SETCURSEL, OnSetCurSel)
+FX_ON_MESSAGE(SKIN_TCM_GETITEMCOUNT, OnGetItemCount)
+FX_ON_MESSAGE(SKIN_TCM_GETITEMRECT, OnGetItemRect)
+FX_ON_MESSAGE(WM_SETFONT, OnSetFont)
+FX_ON_MESSAGE(WM_GETFONT, OnGetFont)
+FX_ON_WM_ERASEBKGND(OnEraseBkgnd)
+FX_ON_WM_PAINT(OnPaint)
+FX_ON_WM_LBUTTONDOWN(OnLButtonDown)
 FX_END_MESSAGE_MAP()
 
 LRESULT CTabStrip::OnInsertItem(WPARAM wParam, LPARAM lParam)
@@ -137,7 +137,8 @@ HFONT CTabStrip::Font() const
     if (parentFont)
         return parentFont;
     // A Chinese face for a parent without a font; made once, kept.
-    static HFONT fallback = CreateFontA(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, GB2312_CHARSET, 0, 0, 0, 0, "宋体");
+    static HFONT fallback =
+        CreateFontA(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, GB2312_CHARSET, 0, 0, 0, 0, "宋体");
     return fallback ? fallback : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
 }
 

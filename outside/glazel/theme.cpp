@@ -12,7 +12,10 @@ namespace {
 
 std::string Unescape(const std::string& in)
 {
-    static const struct { const char* entity; char ch; } kEntities[] = {
+    static const struct {
+        const char* entity;
+        char ch;
+    } kEntities[] = {
         {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''},
     };
     std::string out;
@@ -37,7 +40,8 @@ std::string Unescape(const std::string& in)
 
 std::string Utf8ToAnsi(const std::string& utf8)
 {
-    int wide = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+    int wide =
+        MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
     if (wide <= 0)
         return std::string();
     std::wstring w(static_cast<size_t>(wide), L'\0');
@@ -175,7 +179,8 @@ std::string FindAttribute(const std::string& list, const std::string& key)
     size_t start = 0;
     while (start <= list.size()) {
         size_t bar = list.find('|', start);
-        std::string pair = list.substr(start, bar == std::string::npos ? std::string::npos : bar - start);
+        std::string pair =
+            list.substr(start, bar == std::string::npos ? std::string::npos : bar - start);
         size_t colon = pair.find(':');
         if (colon != std::string::npos && pair.compare(0, colon, key) == 0)
             return pair.substr(colon + 1);

@@ -17,10 +17,10 @@
 namespace glazel {
 
 struct Theme {
-    std::string folder;                          // folder holding Skin.xml
-    std::string name;                            // display name
-    std::string preview;                         // preview file, relative
-    std::string defaultAttributes;               // for windows without a section
+    std::string folder;                             // folder holding Skin.xml
+    std::string name;                               // display name
+    std::string preview;                            // preview file, relative
+    std::string defaultAttributes;                  // for windows without a section
     std::map<std::string, std::string> attributes;  // key -> attribute list
     std::map<std::string, std::string> texts;       // key -> resource text
     std::map<std::string, std::string> images;      // name -> file, relative

@@ -21,8 +21,8 @@ struct Room {
     uint32_t roomId = 0;
     MRL_ROOM_EVENT_HOOK hook = nullptr;
     void* context = nullptr;
-    bool entered = true;                 // under the state lock
-    bool open = false;                   // MRL_EnterRoomEx has returned; under the lock
+    bool entered = true;                    // under the state lock
+    bool open = false;                      // MRL_EnterRoomEx has returned; under the lock
     std::atomic<bool> exitReturned{false};  // set when MRL_ExitRoom has returned
 };
 
@@ -55,21 +55,26 @@ uint32_t g_violations = 0;
 HANDLE g_wake = nullptr;
 std::once_flag g_threadOnce;
 
-uint32_t NowMs() {
+uint32_t NowMs()
+{
     LARGE_INTEGER f, c;
     QueryPerformanceFrequency(&f);
     QueryPerformanceCounter(&c);
     return static_cast<uint32_t>(c.QuadPart * 1000 / f.QuadPart);
 }
 
-void Wake() {
-    if (g_wake) SetEvent(g_wake);
+void Wake()
+{
+    if (g_wake)
+        SetEvent(g_wake);
 }
 
 // Takes the next deliverable event and commits its delivery, or returns
 // false. State lock held.
-bool CommitNextLocked(QueuedEvent& out) {
-    if (g_hold) return false;
+bool CommitNextLocked(QueuedEvent& out)
+{
+    if (g_hold)
+        return false;
     for (auto it = g_events.begin(); it != g_events.end();) {
         if (!it->room->entered) {  // the room has been left
             it = g_events.erase(it);
@@ -88,7 +93,8 @@ bool CommitNextLocked(QueuedEvent& out) {
     return false;
 }
 
-DWORD WINAPI EventThread(void*) {
+DWORD WINAPI EventThread(void*)
+{
     uint32_t lastTick = NowMs();
     for (;;) {
         WaitForSingleObject(g_wake, kWorldTickMs);
@@ -101,7 +107,8 @@ DWORD WINAPI EventThread(void*) {
                     lastTick = now;
                     TheWorld().TickLocked(EnteredRoomsLocked());
                 }
-                if (!CommitNextLocked(ev)) break;
+                if (!CommitNextLocked(ev))
+                    break;
             }
             if (!ev.payload.empty() && ev.pointerOffset + sizeof(void*) <= ev.data.size()) {
                 const void* p = ev.payload.data();
@@ -115,7 +122,8 @@ DWORD WINAPI EventThread(void*) {
                 std::lock_guard<std::mutex> lock(StateLock());
                 bool late = ev.room->exitReturned.load();
                 if (g_delivery == Delivery::Cancelled || late) {
-                    if (g_delivery != Delivery::Cancelled) ++g_violations;
+                    if (g_delivery != Delivery::Cancelled)
+                        ++g_violations;
                     g_delivery = Delivery::Idle;
                     g_deliveryRoom.reset();
                     continue;
@@ -134,24 +142,28 @@ DWORD WINAPI EventThread(void*) {
     }
 }
 
-void StartEventThread() {
+void StartEventThread()
+{
     std::call_once(g_threadOnce, [] {
         g_wake = CreateEventW(nullptr, FALSE, FALSE, nullptr);
         HANDLE thread = CreateThread(nullptr, 0, EventThread, nullptr, 0, nullptr);
-        if (thread) CloseHandle(thread);
+        if (thread)
+            CloseHandle(thread);
     });
 }
 
 }  // namespace
 
-std::mutex& StateLock() {
+std::mutex& StateLock()
+{
     static std::mutex lock;
     return lock;
 }
 
 // ---- Calls ----
 
-void Call::Begin(const char* function, const uint32_t* words, size_t count) {
+void Call::Begin(const char* function, const uint32_t* words, size_t count)
+{
     m_function = function;
     MRLT_LOG_ENTRY entry{};
     strncpy(entry.function, function, sizeof(entry.function) - 1);
@@ -177,35 +189,46 @@ void Call::Begin(const char* function, const uint32_t* words, size_t count) {
     }
 }
 
-uint32_t Call::Wait() {
-    if (m_time == 0) return 0;  // sent without waiting for the answer
+uint32_t Call::Wait()
+{
+    if (m_time == 0)
+        return 0;  // sent without waiting for the answer
     const int32_t latency = m_script.latencyMs;
     const uint32_t start = NowMs();
     for (;;) {
         uint32_t elapsed = NowMs() - start;
-        if (m_hook && !m_hook(elapsed, m_context)) return MRL_E_ABANDONED;
-        if (latency >= 0 && elapsed >= static_cast<uint32_t>(latency)) return 0;
-        if (m_time > 0 && elapsed >= static_cast<uint32_t>(m_time)) return MRL_E_TIMEOUT;
+        if (m_hook && !m_hook(elapsed, m_context))
+            return MRL_E_ABANDONED;
+        if (latency >= 0 && elapsed >= static_cast<uint32_t>(latency))
+            return 0;
+        if (m_time > 0 && elapsed >= static_cast<uint32_t>(m_time))
+            return MRL_E_TIMEOUT;
         uint32_t step = kHookPeriodMs;
-        if (latency >= 0) step = std::min(step, static_cast<uint32_t>(latency) - elapsed);
-        if (m_time > 0) step = std::min(step, static_cast<uint32_t>(m_time) - elapsed);
+        if (latency >= 0)
+            step = std::min(step, static_cast<uint32_t>(latency) - elapsed);
+        if (m_time > 0)
+            step = std::min(step, static_cast<uint32_t>(m_time) - elapsed);
         Sleep(step);
     }
 }
 
-bool Call::StillWanted() {
+bool Call::StillWanted()
+{
     return !m_hook || m_hook(0, m_context) != 0;
 }
 
-void Call::CopyScriptedOut(void* out, size_t capacity) const {
+void Call::CopyScriptedOut(void* out, size_t capacity) const
+{
     if (out && !m_script.out.empty()) {
         memcpy(out, m_script.out.data(), std::min(capacity, m_script.out.size()));
     }
 }
 
-uint32_t Call::DeliverItems(MRL_ITEM_HOOK itemHook, void* itemContext, const ItemList& items) {
+uint32_t Call::DeliverItems(MRL_ITEM_HOOK itemHook, void* itemContext, const ItemList& items)
+{
     for (size_t i = 0; i < items.size(); ++i) {
-        if (i > 0 && !StillWanted()) return MRL_E_ABANDONED;
+        if (i > 0 && !StillWanted())
+            return MRL_E_ABANDONED;
         if (itemHook && !itemHook(static_cast<uint32_t>(i), items[i].data(), itemContext)) {
             return MRL_E_ABANDONED;
         }
@@ -213,15 +236,18 @@ uint32_t Call::DeliverItems(MRL_ITEM_HOOK itemHook, void* itemContext, const Ite
     return 0;
 }
 
-uint32_t Call::Finish(uint32_t result) {
+uint32_t Call::Finish(uint32_t result)
+{
     std::lock_guard<std::mutex> lock(StateLock());
-    if (m_logIndex < g_log.size()) g_log[m_logIndex].result = result;
+    if (m_logIndex < g_log.size())
+        g_log[m_logIndex].result = result;
     return result;
 }
 
 // ---- Rooms ----
 
-uint32_t OpenRoomLink(uint32_t roomId, MRL_ROOM_EVENT_HOOK hook, void* context) {
+uint32_t OpenRoomLink(uint32_t roomId, MRL_ROOM_EVENT_HOOK hook, void* context)
+{
     StartEventThread();
     auto room = std::make_shared<Room>();
     room->roomId = roomId;
@@ -233,17 +259,21 @@ uint32_t OpenRoomLink(uint32_t roomId, MRL_ROOM_EVENT_HOOK hook, void* context) 
     return room->handle;
 }
 
-void ActivateRoomLink(uint32_t handle) {
+void ActivateRoomLink(uint32_t handle)
+{
     std::lock_guard<std::mutex> lock(StateLock());
     auto it = g_rooms.find(handle);
-    if (it != g_rooms.end()) it->second->open = true;
+    if (it != g_rooms.end())
+        it->second->open = true;
     Wake();
 }
 
-void CloseRoomLink(uint32_t handle) {
+void CloseRoomLink(uint32_t handle)
+{
     std::lock_guard<std::mutex> lock(StateLock());
     auto it = g_rooms.find(handle);
-    if (it == g_rooms.end()) return;
+    if (it == g_rooms.end())
+        return;
     std::shared_ptr<Room> room = it->second;
     room->entered = false;
     g_rooms.erase(it);
@@ -258,24 +288,30 @@ void CloseRoomLink(uint32_t handle) {
     room->exitReturned = true;
 }
 
-uint32_t RoomIdOf(uint32_t handle) {
+uint32_t RoomIdOf(uint32_t handle)
+{
     std::lock_guard<std::mutex> lock(StateLock());
     auto it = g_rooms.find(handle);
     return it == g_rooms.end() ? 0 : it->second->roomId;
 }
 
-std::vector<std::pair<uint32_t, uint32_t>> EnteredRoomsLocked() {
+std::vector<std::pair<uint32_t, uint32_t>> EnteredRoomsLocked()
+{
     std::vector<std::pair<uint32_t, uint32_t>> rooms;
-    for (const auto& r : g_rooms) rooms.emplace_back(r.first, r.second->roomId);
+    for (const auto& r : g_rooms)
+        rooms.emplace_back(r.first, r.second->roomId);
     return rooms;
 }
 
 void QueueRoomEvent(uint32_t handle, uint32_t event, Bytes data, Bytes payload,
-                    uint32_t pointerOffset, bool locked) {
+                    uint32_t pointerOffset, bool locked)
+{
     std::unique_lock<std::mutex> lock(StateLock(), std::defer_lock);
-    if (!locked) lock.lock();
+    if (!locked)
+        lock.lock();
     auto it = g_rooms.find(handle);
-    if (it == g_rooms.end()) return;  // not entered: discarded
+    if (it == g_rooms.end())
+        return;  // not entered: discarded
     QueuedEvent ev;
     ev.room = it->second;
     ev.event = event;
@@ -286,25 +322,29 @@ void QueueRoomEvent(uint32_t handle, uint32_t event, Bytes data, Bytes payload,
     Wake();
 }
 
-void HoldRoomEvents(bool hold) {
+void HoldRoomEvents(bool hold)
+{
     std::lock_guard<std::mutex> lock(StateLock());
     g_hold = hold;
     Wake();
 }
 
-uint32_t DeliveredEvents() {
+uint32_t DeliveredEvents()
+{
     std::lock_guard<std::mutex> lock(StateLock());
     return g_delivered;
 }
 
-uint32_t Violations() {
+uint32_t Violations()
+{
     std::lock_guard<std::mutex> lock(StateLock());
     return g_violations;
 }
 
 // ---- Test control ----
 
-void ResetEngine() {
+void ResetEngine()
+{
     std::lock_guard<std::mutex> lock(StateLock());
     g_scripts.clear();
     g_latencies.clear();
@@ -316,13 +356,15 @@ void ResetEngine() {
     }
     g_rooms.clear();
     g_events.clear();
-    if (g_delivery == Delivery::Committed) g_delivery = Delivery::Cancelled;
+    if (g_delivery == Delivery::Committed)
+        g_delivery = Delivery::Cancelled;
     g_hold = false;
     g_delivered = 0;
     g_violations = 0;
 }
 
-void SetLatency(const char* function, uint32_t ms) {
+void SetLatency(const char* function, uint32_t ms)
+{
     std::lock_guard<std::mutex> lock(StateLock());
     if (function) {
         g_latencies[function] = ms;
@@ -331,19 +373,23 @@ void SetLatency(const char* function, uint32_t ms) {
     }
 }
 
-void PushAnswer(const char* function, ScriptedAnswer answer) {
+void PushAnswer(const char* function, ScriptedAnswer answer)
+{
     std::lock_guard<std::mutex> lock(StateLock());
     g_scripts[function].push_back(std::move(answer));
 }
 
-uint32_t LogCount() {
+uint32_t LogCount()
+{
     std::lock_guard<std::mutex> lock(StateLock());
     return static_cast<uint32_t>(g_log.size());
 }
 
-bool LogEntry(uint32_t index, MRLT_LOG_ENTRY* entry) {
+bool LogEntry(uint32_t index, MRLT_LOG_ENTRY* entry)
+{
     std::lock_guard<std::mutex> lock(StateLock());
-    if (!entry || index >= g_log.size()) return false;
+    if (!entry || index >= g_log.size())
+        return false;
     *entry = g_log[index];
     return true;
 }

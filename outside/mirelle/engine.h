@@ -30,7 +30,8 @@ using Bytes = std::vector<uint8_t>;
 using ItemList = std::vector<Bytes>;
 
 template <class T>
-uint32_t ToWord(T value) {
+uint32_t ToWord(T value)
+{
     if constexpr (std::is_pointer_v<T> || std::is_null_pointer_v<T>) {
         return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(value));
     } else {
@@ -39,7 +40,8 @@ uint32_t ToWord(T value) {
 }
 
 template <class T>
-Bytes RecordBytes(const T& record) {
+Bytes RecordBytes(const T& record)
+{
     const uint8_t* p = reinterpret_cast<const uint8_t*>(&record);
     return Bytes(p, p + sizeof(T));
 }
@@ -49,9 +51,9 @@ Bytes RecordBytes(const T& record) {
 class Call {
 public:
     template <class... Args>
-    Call(const char* function, int32_t timeLimit, MRL_WAIT_HOOK hook, void* context,
-         Args... args)
-        : m_time(timeLimit), m_hook(hook), m_context(context) {
+    Call(const char* function, int32_t timeLimit, MRL_WAIT_HOOK hook, void* context, Args... args)
+        : m_time(timeLimit), m_hook(hook), m_context(context)
+    {
         const uint32_t words[] = {ToWord(args)..., 0};
         Begin(function, words, sizeof...(Args));
     }
@@ -91,9 +93,11 @@ private:
 // Serves a call that returns at most one out record: the scripted answer or
 // the world's (`body` runs under the state lock after the wait).
 template <class Body>
-uint32_t Serve(Call& call, void* out, size_t outSize, Body body) {
+uint32_t Serve(Call& call, void* out, size_t outSize, Body body)
+{
     uint32_t r = call.Wait();
-    if (r != 0) return call.Finish(r);
+    if (r != 0)
+        return call.Finish(r);
     if (call.Scripted()) {
         call.CopyScriptedOut(out, outSize);
         return call.Finish(call.Script().result);
@@ -107,9 +111,11 @@ uint32_t Serve(Call& call, void* out, size_t outSize, Body body) {
 
 // Serves an enumeration: `produce` fills the item list under the state lock.
 template <class Produce>
-uint32_t ServeEnum(Call& call, MRL_ITEM_HOOK itemHook, void* itemContext, Produce produce) {
+uint32_t ServeEnum(Call& call, MRL_ITEM_HOOK itemHook, void* itemContext, Produce produce)
+{
     uint32_t r = call.Wait();
-    if (r != 0) return call.Finish(r);
+    if (r != 0)
+        return call.Finish(r);
     ItemList items;
     if (call.Scripted()) {
         items = call.Script().items;

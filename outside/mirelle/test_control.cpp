@@ -12,7 +12,8 @@ void SetScriptedToken(uint32_t token);
 
 using namespace mirelle;
 
-MRLT_API MRLT_Reset(void) {
+MRLT_API MRLT_Reset(void)
+{
     ResetEngine();
     ResetExports();
     std::lock_guard<std::mutex> lock(StateLock());
@@ -20,13 +21,16 @@ MRLT_API MRLT_Reset(void) {
     return 0;
 }
 
-MRLT_API MRLT_SetLatency(const char* function, uint32_t ms) {
+MRLT_API MRLT_SetLatency(const char* function, uint32_t ms)
+{
     SetLatency(function, ms);
     return 0;
 }
 
-MRLT_API MRLT_PushAnswer(const char* function, const MRLT_ANSWER* answer) {
-    if (!function || !answer) return MRL_E_BAD_ARGUMENT;
+MRLT_API MRLT_PushAnswer(const char* function, const MRLT_ANSWER* answer)
+{
+    if (!function || !answer)
+        return MRL_E_BAD_ARGUMENT;
     ScriptedAnswer a;
     a.result = answer->result;
     a.latencyMs = answer->latencyMs;
@@ -44,19 +48,22 @@ MRLT_API MRLT_PushAnswer(const char* function, const MRLT_ANSWER* answer) {
     return 0;
 }
 
-MRLT_API MRLT_SetToken(uint32_t token) {
+MRLT_API MRLT_SetToken(uint32_t token)
+{
     SetScriptedToken(token);
     return 0;
 }
 
-MRLT_API MRLT_SetChallengeCode(uint32_t fixed, uint32_t code) {
+MRLT_API MRLT_SetChallengeCode(uint32_t fixed, uint32_t code)
+{
     std::lock_guard<std::mutex> lock(StateLock());
     TheWorld().FixChallengeCodeLocked(fixed != 0, code);
     return 0;
 }
 
 MRLT_API MRLT_PushRoomEvent(uint32_t room, uint32_t event, const void* data, uint32_t length,
-                            const void* payload, uint32_t payloadLength, uint32_t pointerOffset) {
+                            const void* payload, uint32_t payloadLength, uint32_t pointerOffset)
+{
     const uint8_t* d = static_cast<const uint8_t*>(data);
     const uint8_t* p = static_cast<const uint8_t*>(payload);
     QueueRoomEvent(room, event, d ? Bytes(d, d + length) : Bytes(),
@@ -64,35 +71,42 @@ MRLT_API MRLT_PushRoomEvent(uint32_t room, uint32_t event, const void* data, uin
     return 0;
 }
 
-MRLT_API MRLT_HoldRoomEvents(uint32_t hold) {
+MRLT_API MRLT_HoldRoomEvents(uint32_t hold)
+{
     HoldRoomEvents(hold != 0);
     return 0;
 }
 
-MRLT_API MRLT_GetDeliveredEvents(void) {
+MRLT_API MRLT_GetDeliveredEvents(void)
+{
     return DeliveredEvents();
 }
 
-MRLT_API MRLT_GetViolations(void) {
+MRLT_API MRLT_GetViolations(void)
+{
     return Violations();
 }
 
-MRLT_API MRLT_SetWorldActivity(uint32_t on) {
+MRLT_API MRLT_SetWorldActivity(uint32_t on)
+{
     std::lock_guard<std::mutex> lock(StateLock());
     TheWorld().SetActivityLocked(on != 0);
     return 0;
 }
 
-MRLT_API MRLT_StepWorld(uint32_t steps) {
+MRLT_API MRLT_StepWorld(uint32_t steps)
+{
     std::lock_guard<std::mutex> lock(StateLock());
     TheWorld().StepLocked(EnteredRoomsLocked(), steps);
     return 0;
 }
 
-MRLT_API MRLT_GetLogCount(void) {
+MRLT_API MRLT_GetLogCount(void)
+{
     return LogCount();
 }
 
-MRLT_API MRLT_GetLogEntry(uint32_t index, MRLT_LOG_ENTRY* entry) {
+MRLT_API MRLT_GetLogEntry(uint32_t index, MRLT_LOG_ENTRY* entry)
+{
     return LogEntry(index, entry) ? 1 : 0;
 }

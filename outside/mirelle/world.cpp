@@ -20,7 +20,8 @@ const char kWorldFileName[] = "mirelle_world.txt";
 
 // Winsock is started here, on first use, so that the stand-in does not rely
 // on its caller having started it.
-void StartWinsock() {
+void StartWinsock()
+{
     static std::once_flag once;
     std::call_once(once, [] {
         WSADATA data;
@@ -28,34 +29,40 @@ void StartWinsock() {
     });
 }
 
-bool ResolveIPv4(const std::string& host, uint32_t* address) {
+bool ResolveIPv4(const std::string& host, uint32_t* address)
+{
     StartWinsock();
     addrinfo hints{};
     hints.ai_family = AF_INET;
     addrinfo* result = nullptr;
-    if (getaddrinfo(host.c_str(), nullptr, &hints, &result) != 0 || !result) return false;
+    if (getaddrinfo(host.c_str(), nullptr, &hints, &result) != 0 || !result)
+        return false;
     *address = reinterpret_cast<sockaddr_in*>(result->ai_addr)->sin_addr.s_addr;
     freeaddrinfo(result);
     return true;
 }
 
 template <size_t N>
-void CopyText(char (&dst)[N], const std::string& src) {
+void CopyText(char (&dst)[N], const std::string& src)
+{
     size_t n = src.size() < N - 1 ? src.size() : N - 1;
     memcpy(dst, src.data(), n);
     dst[n] = 0;
 }
 
-bool ReadFileText(const std::string& path, std::string* text) {
+bool ReadFileText(const std::string& path, std::string* text)
+{
     std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
+    if (!in)
+        return false;
     std::ostringstream s;
     s << in.rdbuf();
     *text = s.str();
     return true;
 }
 
-std::string ProgramFolder() {
+std::string ProgramFolder()
+{
     char path[MAX_PATH] = {};
     DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
     std::string p(path, n);
@@ -63,12 +70,13 @@ std::string ProgramFolder() {
     return slash == std::string::npos ? std::string() : p.substr(0, slash + 1);
 }
 
-const char* const kChatLines[] = {"大家好！", "快点出牌吧。", "这局打得漂亮。", "再来一局？",
-                                  "网速有点慢。", "谢谢各位，下次见。"};
+const char* const kChatLines[] = {"大家好！",   "快点出牌吧。", "这局打得漂亮。",
+                                  "再来一局？", "网速有点慢。", "谢谢各位，下次见。"};
 
 }  // namespace
 
-const char* DefaultWorldText() {
+const char* DefaultWorldText()
+{
     return R"(# 内置平台
 login 127.0.0.1 6000 登录服务器一
 login 127.0.0.2 6000 登录服务器二
@@ -130,31 +138,36 @@ page logout http://127.0.0.1/bye.html
 
 // An account's profile before anything set it: its id, male, the nickname
 // as the signature.
-static void InitProfile(WorldAccount* a) {
+static void InitProfile(WorldAccount* a)
+{
     a->profile = MRL_USER_RECORD{};
     a->profile.userId = a->id;
     a->profile.flag = 1;
     CopyText(a->profile.basicText1, a->nickname);
 }
 
-bool ParseWorld(const std::string& text, WorldData* world, std::string* error) {
+bool ParseWorld(const std::string& text, WorldData* world, std::string* error)
+{
     WorldData w;
     std::istringstream lines(text);
     std::string line;
     int number = 0;
     while (std::getline(lines, line)) {
         ++number;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
         std::istringstream in(line);
         std::string type;
-        if (!(in >> type) || type[0] == '#') continue;
+        if (!(in >> type) || type[0] == '#')
+            continue;
         bool ok = false;
         if (type == "login") {
             WorldLoginServer s;
             std::string host;
             ok = static_cast<bool>(in >> host >> s.port >> s.name) && ResolveIPv4(host, &s.address);
             s.port = htons(s.port);
-            if (ok) w.loginServers.push_back(s);
+            if (ok)
+                w.loginServers.push_back(s);
         } else if (type == "account") {
             WorldAccount a;
             std::string kind;
@@ -162,26 +175,30 @@ bool ParseWorld(const std::string& text, WorldData* world, std::string* error) {
                                    a.beans);
             in >> a.verifyCode;
             a.kind = kind == "verify" ? AccountKind::Verify
-                     : kind == "refused" ? AccountKind::Refused
-                                         : AccountKind::Ok;
+                : kind == "refused"   ? AccountKind::Refused
+                                      : AccountKind::Ok;
             ok = ok && (kind == "ok" || kind == "verify" || kind == "refused");
             InitProfile(&a);
-            if (ok) w.accounts.push_back(a);
+            if (ok)
+                w.accounts.push_back(a);
         } else if (type == "category") {
             WorldCategory c;
             ok = static_cast<bool>(in >> c.id >> c.name);
-            if (ok) w.categories.push_back(c);
+            if (ok)
+                w.categories.push_back(c);
         } else if (type == "kind") {
             WorldKind k;
             ok = static_cast<bool>(in >> k.id >> k.category >> k.name >> k.program >> k.mode);
-            if (ok) w.kinds.push_back(k);
+            if (ok)
+                w.kinds.push_back(k);
         } else if (type == "server") {
             WorldServer s;
             std::string host;
             ok = static_cast<bool>(in >> s.id >> s.kind >> s.name >> host >> s.port >> s.group) &&
-                 ResolveIPv4(host, &s.address);
+                ResolveIPv4(host, &s.address);
             s.port = htons(s.port);
-            if (ok) w.servers.push_back(s);
+            if (ok)
+                w.servers.push_back(s);
         } else if (type == "room") {
             WorldRoom r;
             std::string mode;
@@ -190,20 +207,24 @@ bool ParseWorld(const std::string& text, WorldData* world, std::string* error) {
             ok = ok && (mode == "score" || mode == "beans") && r.seats > 0;
             r.scoreMode = mode == "score" ? 1 : 0;
             std::getline(in >> std::ws, r.rules);
-            if (ok) w.rooms.push_back(r);
+            if (ok)
+                w.rooms.push_back(r);
         } else if (type == "bot") {
             WorldBot b;
             ok = static_cast<bool>(in >> b.id >> b.name);
-            if (ok) w.bots.push_back(b);
+            if (ok)
+                w.bots.push_back(b);
         } else if (type == "refresh") {
             ok = static_cast<bool>(in >> w.refreshIntervalMs);
         } else if (type == "page") {
             std::string name, url;
             ok = static_cast<bool>(in >> name >> url);
-            if (ok) w.pages[name] = url;
+            if (ok)
+                w.pages[name] = url;
         }
         if (!ok) {
-            if (error) *error = "line " + std::to_string(number) + ": " + line;
+            if (error)
+                *error = "line " + std::to_string(number) + ": " + line;
             return false;
         }
     }
@@ -213,24 +234,28 @@ bool ParseWorld(const std::string& text, WorldData* world, std::string* error) {
 
 // ---- The running platform ----
 
-World& TheWorld() {
+World& TheWorld()
+{
     static World world;
     return world;
 }
 
-uint32_t World::Random() {
+uint32_t World::Random()
+{
     m_random ^= m_random << 13;
     m_random ^= m_random >> 17;
     m_random ^= m_random << 5;
     return m_random;
 }
 
-void World::ReloadLocked() {
+void World::ReloadLocked()
+{
     std::string text;
     WorldData data;
-    bool fromFile = ReadFileText(ProgramFolder() + kWorldFileName, &text) &&
-                    ParseWorld(text, &data, nullptr);
-    if (!fromFile) ParseWorld(DefaultWorldText(), &data, nullptr);
+    bool fromFile =
+        ReadFileText(ProgramFolder() + kWorldFileName, &text) && ParseWorld(text, &data, nullptr);
+    if (!fromFile)
+        ParseWorld(DefaultWorldText(), &data, nullptr);
     m_data = std::move(data);
     m_loaded = true;
     m_codeFixed = false;
@@ -239,16 +264,20 @@ void World::ReloadLocked() {
     ResetSessionLocked();
 }
 
-void World::ResetSessionLocked() {
-    if (!m_loaded) ReloadLocked();
+void World::ResetSessionLocked()
+{
+    if (!m_loaded)
+        ReloadLocked();
     m_connected = false;
     m_loggedIn = false;
     m_verifyPending = false;
     m_account = nullptr;
 }
 
-uint32_t World::ServerListLocked(MRL_SERVER_ENTRY* entries, int32_t* count) const {
-    if (!count) return MRL_E_BAD_ARGUMENT;
+uint32_t World::ServerListLocked(MRL_SERVER_ENTRY* entries, int32_t* count) const
+{
+    if (!count)
+        return MRL_E_BAD_ARGUMENT;
     size_t n = m_data.loginServers.size();
     size_t room = *count > 0 ? static_cast<size_t>(*count) : 0;
     for (size_t i = 0; i < n && i < room && entries; ++i) {
@@ -262,8 +291,10 @@ uint32_t World::ServerListLocked(MRL_SERVER_ENTRY* entries, int32_t* count) cons
     return 0;
 }
 
-uint32_t World::ConnectLocked(const MRL_HOST_PORT* host) {
-    if (!host) return MRL_E_BAD_ARGUMENT;
+uint32_t World::ConnectLocked(const MRL_HOST_PORT* host)
+{
+    if (!host)
+        return MRL_E_BAD_ARGUMENT;
     for (const auto& s : m_data.loginServers) {
         if (s.address == host->address && s.port == host->port) {
             m_connected = true;
@@ -275,34 +306,45 @@ uint32_t World::ConnectLocked(const MRL_HOST_PORT* host) {
     return MRL_E_CANNOT_CONNECT;
 }
 
-void World::DisconnectLocked() {
+void World::DisconnectLocked()
+{
     m_connected = false;
     m_loggedIn = false;
     m_verifyPending = false;
     m_account = nullptr;
 }
 
-WorldAccount* World::FindAccount(uint32_t kind, const void* user) {
-    if (!user) return nullptr;
+WorldAccount* World::FindAccount(uint32_t kind, const void* user)
+{
+    if (!user)
+        return nullptr;
     for (auto& a : m_data.accounts) {
-        if (kind == 2 && a.name == static_cast<const char*>(user)) return &a;
-        if (kind == 1 && a.id == *static_cast<const uint64_t*>(user)) return &a;
+        if (kind == 2 && a.name == static_cast<const char*>(user))
+            return &a;
+        if (kind == 1 && a.id == *static_cast<const uint64_t*>(user))
+            return &a;
     }
     return nullptr;
 }
 
-uint32_t World::LoginLocked(uint32_t kind, const void* user, const char* password) {
-    if (!m_connected) return MRL_E_NETWORK;
+uint32_t World::LoginLocked(uint32_t kind, const void* user, const char* password)
+{
+    if (!m_connected)
+        return MRL_E_NETWORK;
     WorldAccount* a = FindAccount(kind, user);
-    if (!a || !password || a->password != password) return MRL_E_BAD_LOGIN;
-    if (a->kind == AccountKind::Refused) return MRL_E_LOGIN_REFUSED;
+    if (!a || !password || a->password != password)
+        return MRL_E_BAD_LOGIN;
+    if (a->kind == AccountKind::Refused)
+        return MRL_E_LOGIN_REFUSED;
     m_account = a;
     m_loggedIn = false;
     return 0;
 }
 
-uint32_t World::HostInfoLocked(uint8_t* challenge) {
-    if (!m_connected || !m_account) return MRL_E_NETWORK;
+uint32_t World::HostInfoLocked(uint8_t* challenge)
+{
+    if (!m_connected || !m_account)
+        return MRL_E_NETWORK;
     if (m_account->kind == AccountKind::Verify) {
         const uint32_t code = m_codeFixed ? m_fixedCode : Random();
         const uint32_t request = m_account->verifyCode.empty() ? 0 : 1;
@@ -310,7 +352,8 @@ uint32_t World::HostInfoLocked(uint8_t* challenge) {
             m_challenge[i] = static_cast<uint8_t>(code >> (8 * i));
             m_challenge[4 + i] = static_cast<uint8_t>(request >> (8 * i));
         }
-        if (challenge) memcpy(challenge, m_challenge, sizeof m_challenge);
+        if (challenge)
+            memcpy(challenge, m_challenge, sizeof m_challenge);
         m_verifyPending = true;
         return MRL_E_VERIFY_IDENTITY;
     }
@@ -319,28 +362,37 @@ uint32_t World::HostInfoLocked(uint8_t* challenge) {
 }
 
 uint32_t World::SecurityInfoLocked(uint32_t kind, const void* user, const char* password,
-                                   const uint8_t* answer, const char* code) {
-    if (!m_connected || !m_account || !m_verifyPending) return MRL_E_NETWORK;
+                                   const uint8_t* answer, const char* code)
+{
+    if (!m_connected || !m_account || !m_verifyPending)
+        return MRL_E_NETWORK;
     if (FindAccount(kind, user) != m_account || !password || m_account->password != password) {
         return MRL_E_BAD_LOGIN;
     }
-    if (!answer || memcmp(answer, m_challenge, sizeof m_challenge) != 0) return MRL_E_BAD_VERIFY_CODE;
-    if (m_account->verifyCode != (code ? code : "")) return MRL_E_BAD_VERIFY_CODE;
+    if (!answer || memcmp(answer, m_challenge, sizeof m_challenge) != 0)
+        return MRL_E_BAD_VERIFY_CODE;
+    if (m_account->verifyCode != (code ? code : ""))
+        return MRL_E_BAD_VERIFY_CODE;
     m_verifyPending = false;
     m_loggedIn = true;
     return 0;
 }
 
-uint32_t World::LogoutLocked() {
-    if (!m_connected) return MRL_E_NETWORK;
+uint32_t World::LogoutLocked()
+{
+    if (!m_connected)
+        return MRL_E_NETWORK;
     m_loggedIn = false;
     m_account = nullptr;
     return 0;
 }
 
-uint32_t World::FillLoginLocked(MRL_LOGIN_RECORD* record) const {
-    if (!record) return MRL_E_BAD_ARGUMENT;
-    if (!m_loggedIn || !m_account) return MRL_E_NETWORK;
+uint32_t World::FillLoginLocked(MRL_LOGIN_RECORD* record) const
+{
+    if (!record)
+        return MRL_E_BAD_ARGUMENT;
+    if (!m_loggedIn || !m_account)
+        return MRL_E_NETWORK;
     MRL_LOGIN_RECORD r{};
     r.userId = m_account->id;
     r.loginId = m_account->id;
@@ -352,8 +404,10 @@ uint32_t World::FillLoginLocked(MRL_LOGIN_RECORD* record) const {
     return 0;
 }
 
-uint32_t World::FillSchemeLocked(MRL_SCHEME_RECORD* record) const {
-    if (!record) return MRL_E_BAD_ARGUMENT;
+uint32_t World::FillSchemeLocked(MRL_SCHEME_RECORD* record) const
+{
+    if (!record)
+        return MRL_E_BAD_ARGUMENT;
     MRL_SCHEME_RECORD s{};
     auto page = [&](const char* name) {
         auto it = m_data.pages.find(name);
@@ -370,11 +424,14 @@ uint32_t World::FillSchemeLocked(MRL_SCHEME_RECORD* record) const {
     return 0;
 }
 
-uint32_t World::FillLoginExLocked(MRL_LOGIN_RECORD_EX* record) const {
-    if (!record) return MRL_E_BAD_ARGUMENT;
+uint32_t World::FillLoginExLocked(MRL_LOGIN_RECORD_EX* record) const
+{
+    if (!record)
+        return MRL_E_BAD_ARGUMENT;
     memset(record, 0, sizeof(*record));
     uint32_t r = FillLoginLocked(&record->login);
-    if (r == 0) r = FillSchemeLocked(&record->scheme);
+    if (r == 0)
+        r = FillSchemeLocked(&record->scheme);
     if (r == 0) {
         record->publicSettings = m_account->publicSettings;
         // Bit 0: the account has no protection information (no code that
@@ -384,7 +441,8 @@ uint32_t World::FillLoginExLocked(MRL_LOGIN_RECORD_EX* record) const {
     return r;
 }
 
-int64_t World::BeansLocked() const {
+int64_t World::BeansLocked() const
+{
     return m_account ? m_account->beans : 0;
 }
 
@@ -398,69 +456,92 @@ const ByteRange kBasicPart[] = {{8, 12}, {20, 84}, {88, 120}};
 const ByteRange kExtendedPart[] = {{166, sizeof(MRL_USER_RECORD)}};
 
 template <size_t N>
-void CopyRanges(const ByteRange (&ranges)[N], const MRL_USER_RECORD& from, MRL_USER_RECORD* to) {
+void CopyRanges(const ByteRange (&ranges)[N], const MRL_USER_RECORD& from, MRL_USER_RECORD* to)
+{
     const auto* src = reinterpret_cast<const uint8_t*>(&from);
     auto* dst = reinterpret_cast<uint8_t*>(to);
-    for (const ByteRange& r : ranges) memcpy(dst + r.from, src + r.from, r.to - r.from);
+    for (const ByteRange& r : ranges)
+        memcpy(dst + r.from, src + r.from, r.to - r.from);
 }
 
 }  // namespace
 
-uint32_t World::FillUserLocked(uint32_t* partMask, MRL_USER_RECORD* record) const {
-    if (!m_loggedIn || !m_account) return MRL_E_NETWORK;
-    if (record) *record = m_account->profile;
-    if (partMask) *partMask = 3;
+uint32_t World::FillUserLocked(uint32_t* partMask, MRL_USER_RECORD* record) const
+{
+    if (!m_loggedIn || !m_account)
+        return MRL_E_NETWORK;
+    if (record)
+        *record = m_account->profile;
+    if (partMask)
+        *partMask = 3;
     return 0;
 }
 
-uint32_t World::StoreUserLocked(uint32_t partMask, const MRL_USER_RECORD* record) {
-    if (!m_loggedIn || !m_account) return MRL_E_NETWORK;
-    if (!record) return MRL_E_BAD_ARGUMENT;
-    if (partMask & 1) CopyRanges(kBasicPart, *record, &m_account->profile);
-    if (partMask & 2) CopyRanges(kExtendedPart, *record, &m_account->profile);
+uint32_t World::StoreUserLocked(uint32_t partMask, const MRL_USER_RECORD* record)
+{
+    if (!m_loggedIn || !m_account)
+        return MRL_E_NETWORK;
+    if (!record)
+        return MRL_E_BAD_ARGUMENT;
+    if (partMask & 1)
+        CopyRanges(kBasicPart, *record, &m_account->profile);
+    if (partMask & 2)
+        CopyRanges(kExtendedPart, *record, &m_account->profile);
     return 0;
 }
 
-uint32_t World::FillPublicLocked(MRL_PUBLIC_RECORD* record) const {
-    if (!m_loggedIn || !m_account) return MRL_E_NETWORK;
-    if (!record) return MRL_E_BAD_ARGUMENT;
+uint32_t World::FillPublicLocked(MRL_PUBLIC_RECORD* record) const
+{
+    if (!m_loggedIn || !m_account)
+        return MRL_E_NETWORK;
+    if (!record)
+        return MRL_E_BAD_ARGUMENT;
     *record = MRL_PUBLIC_RECORD{};
     record->userId = m_account->id;
     record->settings = m_account->publicSettings;
     return 0;
 }
 
-uint32_t World::StorePublicLocked(const MRL_PUBLIC_RECORD* record) {
-    if (!m_loggedIn || !m_account) return MRL_E_NETWORK;
-    if (!record) return MRL_E_BAD_ARGUMENT;
+uint32_t World::StorePublicLocked(const MRL_PUBLIC_RECORD* record)
+{
+    if (!m_loggedIn || !m_account)
+        return MRL_E_NETWORK;
+    if (!record)
+        return MRL_E_BAD_ARGUMENT;
     m_account->publicSettings = record->settings;
     return 0;
 }
 
-uint32_t World::StoreGameCfgLocked(const MRL_GAME_CFG_RECORD* record) {
-    if (!m_loggedIn || !m_account) return MRL_E_NETWORK;
-    if (!record) return MRL_E_BAD_ARGUMENT;
-    memcpy(m_account->sitdownPassword, record->sitdownPassword,
-           sizeof(m_account->sitdownPassword));
+uint32_t World::StoreGameCfgLocked(const MRL_GAME_CFG_RECORD* record)
+{
+    if (!m_loggedIn || !m_account)
+        return MRL_E_NETWORK;
+    if (!record)
+        return MRL_E_BAD_ARGUMENT;
+    memcpy(m_account->sitdownPassword, record->sitdownPassword, sizeof(m_account->sitdownPassword));
     m_account->sitdownPassword[sizeof(m_account->sitdownPassword) - 1] = 0;
     m_account->sameAddressLimit = record->sameAddressLimit;
     m_account->gameOption = record->option;
     return 0;
 }
 
-void World::FillEntryAnswerLocked(MRL_ROOM_ENTRY_ANSWER* answer) const {
+void World::FillEntryAnswerLocked(MRL_ROOM_ENTRY_ANSWER* answer) const
+{
     *answer = MRL_ROOM_ENTRY_ANSWER{};
-    if (!m_account) return;
+    if (!m_account)
+        return;
     memcpy(answer->sitdownPassword, m_account->sitdownPassword, sizeof(answer->sitdownPassword));
     answer->sameAddressLimit = m_account->sameAddressLimit;
     answer->option = m_account->gameOption;
 }
 
 uint32_t World::TestSitdownPasswordLocked(uint32_t roomId, uint32_t table,
-                                          MRL_SEAT_TICKET* reply) const {
+                                          MRL_SEAT_TICKET* reply) const
+{
     const auto it = std::find_if(m_data.rooms.begin(), m_data.rooms.end(),
                                  [&](const WorldRoom& r) { return r.id == roomId; });
-    if (it == m_data.rooms.end() || table >= it->tables) return MRL_E_BAD_ARGUMENT;
+    if (it == m_data.rooms.end() || table >= it->tables)
+        return MRL_E_BAD_ARGUMENT;
     // Fourth word: 1 when the table is locked by the account's password.
     if (reply)
         *reply = MRL_SEAT_TICKET{
@@ -469,11 +550,15 @@ uint32_t World::TestSitdownPasswordLocked(uint32_t roomId, uint32_t table,
 }
 
 uint32_t World::AddPlayersLocked(uint32_t clear, const MRL_PLAYER_LIST_ENTRY* entries,
-                                 uint32_t count) {
-    if (!m_loggedIn || !m_account) return MRL_E_NETWORK;
-    if (count > 0 && !entries) return MRL_E_BAD_ARGUMENT;
+                                 uint32_t count)
+{
+    if (!m_loggedIn || !m_account)
+        return MRL_E_NETWORK;
+    if (count > 0 && !entries)
+        return MRL_E_BAD_ARGUMENT;
     auto& players = m_account->players;
-    if (clear) players.clear();
+    if (clear)
+        players.clear();
     for (uint32_t i = 0; i < count; ++i) {
         bool found = false;
         for (auto& p : players) {
@@ -482,14 +567,18 @@ uint32_t World::AddPlayersLocked(uint32_t clear, const MRL_PLAYER_LIST_ENTRY* en
                 found = true;
             }
         }
-        if (!found) players.emplace_back(entries[i].playerId, entries[i].listType);
+        if (!found)
+            players.emplace_back(entries[i].playerId, entries[i].listType);
     }
     return 0;
 }
 
-uint32_t World::DeletePlayersLocked(const uint64_t* ids, uint32_t count) {
-    if (!m_loggedIn || !m_account) return MRL_E_NETWORK;
-    if (count > 0 && !ids) return MRL_E_BAD_ARGUMENT;
+uint32_t World::DeletePlayersLocked(const uint64_t* ids, uint32_t count)
+{
+    if (!m_loggedIn || !m_account)
+        return MRL_E_NETWORK;
+    if (count > 0 && !ids)
+        return MRL_E_BAD_ARGUMENT;
     auto& players = m_account->players;
     for (uint32_t i = 0; i < count; ++i) {
         for (size_t j = 0; j < players.size(); ++j) {
@@ -502,10 +591,13 @@ uint32_t World::DeletePlayersLocked(const uint64_t* ids, uint32_t count) {
     return 0;
 }
 
-uint32_t World::PlayerItemsLocked(uint32_t listType, bool detailed, ItemList& items) const {
-    if (!m_loggedIn || !m_account) return MRL_E_NETWORK;
+uint32_t World::PlayerItemsLocked(uint32_t listType, bool detailed, ItemList& items) const
+{
+    if (!m_loggedIn || !m_account)
+        return MRL_E_NETWORK;
     for (const auto& p : m_account->players) {
-        if (p.second != listType) continue;
+        if (p.second != listType)
+            continue;
         if (!detailed) {
             MRL_PLAYER_LIST_ENTRY e{};
             e.ownerId = m_account->id;
@@ -519,12 +611,14 @@ uint32_t World::PlayerItemsLocked(uint32_t listType, bool detailed, ItemList& it
         r.secondId = p.first;
         r.value1 = p.second;
         for (const auto& bot : m_data.bots) {
-            if (bot.id != p.first) continue;
+            if (bot.id != p.first)
+                continue;
             CopyText(r.name, bot.name);
             r.online = 1;
         }
         for (const auto& a : m_data.accounts) {
-            if (a.id != p.first) continue;
+            if (a.id != p.first)
+                continue;
             CopyText(r.name, a.name);
             CopyText(r.text, a.nickname);
             r.online = (m_account == &a) ? 1 : 0;
@@ -534,15 +628,20 @@ uint32_t World::PlayerItemsLocked(uint32_t listType, bool detailed, ItemList& it
     return 0;
 }
 
-uint32_t World::RegisterLocked(const MRL_REGISTER_RECORD* record, uint64_t* newId) {
-    if (!record) return MRL_E_BAD_ARGUMENT;
+uint32_t World::RegisterLocked(const MRL_REGISTER_RECORD* record, uint64_t* newId)
+{
+    if (!record)
+        return MRL_E_BAD_ARGUMENT;
     const std::string name(record->registerText1, strnlen(record->registerText1, 64));
     const std::string password(record->registerText2, strnlen(record->registerText2, 64));
-    if (name.empty() || password.empty()) return MRL_E_BAD_ARGUMENT;
+    if (name.empty() || password.empty())
+        return MRL_E_BAD_ARGUMENT;
     uint64_t id = 10000;
     for (const auto& a : m_data.accounts) {
-        if (a.name == name) return MRL_E_USER_EXISTS;
-        if (a.id >= id) id = a.id + 1;
+        if (a.name == name)
+            return MRL_E_USER_EXISTS;
+        if (a.id >= id)
+            id = a.id + 1;
     }
     WorldAccount a;
     a.name = name;
@@ -552,15 +651,19 @@ uint32_t World::RegisterLocked(const MRL_REGISTER_RECORD* record, uint64_t* newI
     InitProfile(&a);
     // The registration record carries the user record 4 bytes in.
     MRL_USER_RECORD given = record->user;
-    if (record->partMask & 1) CopyRanges(kBasicPart, given, &a.profile);
-    if (record->partMask & 2) CopyRanges(kExtendedPart, given, &a.profile);
+    if (record->partMask & 1)
+        CopyRanges(kBasicPart, given, &a.profile);
+    if (record->partMask & 2)
+        CopyRanges(kExtendedPart, given, &a.profile);
     a.profile.userId = id;
     m_data.accounts.push_back(a);
-    if (newId) *newId = id;
+    if (newId)
+        *newId = id;
     return 0;
 }
 
-void World::KindItemsLocked(ItemList& items) const {
+void World::KindItemsLocked(ItemList& items) const
+{
     for (const auto& k : m_data.kinds) {
         MRL_GAME_KIND r{};
         r.kindId = k.id;
@@ -572,9 +675,11 @@ void World::KindItemsLocked(ItemList& items) const {
     }
 }
 
-void World::ServerItemsLocked(uint32_t kindId, ItemList& items) const {
+void World::ServerItemsLocked(uint32_t kindId, ItemList& items) const
+{
     for (const auto& s : m_data.servers) {
-        if (s.kind != kindId) continue;
+        if (s.kind != kindId)
+            continue;
         MRL_GAME_SERVER r{};
         r.serverId = s.id;
         r.kindId = s.kind;
@@ -586,9 +691,11 @@ void World::ServerItemsLocked(uint32_t kindId, ItemList& items) const {
     }
 }
 
-void World::RoomItemsLocked(uint32_t serverId, ItemList& items) const {
+void World::RoomItemsLocked(uint32_t serverId, ItemList& items) const
+{
     for (const auto& w : m_data.rooms) {
-        if (w.server != serverId) continue;
+        if (w.server != serverId)
+            continue;
         MRL_GAME_ROOM r{};
         r.roomId = w.id;
         r.serverId = w.server;
@@ -602,13 +709,16 @@ void World::RoomItemsLocked(uint32_t serverId, ItemList& items) const {
     }
 }
 
-void World::RoomCountItemsLocked(ItemList& items) {
+void World::RoomCountItemsLocked(ItemList& items)
+{
     for (auto& w : m_data.rooms) {
         if (m_active) {
             int32_t drift = static_cast<int32_t>(Random() % 7) - 3;
             int64_t online = static_cast<int64_t>(w.online) + drift;
-            if (online < 0) online = 0;
-            if (online > w.capacity) online = w.capacity;
+            if (online < 0)
+                online = 0;
+            if (online > w.capacity)
+                online = w.capacity;
             w.online = static_cast<uint32_t>(online);
         }
         MRL_ROOM_COUNT c{};
@@ -625,17 +735,22 @@ void World::RoomCountItemsLocked(ItemList& items) {
     }
 }
 
-WorldRoom* World::FindRoom(uint32_t roomId) {
+WorldRoom* World::FindRoom(uint32_t roomId)
+{
     for (auto& r : m_data.rooms) {
-        if (r.id == roomId) return &r;
+        if (r.id == roomId)
+            return &r;
     }
     return nullptr;
 }
 
-uint32_t World::EnterRoomLocked(uint32_t roomId) {
+uint32_t World::EnterRoomLocked(uint32_t roomId)
+{
     WorldRoom* room = FindRoom(roomId);
-    if (!room) return MRL_E_BAD_ARGUMENT;
-    if (room->online >= room->capacity) return MRL_E_ROOM_FULL;
+    if (!room)
+        return MRL_E_BAD_ARGUMENT;
+    if (room->online >= room->capacity)
+        return MRL_E_ROOM_FULL;
     ++room->online;
     auto& present = m_present[roomId];
     if (present.empty() && !m_data.bots.empty()) {
@@ -652,12 +767,15 @@ uint32_t World::EnterRoomLocked(uint32_t roomId) {
     return 0;
 }
 
-void World::LeaveRoomLocked(uint32_t roomId) {
+void World::LeaveRoomLocked(uint32_t roomId)
+{
     WorldRoom* room = FindRoom(roomId);
-    if (room && room->online > 0) --room->online;
+    if (room && room->online > 0)
+        --room->online;
 }
 
-void World::FillBotRecord(const WorldBot& bot, const BotPlace& place, MRL_ROOM_PLAYER* p) const {
+void World::FillBotRecord(const WorldBot& bot, const BotPlace& place, MRL_ROOM_PLAYER* p) const
+{
     *p = MRL_ROOM_PLAYER{};
     p->id = bot.id;
     p->secondId = bot.id;
@@ -671,7 +789,8 @@ void World::FillBotRecord(const WorldBot& bot, const BotPlace& place, MRL_ROOM_P
     p->status = place.lookingOn ? 0 : (place.table >= 0 ? 0x1 : 0) | (place.ready ? 0x2 : 0);
 }
 
-void World::QueueSnapshotLocked(uint32_t handle, uint32_t roomId) {
+void World::QueueSnapshotLocked(uint32_t handle, uint32_t roomId)
+{
     std::vector<MRL_ROOM_PLAYER> players;
     MRL_ROOM_PLAYER own{};
     if (m_account) {
@@ -685,7 +804,8 @@ void World::QueueSnapshotLocked(uint32_t handle, uint32_t roomId) {
     players.push_back(own);
     for (const auto& entry : m_present[roomId]) {
         for (const auto& bot : m_data.bots) {
-            if (bot.id != entry.first) continue;
+            if (bot.id != entry.first)
+                continue;
             MRL_ROOM_PLAYER p;
             FillBotRecord(bot, entry.second, &p);
             players.push_back(p);
@@ -701,39 +821,49 @@ void World::QueueSnapshotLocked(uint32_t handle, uint32_t roomId) {
                    offsetof(MRL_EV_SNAPSHOT_DATA, entries), true);
 }
 
-uint32_t World::SitLocked(uint32_t roomId, uint32_t table, uint32_t seat,
-                          MRL_SEAT_TICKET* ticket) {
+uint32_t World::SitLocked(uint32_t roomId, uint32_t table, uint32_t seat, MRL_SEAT_TICKET* ticket)
+{
     WorldRoom* room = FindRoom(roomId);
-    if (!room || table >= room->tables || seat >= room->seats) return MRL_E_BAD_ARGUMENT;
+    if (!room || table >= room->tables || seat >= room->seats)
+        return MRL_E_BAD_ARGUMENT;
     for (const auto& p : m_present[roomId]) {
         if (!p.second.lookingOn && p.second.table == static_cast<int32_t>(table) &&
             p.second.seat == static_cast<int32_t>(seat)) {
             return MRL_E_BAD_ARGUMENT;
         }
     }
-    if (ticket) *ticket = MRL_SEAT_TICKET{{roomId, table, seat, Random()}};
+    if (ticket)
+        *ticket = MRL_SEAT_TICKET{{roomId, table, seat, Random()}};
     return 0;
 }
 
-void World::TickLocked(const std::vector<std::pair<uint32_t, uint32_t>>& rooms) {
-    if (!m_active || m_data.bots.empty()) return;
+void World::TickLocked(const std::vector<std::pair<uint32_t, uint32_t>>& rooms)
+{
+    if (!m_active || m_data.bots.empty())
+        return;
     for (const auto& entry : rooms) {
         // About one bot action per room every one and a half seconds.
-        if (Random() % 15 != 0) continue;
+        if (Random() % 15 != 0)
+            continue;
         StepRoomLocked(entry.first, entry.second);
     }
 }
 
-void World::StepLocked(const std::vector<std::pair<uint32_t, uint32_t>>& rooms, uint32_t steps) {
-    if (m_data.bots.empty()) return;
+void World::StepLocked(const std::vector<std::pair<uint32_t, uint32_t>>& rooms, uint32_t steps)
+{
+    if (m_data.bots.empty())
+        return;
     for (uint32_t i = 0; i < steps; ++i) {
-        for (const auto& entry : rooms) StepRoomLocked(entry.first, entry.second);
+        for (const auto& entry : rooms)
+            StepRoomLocked(entry.first, entry.second);
     }
 }
 
-void World::StepRoomLocked(uint32_t handle, uint32_t roomId) {
+void World::StepRoomLocked(uint32_t handle, uint32_t roomId)
+{
     WorldRoom* room = FindRoom(roomId);
-    if (!room) return;
+    if (!room)
+        return;
     if (Random() % 4 == 0) {
         TableActLocked(handle, room);
     } else {
@@ -744,17 +874,20 @@ void World::StepRoomLocked(uint32_t handle, uint32_t roomId) {
 namespace {
 
 template <class T>
-void QueuePlain(uint32_t handle, uint32_t event, const T& data) {
+void QueuePlain(uint32_t handle, uint32_t event, const T& data)
+{
     QueueRoomEvent(handle, event, RecordBytes(data), {}, ~0u, true);
 }
 
-bool SitsAt(const BotPlace& p, uint32_t table) {
+bool SitsAt(const BotPlace& p, uint32_t table)
+{
     return !p.lookingOn && p.table == static_cast<int32_t>(table);
 }
 
 }  // namespace
 
-void World::BotActLocked(uint32_t handle, WorldRoom* room) {
+void World::BotActLocked(uint32_t handle, WorldRoom* room)
+{
     const uint32_t roomId = room->id;
     auto& present = m_present[roomId];
     auto& playing = m_playing[roomId];
@@ -776,7 +909,8 @@ void World::BotActLocked(uint32_t handle, WorldRoom* room) {
     const bool atPlayingTable = place.table >= 0 && playing[static_cast<uint32_t>(place.table)];
     switch (Random() % 12) {
     case 0: {  // sit down at a free seat, sometimes locking the table
-        if (place.table >= 0 || room->tables == 0) break;
+        if (place.table >= 0 || room->tables == 0)
+            break;
         // Half the time at a table where somebody already sits.
         uint32_t table = Random() % room->tables;
         if (Random() % 2 == 0) {
@@ -785,14 +919,17 @@ void World::BotActLocked(uint32_t handle, WorldRoom* room) {
                     table = static_cast<uint32_t>(other.second.table);
             }
         }
-        if (playing[table]) break;
+        if (playing[table])
+            break;
         for (uint32_t seat = 0; seat < room->seats; ++seat) {
             bool taken = false;
             for (const auto& other : present) {
-                taken = taken || (SitsAt(other.second, table) &&
-                                  other.second.seat == static_cast<int32_t>(seat));
+                taken = taken ||
+                    (SitsAt(other.second, table) &&
+                     other.second.seat == static_cast<int32_t>(seat));
             }
-            if (taken) continue;
+            if (taken)
+                continue;
             place.table = static_cast<int32_t>(table);
             place.seat = static_cast<int32_t>(seat);
             MRL_EV_SEAT_DATA d{roomId, table, seat, bot.id};
@@ -828,9 +965,11 @@ void World::BotActLocked(uint32_t handle, WorldRoom* room) {
         }
         break;
     case 4: {  // look on at a seated bot
-        if (place.table >= 0) break;
+        if (place.table >= 0)
+            break;
         for (const auto& other : present) {
-            if (other.first == bot.id || other.second.table < 0 || other.second.lookingOn) continue;
+            if (other.first == bot.id || other.second.table < 0 || other.second.lookingOn)
+                continue;
             place.table = other.second.table;
             place.seat = other.second.seat;
             place.lookingOn = true;
@@ -842,7 +981,8 @@ void World::BotActLocked(uint32_t handle, WorldRoom* room) {
         break;
     }
     case 5:  // marked, and the mark ended or taken away
-        if (place.table < 0 || place.lookingOn) break;
+        if (place.table < 0 || place.lookingOn)
+            break;
         if (!place.marked) {
             place.marked = true;
             QueuePlain(handle, MRL_EV_PLAYER_MARKED, MRL_EV_PLAYER_DATA{roomId, bot.id});
@@ -853,8 +993,9 @@ void World::BotActLocked(uint32_t handle, WorldRoom* room) {
         }
         break;
     case 6: {  // calls or invites the user
-        MRL_EV_SEAT_DATA invitation{roomId, place.table < 0 ? 0u : static_cast<uint32_t>(place.table),
-                                    place.seat < 0 ? 0u : static_cast<uint32_t>(place.seat), bot.id};
+        MRL_EV_SEAT_DATA invitation{
+            roomId, place.table < 0 ? 0u : static_cast<uint32_t>(place.table),
+            place.seat < 0 ? 0u : static_cast<uint32_t>(place.seat), bot.id};
         const bool invite = place.table >= 0 && !place.lookingOn;
         MRL_EV_CALL_DATA d{bot.id, 0, invite ? 2u : 1u, nullptr};
         QueueRoomEvent(handle, MRL_EV_PLAYER_CALL, RecordBytes(d), RecordBytes(invitation),
@@ -909,7 +1050,8 @@ void World::BotActLocked(uint32_t handle, WorldRoom* room) {
 // A table's life: a game starts when two or more bots sit there ready, game
 // data and notices go to its seats while it runs, and its end brings the
 // scores and beans; a table without a game sometimes renumbers its seats.
-void World::TableActLocked(uint32_t handle, WorldRoom* room) {
+void World::TableActLocked(uint32_t handle, WorldRoom* room)
+{
     const uint32_t roomId = room->id;
     auto& present = m_present[roomId];
     auto& playing = m_playing[roomId];
@@ -918,27 +1060,32 @@ void World::TableActLocked(uint32_t handle, WorldRoom* room) {
         if (p.second.table >= 0 && !p.second.lookingOn)
             occupied.push_back(static_cast<uint32_t>(p.second.table));
     }
-    if (occupied.empty()) return;
+    if (occupied.empty())
+        return;
     const uint32_t table = occupied[Random() % occupied.size()];
     std::vector<uint64_t> sitters;
     size_t ready = 0;
     for (const auto& p : present) {
-        if (!SitsAt(p.second, table)) continue;
+        if (!SitsAt(p.second, table))
+            continue;
         sitters.push_back(p.first);
         ready += p.second.ready;
     }
-    if (sitters.empty()) return;
+    if (sitters.empty())
+        return;
     if (!playing[table]) {
         if (sitters.size() >= 2 && ready == sitters.size()) {
             playing[table] = true;
             for (auto& p : present) {
-                if (SitsAt(p.second, table)) p.second.marked = false;
+                if (SitsAt(p.second, table))
+                    p.second.marked = false;
             }
             QueuePlain(handle, MRL_EV_TABLE_GAME_STARTED, MRL_EV_TABLE_DATA{roomId, table});
         } else if (sitters.size() >= 2 && Random() % 3 == 0) {
             std::vector<MRL_SEAT_CHANGE> changes;
             for (auto& p : present) {
-                if (!SitsAt(p.second, table)) continue;
+                if (!SitsAt(p.second, table))
+                    continue;
                 p.second.seat = static_cast<int32_t>(changes.size());
                 changes.push_back(MRL_SEAT_CHANGE{static_cast<uint32_t>(p.second.seat), p.first});
             }
@@ -957,8 +1104,8 @@ void World::TableActLocked(uint32_t handle, WorldRoom* room) {
         d.roomId = roomId;
         d.table = table;
         d.length = sizeof(data);
-        QueueRoomEvent(handle, MRL_EV_GAME_DATA, RecordBytes(d),
-                       Bytes(data, data + sizeof(data)), offsetof(MRL_EV_TRANSFER_DATA, data), true);
+        QueueRoomEvent(handle, MRL_EV_GAME_DATA, RecordBytes(d), Bytes(data, data + sizeof(data)),
+                       offsetof(MRL_EV_TRANSFER_DATA, data), true);
         break;
     }
     case 1: {  // a game notice
@@ -988,23 +1135,25 @@ void World::TableActLocked(uint32_t handle, WorldRoom* room) {
             v.counter2 = i == 0 ? 1 : 0;
             v.score = i == 0 ? 2 : -1;
             deltas.push_back(v);
-            if (i != 0) taken.push_back(MRL_BEANS_TAKEN{0, sitters[i], stake});
+            if (i != 0)
+                taken.push_back(MRL_BEANS_TAKEN{0, sitters[i], stake});
         }
         for (auto& p : present) {
-            if (SitsAt(p.second, table)) p.second.ready = false;
+            if (SitsAt(p.second, table))
+                p.second.ready = false;
         }
         const uint8_t* vb = reinterpret_cast<const uint8_t*>(deltas.data());
-        QueueRoomEvent(handle, MRL_EV_VALUES_ADD,
-                       RecordBytes(MRL_EV_VALUES_DATA{roomId, nullptr,
-                                                      static_cast<uint32_t>(deltas.size())}),
-                       Bytes(vb, vb + deltas.size() * sizeof(MRL_PLAYER_VALUE_CHANGE)),
-                       offsetof(MRL_EV_VALUES_DATA, entries), true);
+        QueueRoomEvent(
+            handle, MRL_EV_VALUES_ADD,
+            RecordBytes(MRL_EV_VALUES_DATA{roomId, nullptr, static_cast<uint32_t>(deltas.size())}),
+            Bytes(vb, vb + deltas.size() * sizeof(MRL_PLAYER_VALUE_CHANGE)),
+            offsetof(MRL_EV_VALUES_DATA, entries), true);
         const uint8_t* tb = reinterpret_cast<const uint8_t*>(taken.data());
-        QueueRoomEvent(handle, MRL_EV_BEANS_TAKEN,
-                       RecordBytes(MRL_EV_BEANS_DATA{roomId, nullptr,
-                                                     static_cast<uint32_t>(taken.size())}),
-                       Bytes(tb, tb + taken.size() * sizeof(MRL_BEANS_TAKEN)),
-                       offsetof(MRL_EV_BEANS_DATA, entries), true);
+        QueueRoomEvent(
+            handle, MRL_EV_BEANS_TAKEN,
+            RecordBytes(MRL_EV_BEANS_DATA{roomId, nullptr, static_cast<uint32_t>(taken.size())}),
+            Bytes(tb, tb + taken.size() * sizeof(MRL_BEANS_TAKEN)),
+            offsetof(MRL_EV_BEANS_DATA, entries), true);
         MRL_BEANS_GIVEN given{0, sitters[0], stake * (sitters.size() - 1), 0};
         QueueRoomEvent(handle, MRL_EV_BEANS_GIVEN,
                        RecordBytes(MRL_EV_BEANS_DATA{roomId, nullptr, 1}), RecordBytes(given),

@@ -126,7 +126,8 @@ public:
     // when it was asked, else empty.
     uint32_t SecurityInfoLocked(uint32_t kind, const void* user, const char* password,
                                 const uint8_t* answer, const char* code);
-    void FixChallengeCodeLocked(bool fixed, uint32_t code) {
+    void FixChallengeCodeLocked(bool fixed, uint32_t code)
+    {
         m_codeFixed = fixed;
         m_fixedCode = code;
     }

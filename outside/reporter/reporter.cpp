@@ -17,8 +17,8 @@ const char kRecordVariable[] = "CRASH_REPORTER_RECORD";
 bool WriteRecord(const std::string& path, const char* text)
 {
     const std::string temporary = path + ".tmp";
-    HANDLE file = CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                              nullptr);
+    HANDLE file = CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return false;
     DWORD written = 0;
@@ -78,7 +78,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
     LocalFree(wide);
 
     const std::string dumpFile = SwitchValue(args, "-dmpfile");
-    std::string text = "程序 " + SwitchValue(args, "-appname") + " 意外终止，已经收集了以下信息：\r\n\r\n";
+    std::string text =
+        "程序 " + SwitchValue(args, "-appname") + " 意外终止，已经收集了以下信息：\r\n\r\n";
     text += "程序文件：" + SwitchValue(args, "-appexe") + "\r\n";
     text += "转储文件：" + dumpFile + "\r\n";
     text += "文件大小：" + FileSizeText(dumpFile) + "\r\n";

@@ -12,25 +12,26 @@
 namespace {
 
 struct Level {
-    int64_t from;       // lowest amount of the level
+    int64_t from;  // lowest amount of the level
     const char* title;
 };
 
 // Score rooms: titles by score.
 const Level kScoreLevels[] = {
-    {INT64_MIN, "负分新丁"}, {0, "新手上路"}, {100, "初窥门径"}, {500, "渐入佳境"},
-    {2000, "身经百战"}, {8000, "一代高手"}, {30000, "宗师"}, {100000, "棋牌至尊"},
+    {INT64_MIN, "负分新丁"}, {0, "新手上路"},    {100, "初窥门径"}, {500, "渐入佳境"},
+    {2000, "身经百战"},      {8000, "一代高手"}, {30000, "宗师"},   {100000, "棋牌至尊"},
 };
 // Bean rooms: titles by beans.
 const Level kBeanLevels[] = {
-    {INT64_MIN, "囊中羞涩"}, {0, "平民"}, {1000, "小康"}, {10000, "富户"},
-    {100000, "财主"}, {1000000, "富豪"}, {10000000, "巨贾"}, {100000000, "首富"},
+    {INT64_MIN, "囊中羞涩"}, {0, "平民"},       {1000, "小康"},     {10000, "富户"},
+    {100000, "财主"},        {1000000, "富豪"}, {10000000, "巨贾"}, {100000000, "首富"},
 };
 constexpr uint32_t kLevelCount = 8;
 static_assert(sizeof(kScoreLevels) / sizeof(kScoreLevels[0]) == kLevelCount, "score levels");
 static_assert(sizeof(kBeanLevels) / sizeof(kBeanLevels[0]) == kLevelCount, "bean levels");
 
-uint32_t LevelOf(const Level* table, int64_t amount) {
+uint32_t LevelOf(const Level* table, int64_t amount)
+{
     uint32_t level = 0;
     for (uint32_t i = 0; i < kLevelCount; ++i)
         if (amount >= table[i].from)
@@ -45,7 +46,8 @@ std::mutex g_iconLock;  // guards g_icons
 
 // One small round badge: the colour names the room type and level, the
 // alternate kind is drawn paler, a set attribute adds a white ring.
-HICON DrawIcon(uint32_t kind, bool attribute, bool beans, uint32_t level) {
+HICON DrawIcon(uint32_t kind, bool attribute, bool beans, uint32_t level)
+{
     BITMAPINFO bi = {};
     bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
     bi.bmiHeader.biWidth = kIconSize;
@@ -81,8 +83,8 @@ HICON DrawIcon(uint32_t kind, bool attribute, bool beans, uint32_t level) {
             uint32_t pixel = 0;
             if (d <= 15 * 15) {
                 const bool ring = attribute && d >= 11 * 11;
-                pixel = ring ? 0xFFFFFFFFu
-                             : 0xFF000000u | (uint32_t{r} << 16) | (uint32_t{g} << 8) | b;
+                pixel =
+                    ring ? 0xFFFFFFFFu : 0xFF000000u | (uint32_t{r} << 16) | (uint32_t{g} << 8) | b;
             }
             pixels[y * kIconSize + x] = pixel;
         }
@@ -97,7 +99,8 @@ HICON DrawIcon(uint32_t kind, bool attribute, bool beans, uint32_t level) {
     return icon;
 }
 
-void DestroyIcons() {
+void DestroyIcons()
+{
     std::lock_guard<std::mutex> lock(g_iconLock);
     for (auto& a : g_icons)
         for (auto& b : a)
@@ -112,9 +115,8 @@ void DestroyIcons() {
 }  // namespace
 
 // The level of an amount and its title; null for nothing to say.
-extern "C" const char* __stdcall GetLevelInfo(uint32_t* level,
-                                                                   int64_t amount,
-                                                                   uint32_t beans) {
+extern "C" const char* __stdcall GetLevelInfo(uint32_t* level, int64_t amount, uint32_t beans)
+{
     const Level* table = beans ? kBeanLevels : kScoreLevels;
     const uint32_t n = LevelOf(table, amount);
     if (level)
@@ -124,10 +126,9 @@ extern "C" const char* __stdcall GetLevelInfo(uint32_t* level,
 
 // The icon of a level: kind 0 normal, 1 alternate; 0 for another kind or a
 // level the library does not have.
-extern "C" HICON __stdcall GetGameLevelIcon(uint32_t kind,
-                                                                 uint8_t attribute,
-                                                                 uint32_t level,
-                                                                 uint32_t beanRoom) {
+extern "C" HICON __stdcall GetGameLevelIcon(uint32_t kind, uint8_t attribute, uint32_t level,
+                                            uint32_t beanRoom)
+{
     if (kind > 1 || level >= kLevelCount)
         return nullptr;
     const int a = attribute ? 1 : 0;
@@ -139,7 +140,8 @@ extern "C" HICON __stdcall GetGameLevelIcon(uint32_t kind,
     return icon;
 }
 
-BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved) {
+BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved)
+{
     // On process exit the system frees the icons itself.
     if (reason == DLL_PROCESS_DETACH && !reserved)
         DestroyIcons();

@@ -25,10 +25,10 @@
 
 namespace {
 
-LOBBY_DEFINE_GUID(kClsidDomDocument30, 0xF5078F32, 0xC551, 0x11D3, 0x89, 0xB9, 0x00, 0x00, 0xF8, 0x1F, 0xE2,
-                  0x21);
-LOBBY_DEFINE_GUID(kIidXmlDomDocument2, 0x2933BF95, 0x7B36, 0x11D2, 0xB2, 0x0E, 0x00, 0xC0, 0x4F, 0x98, 0x3E,
-                  0x60);
+LOBBY_DEFINE_GUID(kClsidDomDocument30, 0xF5078F32, 0xC551, 0x11D3, 0x89, 0xB9, 0x00, 0x00, 0xF8,
+                  0x1F, 0xE2, 0x21);
+LOBBY_DEFINE_GUID(kIidXmlDomDocument2, 0x2933BF95, 0x7B36, 0x11D2, 0xB2, 0x0E, 0x00, 0xC0, 0x4F,
+                  0x98, 0x3E, 0x60);
 
 const UINT kCodePage = 936;
 const DWORD kMoveRetryMs = 10000;
@@ -37,12 +37,12 @@ std::string ToAnsi(const std::wstring& text)
 {
     if (text.empty())
         return std::string();
-    const int size = WideCharToMultiByte(kCodePage, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0,
-                                         nullptr, nullptr);
+    const int size = WideCharToMultiByte(kCodePage, 0, text.c_str(), static_cast<int>(text.size()),
+                                         nullptr, 0, nullptr, nullptr);
     std::string result(size > 0 ? static_cast<size_t>(size) : 0, '\0');
     if (size > 0)
-        WideCharToMultiByte(kCodePage, 0, text.c_str(), static_cast<int>(text.size()), &result[0], size, nullptr,
-                            nullptr);
+        WideCharToMultiByte(kCodePage, 0, text.c_str(), static_cast<int>(text.size()), &result[0],
+                            size, nullptr, nullptr);
     return result;
 }
 
@@ -92,8 +92,9 @@ public:
     {
         if (m_path.empty())
             return;
-        HANDLE file = CreateFileW(m_path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                  OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        HANDLE file =
+            CreateFileW(m_path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                        nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file == INVALID_HANDLE_VALUE)
             return;
         const std::string line = text + "\n";
@@ -111,8 +112,8 @@ class CDocument {
 public:
     CDocument()
     {
-        if (FAILED(CoCreateInstance(kClsidDomDocument30, nullptr, CLSCTX_INPROC_SERVER, kIidXmlDomDocument2,
-                                    reinterpret_cast<void**>(&m_document))))
+        if (FAILED(CoCreateInstance(kClsidDomDocument30, nullptr, CLSCTX_INPROC_SERVER,
+                                    kIidXmlDomDocument2, reinterpret_cast<void**>(&m_document))))
             m_document = nullptr;
         if (m_document)
             m_document->put_async(VARIANT_FALSE);
@@ -129,7 +130,8 @@ public:
     {
         BSTR xml = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
         VARIANT_BOOL done = VARIANT_FALSE;
-        const bool ok = m_document && xml && SUCCEEDED(m_document->loadXML(xml, &done)) && done == VARIANT_TRUE;
+        const bool ok =
+            m_document && xml && SUCCEEDED(m_document->loadXML(xml, &done)) && done == VARIANT_TRUE;
         SysFreeString(xml);
         return ok;
     }
@@ -141,8 +143,8 @@ public:
         source.vt = VT_BSTR;
         source.bstrVal = SysAllocString(path.c_str());
         VARIANT_BOOL done = VARIANT_FALSE;
-        const bool ok = m_document && source.bstrVal && SUCCEEDED(m_document->load(source, &done)) &&
-                        done == VARIANT_TRUE;
+        const bool ok = m_document && source.bstrVal &&
+            SUCCEEDED(m_document->load(source, &done)) && done == VARIANT_TRUE;
         VariantClear(&source);
         return ok;
     }
@@ -213,9 +215,11 @@ bool MoveOnto(const std::wstring& source, const std::wstring& target)
     const DWORD start = GetTickCount();
     for (;;) {
         SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL);
-        if (MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED))
+        if (MoveFileExW(source.c_str(), target.c_str(),
+                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED))
             return true;
-        if (GetFileAttributesW(source.c_str()) == INVALID_FILE_ATTRIBUTES || GetTickCount() - start >= kMoveRetryMs)
+        if (GetFileAttributesW(source.c_str()) == INVALID_FILE_ATTRIBUTES ||
+            GetTickCount() - start >= kMoveRetryMs)
             return false;
         Sleep(100);
     }
@@ -241,7 +245,8 @@ bool ReplaceFiles(const std::wstring& pendingXml, const CRecord& record)
         for (const auto& file : group.Files({L"TFN", L"FFN"})) {
             const bool moved = !file[0].empty() && !file[1].empty() && MoveOnto(file[0], file[1]);
             allMoved = allMoved && moved;
-            record.Line("move " + ToAnsi(file[0]) + "\t" + ToAnsi(file[1]) + "\t" + (moved ? "1" : "0"));
+            record.Line("move " + ToAnsi(file[0]) + "\t" + ToAnsi(file[1]) + "\t" +
+                        (moved ? "1" : "0"));
         }
         DeleteFileW(groupPath.c_str());
         record.Line("removed " + ToAnsi(groupPath));
@@ -254,14 +259,16 @@ void Restart(const SWAPWICK_BLOCK& block, const CRecord& record)
     const std::string program(block.restartProgram);
     const std::string commandLine = "\"" + program + "\" " + block.restartCommandLine;
     const size_t slash = program.find_last_of("\\/");
-    const std::string folder = slash == std::string::npos ? std::string() : program.substr(0, slash);
+    const std::string folder =
+        slash == std::string::npos ? std::string() : program.substr(0, slash);
     std::vector<char> buffer(commandLine.begin(), commandLine.end());
     buffer.push_back('\0');
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process = {};
-    const bool started = CreateProcessA(program.c_str(), buffer.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                                        folder.empty() ? nullptr : folder.c_str(), &startup, &process) != FALSE;
+    const bool started =
+        CreateProcessA(program.c_str(), buffer.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                       folder.empty() ? nullptr : folder.c_str(), &startup, &process) != FALSE;
     if (started) {
         CloseHandle(process.hThread);
         CloseHandle(process.hProcess);
@@ -312,7 +319,8 @@ int Run()
     record.Line("xml " + Hex(text, textLength));
 
     if (!block.waitForHelper && block.resultOrHandle != 0) {
-        WaitForSingleObject(reinterpret_cast<HANDLE>(static_cast<ULONG_PTR>(block.resultOrHandle)), INFINITE);
+        WaitForSingleObject(reinterpret_cast<HANDLE>(static_cast<ULONG_PTR>(block.resultOrHandle)),
+                            INFINITE);
         record.Line("waited");
     }
     const bool allMoved = ReplaceFiles(ToWide(text, textLength), record);
@@ -326,7 +334,8 @@ int Run()
         if (present && wanted == "none") {
             record.Line("result none");
         } else {
-            const int32_t result = present ? std::atoi(wanted.c_str()) : (allMoved ? 0 : SWAPWICK_FAILED);
+            const int32_t result =
+                present ? std::atoi(wanted.c_str()) : (allMoved ? 0 : SWAPWICK_FAILED);
             shared->resultOrHandle = static_cast<uint32_t>(result);
             record.Line("result " + std::to_string(result));
         }

@@ -20,8 +20,8 @@ CapsKeyStateFn SetCapsKeyStateSource(CapsKeyStateFn source)
 }
 
 FX_BEGIN_MESSAGE_MAP(CEditEx, CEdit)
-    FX_ON_MESSAGE(WM_KEYDOWN, OnKeyDown)
-    FX_ON_MESSAGE(WM_DESTROY, OnDestroyEdit)
+FX_ON_MESSAGE(WM_KEYDOWN, OnKeyDown)
+FX_ON_MESSAGE(WM_DESTROY, OnDestroyEdit)
 FX_END_MESSAGE_MAP()
 
 CEditEx::~CEditEx()
@@ -37,8 +37,9 @@ void CEditEx::WatchParent()
     if (m_watchedParent || !m_hWnd)
         return;
     HWND parent = GetParent();
-    if (parent && ::SetWindowSubclass(parent, &CEditEx::ParentProc, reinterpret_cast<UINT_PTR>(this),
-                                      reinterpret_cast<DWORD_PTR>(this)))
+    if (parent &&
+        ::SetWindowSubclass(parent, &CEditEx::ParentProc, reinterpret_cast<UINT_PTR>(this),
+                            reinterpret_cast<DWORD_PTR>(this)))
         m_watchedParent = parent;
 }
 
@@ -47,7 +48,8 @@ void CEditEx::StopWatchingParent()
     if (!m_watchedParent)
         return;
     if (::IsWindow(m_watchedParent))
-        ::RemoveWindowSubclass(m_watchedParent, &CEditEx::ParentProc, reinterpret_cast<UINT_PTR>(this));
+        ::RemoveWindowSubclass(m_watchedParent, &CEditEx::ParentProc,
+                               reinterpret_cast<UINT_PTR>(this));
     m_watchedParent = nullptr;
 }
 
@@ -56,19 +58,13 @@ LRESULT CALLBACK CEditEx::ParentProc(HWND window, UINT msg, WPARAM wParam, LPARA
 {
     CEditEx* edit = reinterpret_cast<CEditEx*>(data);
     try {
-        if (msg == WM_COMMAND && edit && edit->m_hWnd && reinterpret_cast<HWND>(lParam) == edit->m_hWnd) {
+        if (msg == WM_COMMAND && edit && edit->m_hWnd &&
+            reinterpret_cast<HWND>(lParam) == edit->m_hWnd) {
             switch (HIWORD(wParam)) {
-            case EN_SETFOCUS:
-                edit->OnReflectedSetFocus();
-                break;
-            case EN_CHANGE:
-                edit->OnReflectedChange();
-                break;
-            case EN_KILLFOCUS:
-                edit->OnReflectedKillFocus();
-                break;
-            default:
-                break;
+            case EN_SETFOCUS: edit->OnReflectedSetFocus(); break;
+            case EN_CHANGE: edit->OnReflectedChange(); break;
+            case EN_KILLFOCUS: edit->OnReflectedKillFocus(); break;
+            default: break;
             }
         } else if (msg == WM_NCDESTROY && edit) {
             edit->StopWatchingParent();
@@ -98,8 +94,8 @@ void CEditEx::EnsureBalloon()
         return;
     FxInitCommonControls();
     CRect none(0, 0, 0, 0);
-    if (!m_balloon.CreateEx(WS_EX_TOPMOST, TOOLTIPS_CLASSA, "", WS_POPUP | TTS_BALLOON | TTS_NOPREFIX, none,
-                            m_hWnd, 0))
+    if (!m_balloon.CreateEx(WS_EX_TOPMOST, TOOLTIPS_CLASSA, "",
+                            WS_POPUP | TTS_BALLOON | TTS_NOPREFIX, none, m_hWnd, 0))
         return;
     TOOLINFOA info = {};
     info.cbSize = 44;  // the tool record without its trailing reserved field
@@ -140,8 +136,9 @@ void CEditEx::ShowCapsBalloon()
     int height = GetWindowRect().Height();
     m_balloonAt.x = caret.x;
     m_balloonAt.y = caret.y + height / 2;
-    m_balloon.SendMessage(TTM_TRACKPOSITION, 0,
-                          MAKELPARAM(static_cast<WORD>(m_balloonAt.x), static_cast<WORD>(m_balloonAt.y)));
+    m_balloon.SendMessage(
+        TTM_TRACKPOSITION, 0,
+        MAKELPARAM(static_cast<WORD>(m_balloonAt.x), static_cast<WORD>(m_balloonAt.y)));
     TrackActivate(true);
 }
 

@@ -47,8 +47,8 @@ protected:
     FX_DECLARE_MESSAGE_MAP()
 
 private:
-    static LRESULT CALLBACK ParentProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR id,
-                                       DWORD_PTR data);
+    static LRESULT CALLBACK ParentProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam,
+                                       UINT_PTR id, DWORD_PTR data);
     void WatchParent();
     void StopWatchingParent();
     void TrackActivate(bool on);

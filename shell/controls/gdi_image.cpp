@@ -90,7 +90,8 @@ CGdiImage* CGdiImage::FromFile(const char* path)
 {
     if (!path)
         return nullptr;
-    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE file =
+        CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return nullptr;
     LARGE_INTEGER size = {};
@@ -99,7 +100,8 @@ CGdiImage* CGdiImage::FromFile(const char* path)
     if (ok) {
         bytes.resize(static_cast<size_t>(size.QuadPart));
         DWORD got = 0;
-        ok = ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr) && got == bytes.size();
+        ok = ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr) &&
+            got == bytes.size();
     }
     CloseHandle(file);
     return ok ? FromMemory(bytes.data(), static_cast<uint32_t>(bytes.size())) : nullptr;
@@ -137,7 +139,8 @@ BOOL CGdiImage::Draw(CGdiImage* image, HDC dc, const POINT* at)
         UINT width = 0, height = 0;
         gp::GdipGetImageWidth(handle, &width);
         gp::GdipGetImageHeight(handle, &height);
-        status = gp::GdipDrawImageRectI(graphics, handle, at->x, at->y, static_cast<INT>(width), static_cast<INT>(height));
+        status = gp::GdipDrawImageRectI(graphics, handle, at->x, at->y, static_cast<INT>(width),
+                                        static_cast<INT>(height));
         gp::GdipDeleteGraphics(graphics);
     }
     image->image->status = status;

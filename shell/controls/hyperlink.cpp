@@ -37,16 +37,16 @@ LinkShellOpenFn SetLinkShellOpen(LinkShellOpenFn open)
 // ---- CHyperLink -----------------------------------------------------------
 
 FX_BEGIN_MESSAGE_MAP(CHyperLink, CStatic)
-    FX_ON_MESSAGE(WM_ENABLE, OnEnable)
-    FX_ON_WM_PAINT(OnPaint)
-    FX_ON_WM_MOUSEMOVE(OnMouseMove)
-    FX_ON_MESSAGE(WM_MOUSELEAVE, OnMouseLeave)
-    FX_ON_WM_TIMER(OnTimer)
-    FX_ON_WM_LBUTTONDOWN(OnLButtonDown)
-    FX_ON_WM_LBUTTONUP(OnLButtonUp)
-    FX_ON_MESSAGE(WM_LBUTTONDBLCLK, OnLButtonDblClk)
-    FX_ON_MESSAGE(WM_CAPTURECHANGED, OnCaptureChanged)
-    FX_ON_MESSAGE(WM_DRAWITEM, OnDrawItem)
+FX_ON_MESSAGE(WM_ENABLE, OnEnable)
+FX_ON_WM_PAINT(OnPaint)
+FX_ON_WM_MOUSEMOVE(OnMouseMove)
+FX_ON_MESSAGE(WM_MOUSELEAVE, OnMouseLeave)
+FX_ON_WM_TIMER(OnTimer)
+FX_ON_WM_LBUTTONDOWN(OnLButtonDown)
+FX_ON_WM_LBUTTONUP(OnLButtonUp)
+FX_ON_MESSAGE(WM_LBUTTONDBLCLK, OnLButtonDblClk)
+FX_ON_MESSAGE(WM_CAPTURECHANGED, OnCaptureChanged)
+FX_ON_MESSAGE(WM_DRAWITEM, OnDrawItem)
 FX_END_MESSAGE_MAP()
 
 CHyperLink::CHyperLink() : m_bkColour(::GetSysColor(COLOR_BTNFACE))
@@ -153,11 +153,8 @@ BOOL CHyperLink::PreTranslateMessage(MSG* msg)
         case WM_MOUSEMOVE:
         case WM_LBUTTONDOWN:
         case WM_LBUTTONUP:
-        case WM_MOUSELEAVE:
-            m_toolTip.RelayEvent(msg);
-            break;
-        default:
-            break;
+        case WM_MOUSELEAVE: m_toolTip.RelayEvent(msg); break;
+        default: break;
         }
     }
     return CStatic::PreTranslateMessage(msg);
@@ -272,7 +269,7 @@ void CHyperLink::OnLButtonUp(UINT, CPoint point)
     ClientToScreen(&screen);
     // Edges included.
     m_hover = screen.x >= m_pressedRect.left && screen.x <= m_pressedRect.right &&
-              screen.y >= m_pressedRect.top && screen.y <= m_pressedRect.bottom;
+        screen.y >= m_pressedRect.top && screen.y <= m_pressedRect.bottom;
     ::ReleaseCapture();
     Invalidate(false);
     if (m_disabled || !m_hover)
@@ -367,8 +364,8 @@ void CHyperLink::OnPaint()
 // ---- CHostWnd -------------------------------------------------------------
 
 FX_BEGIN_MESSAGE_MAP(CHostWnd, CWnd)
-    FX_ON_WM_SIZE(OnSize)
-    FX_ON_WM_ERASEBKGND(OnEraseBkgnd)
+FX_ON_WM_SIZE(OnSize)
+FX_ON_WM_ERASEBKGND(OnEraseBkgnd)
 FX_END_MESSAGE_MAP()
 
 void CHostWnd::OnSize(UINT, int cx, int cy)

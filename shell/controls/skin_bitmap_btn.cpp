@@ -4,7 +4,8 @@
 #include "shell/controls/gdi_image.h"
 #include "shell/controls/skin_button_state.h"
 
-SKIN_BTN_MOUSE_SOURCE g_skinBtnMouseSource = {&::GetCursorPos, &::GetAsyncKeyState, &::GetSystemMetrics};
+SKIN_BTN_MOUSE_SOURCE g_skinBtnMouseSource = {&::GetCursorPos, &::GetAsyncKeyState,
+                                              &::GetSystemMetrics};
 
 namespace {
 
@@ -30,8 +31,8 @@ CSkinBitmapBtn::~CSkinBitmapBtn()
     ReleaseImages();
 }
 
-BOOL CSkinBitmapBtn::Create(HWND owner, UINT id, void* normal, void* hover, void* pressed, void* disabled,
-                            COLORREF transparent, int imageKind)
+BOOL CSkinBitmapBtn::Create(HWND owner, UINT id, void* normal, void* hover, void* pressed,
+                            void* disabled, COLORREF transparent, int imageKind)
 {
     ReleaseImages();
     m_owner = owner;
@@ -45,15 +46,15 @@ BOOL CSkinBitmapBtn::Create(HWND owner, UINT id, void* normal, void* hover, void
     return TRUE;
 }
 
-BOOL CSkinBitmapBtn::CreateFromResources(HWND owner, UINT id, UINT normalId, UINT hoverId, UINT pressedId,
-                                         UINT disabledId, COLORREF transparent)
+BOOL CSkinBitmapBtn::CreateFromResources(HWND owner, UINT id, UINT normalId, UINT hoverId,
+                                         UINT pressedId, UINT disabledId, COLORREF transparent)
 {
     HINSTANCE module = FxGetResourceModule();
     auto load = [module](UINT resource) -> void* {
         return resource ? ::LoadBitmapA(module, MAKEINTRESOURCEA(resource)) : nullptr;
     };
-    return Create(owner, id, load(normalId), load(hoverId), load(pressedId), load(disabledId), transparent,
-                  IMAGE_BITMAPS);
+    return Create(owner, id, load(normalId), load(hoverId), load(pressedId), load(disabledId),
+                  transparent, IMAGE_BITMAPS);
 }
 
 void CSkinBitmapBtn::Destroy()
@@ -83,7 +84,8 @@ CSize CSkinBitmapBtn::GetImageSize() const
     CSize size;
     if (m_imageKind == IMAGE_GDIPLUS) {
         CGdiImage* image = static_cast<CGdiImage*>(m_images[0]);
-        size = CSize(static_cast<int>(CGdiImage::GetWidth(image)), static_cast<int>(CGdiImage::GetHeight(image)));
+        size = CSize(static_cast<int>(CGdiImage::GetWidth(image)),
+                     static_cast<int>(CGdiImage::GetHeight(image)));
     } else {
         size = BitmapSize(static_cast<HBITMAP>(m_images[0]));
     }
@@ -168,8 +170,9 @@ void CSkinBitmapBtn::SetFont(HFONT font)
     m_font.Attach(font);
 }
 
-void CSkinBitmapBtn::SetStretch(int mode, int fixedWidth, int leftL, int leftT, int leftR, int leftB, int midL,
-                                int midT, int midR, int midB, int rightL, int rightT, int rightR, int rightB)
+void CSkinBitmapBtn::SetStretch(int mode, int fixedWidth, int leftL, int leftT, int leftR,
+                                int leftB, int midL, int midT, int midR, int midB, int rightL,
+                                int rightT, int rightR, int rightB)
 {
     m_imageMode = mode;
     if (mode != MODE_STRETCH3)
@@ -236,14 +239,10 @@ BOOL CSkinBitmapBtn::OnMouseLeave(UINT flags, CPoint point)
 void* CSkinBitmapBtn::GetStateImage(int state) const
 {
     switch (state) {
-    case SBS_NORMAL:
-        return m_images[0];
-    case SBS_HOVER:
-        return m_images[1];
-    case SBS_PRESSED:
-        return m_images[2];
-    default:
-        return m_images[3] ? m_images[3] : m_images[0];
+    case SBS_NORMAL: return m_images[0];
+    case SBS_HOVER: return m_images[1];
+    case SBS_PRESSED: return m_images[2];
+    default: return m_images[3] ? m_images[3] : m_images[0];
     }
 }
 
@@ -281,16 +280,18 @@ void CSkinBitmapBtn::DrawBackground(HDC dc, int state)
         const int rightWidth = m_rightPart.right - m_rightPart.left;
         ::StretchBlt(dc, m_x, m_y, leftWidth, h, source, m_leftPart.left, m_leftPart.top, leftWidth,
                      m_leftPart.bottom - m_leftPart.top, SRCCOPY);
-        ::StretchBlt(dc, m_x + leftWidth, m_y, w - leftWidth - rightWidth, h, source, m_middlePart.left,
-                     m_middlePart.top, 1, m_middlePart.bottom - m_middlePart.top, SRCCOPY);
-        ::StretchBlt(dc, m_x + w - rightWidth, m_y, rightWidth, h, source, m_rightPart.left, m_rightPart.top,
-                     rightWidth, m_rightPart.bottom - m_rightPart.top, SRCCOPY);
+        ::StretchBlt(dc, m_x + leftWidth, m_y, w - leftWidth - rightWidth, h, source,
+                     m_middlePart.left, m_middlePart.top, 1, m_middlePart.bottom - m_middlePart.top,
+                     SRCCOPY);
+        ::StretchBlt(dc, m_x + w - rightWidth, m_y, rightWidth, h, source, m_rightPart.left,
+                     m_rightPart.top, rightWidth, m_rightPart.bottom - m_rightPart.top, SRCCOPY);
         return;
     }
     if (m_transparent == kNoTransparentColour)
         ::BitBlt(dc, m_x, m_y, size.cx, size.cy, source, 0, 0, SRCCOPY);
     else
-        ::TransparentBlt(dc, m_x, m_y, size.cx, size.cy, source, 0, 0, size.cx, size.cy, m_transparent);
+        ::TransparentBlt(dc, m_x, m_y, size.cx, size.cy, source, 0, 0, size.cx, size.cy,
+                         m_transparent);
 }
 
 void CSkinBitmapBtn::DrawCaption(HDC dc, int state)
@@ -301,10 +302,12 @@ void CSkinBitmapBtn::DrawCaption(HDC dc, int state)
     if (state == SBS_PRESSED)
         rect.OffsetRect(1, 1);
     int index = state >= 1 && state <= 4 ? state - 1 : 0;
-    HGDIOBJ oldFont = ::SelectObject(dc, m_font.GetSafeHandle() ? m_font.GetSafeHandle() : ::GetStockObject(DEFAULT_GUI_FONT));
+    HGDIOBJ oldFont = ::SelectObject(
+        dc, m_font.GetSafeHandle() ? m_font.GetSafeHandle() : ::GetStockObject(DEFAULT_GUI_FONT));
     COLORREF oldColour = ::SetTextColor(dc, m_captionColours[index]);
     int oldMode = ::SetBkMode(dc, TRANSPARENT);
-    ::DrawTextA(dc, m_caption, m_caption.GetLength(), &rect, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    ::DrawTextA(dc, m_caption, m_caption.GetLength(), &rect,
+                DT_CENTER | DT_VCENTER | DT_SINGLELINE);
     ::SetBkMode(dc, oldMode);
     ::SetTextColor(dc, oldColour);
     ::SelectObject(dc, oldFont);

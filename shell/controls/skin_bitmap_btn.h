@@ -29,11 +29,11 @@ public:
 
     // Takes the four images (HBITMAP or CGdiImage* by the kind; owned by the
     // button from now on; a null disabled image falls back to the normal one).
-    virtual BOOL Create(HWND owner, UINT id, void* normal, void* hover, void* pressed, void* disabled,
-                        COLORREF transparent, int imageKind);
+    virtual BOOL Create(HWND owner, UINT id, void* normal, void* hover, void* pressed,
+                        void* disabled, COLORREF transparent, int imageKind);
     // The four bitmaps from the resource module, as bitmaps.
-    virtual BOOL CreateFromResources(HWND owner, UINT id, UINT normalId, UINT hoverId, UINT pressedId,
-                                     UINT disabledId, COLORREF transparent);
+    virtual BOOL CreateFromResources(HWND owner, UINT id, UINT normalId, UINT hoverId,
+                                     UINT pressedId, UINT disabledId, COLORREF transparent);
     // Inert again, images freed; may be created anew.
     void Destroy();
     void ReleaseImages();
@@ -46,8 +46,8 @@ public:
     void SetText(CString text);
     // The button owns the font from now on.
     void SetFont(HFONT font);
-    void SetStretch(int mode, int fixedWidth, int leftL, int leftT, int leftR, int leftB, int midL, int midT,
-                    int midR, int midB, int rightL, int rightT, int rightR, int rightB);
+    void SetStretch(int mode, int fixedWidth, int leftL, int leftT, int leftR, int leftB, int midL,
+                    int midT, int midR, int midB, int rightL, int rightT, int rightR, int rightB);
 
     // 1 when the point (owner's client coordinates) is on the button.
     virtual BOOL OnLButtonDown(UINT flags, CPoint point);

@@ -31,9 +31,7 @@ SKIN_BTN_STEP SkinButtonMouseStep(const SKIN_BTN_INPUT& in)
         out.result = 1;
         switch (in.op) {
         case SBM_LBUTTONDOWN:
-        case SBM_LBUTTONDBLCLK:
-            out.state = SBS_PRESSED;
-            break;
+        case SBM_LBUTTONDBLCLK: out.state = SBS_PRESSED; break;
         case SBM_LBUTTONUP:
             out.state = SBS_HOVER;
             out.sendCommand = true;
@@ -45,8 +43,7 @@ SKIN_BTN_STEP SkinButtonMouseStep(const SKIN_BTN_INPUT& in)
                 out.holdsCapture = true;
             }
             break;
-        case SBM_MOUSELEAVE:
-            break;
+        case SBM_MOUSELEAVE: break;
         }
     }
     out.repaint = out.state != in.state;

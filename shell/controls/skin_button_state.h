@@ -20,22 +20,22 @@ enum SKIN_BTN_MOUSE {
 
 struct SKIN_BTN_INPUT {
     SKIN_BTN_MOUSE op;
-    int state;              // the state before
-    bool inert;             // no owner, disabled or hidden
-    bool onButton;          // the point lies on the button
-    bool leftButtonDown;    // the key flags hold the left button
-    bool ownerHasCapture;   // the owner window holds the mouse capture
-    bool holdsCapture;      // this button took that capture
+    int state;             // the state before
+    bool inert;            // no owner, disabled or hidden
+    bool onButton;         // the point lies on the button
+    bool leftButtonDown;   // the key flags hold the left button
+    bool ownerHasCapture;  // the owner window holds the mouse capture
+    bool holdsCapture;     // this button took that capture
 };
 
 struct SKIN_BTN_STEP {
-    int state;              // the state after
-    int result;             // what the mouse operation returns
-    bool sendCommand;       // WM_COMMAND to the owner
-    bool takeCapture;       // SetCapture(owner)
-    bool releaseCapture;    // ReleaseCapture()
-    bool holdsCapture;      // this button's capture flag after
-    bool repaint;           // the state changed
+    int state;            // the state after
+    int result;           // what the mouse operation returns
+    bool sendCommand;     // WM_COMMAND to the owner
+    bool takeCapture;     // SetCapture(owner)
+    bool releaseCapture;  // ReleaseCapture()
+    bool holdsCapture;    // this button's capture flag after
+    bool repaint;         // the state changed
 };
 
 SKIN_BTN_STEP SkinButtonMouseStep(const SKIN_BTN_INPUT& input);

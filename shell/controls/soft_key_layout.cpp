@@ -11,8 +11,8 @@ const SOFT_KEY_CHARS kDigitTable[] = {
 };
 
 const SOFT_KEY_CHARS kSymbolTable[] = {
-    {'\'', '"'}, {',', '<'}, {'.', '>'}, {'/', '?'}, {'-', '_'},
-    {'=', '+'}, {'\\', '|'}, {'[', '{'}, {']', '}'}, {';', ':'},
+    {'\'', '"'}, {',', '<'},  {'.', '>'}, {'/', '?'}, {'-', '_'},
+    {'=', '+'},  {'\\', '|'}, {'[', '{'}, {']', '}'}, {';', ':'},
 };
 
 const char kNumericPool[] = "X1234567890";
@@ -24,7 +24,8 @@ SOFT_KEY_CHARS Special(signed char code)
 
 // The table from position r to its end, then from its start to r - 1;
 // r = R mod (n - 1), so the last position never leads.
-void AppendRotated(std::vector<SOFT_KEY_CHARS>& out, const std::vector<SOFT_KEY_CHARS>& table, int randomValue)
+void AppendRotated(std::vector<SOFT_KEY_CHARS>& out, const std::vector<SOFT_KEY_CHARS>& table,
+                   int randomValue)
 {
     int n = static_cast<int>(table.size());
     int r = randomValue % (n - 1);
@@ -50,23 +51,21 @@ std::vector<SOFT_KEY_CHARS> FullLayoutRow(int row, int randomValue)
     keys.push_back(Special(SK_ROW_BREAK));
     switch (row) {
     case 0:
-        AppendRotated(keys, std::vector<SOFT_KEY_CHARS>(std::begin(kDigitTable), std::end(kDigitTable)), randomValue);
+        AppendRotated(keys,
+                      std::vector<SOFT_KEY_CHARS>(std::begin(kDigitTable), std::end(kDigitTable)),
+                      randomValue);
         keys.push_back(Special(SK_BACKSPACE));
         break;
     case 1:
         keys.push_back(Special(SK_SHIFT));
-        AppendRotated(keys, std::vector<SOFT_KEY_CHARS>(std::begin(kSymbolTable), std::end(kSymbolTable)), randomValue);
+        AppendRotated(keys,
+                      std::vector<SOFT_KEY_CHARS>(std::begin(kSymbolTable), std::end(kSymbolTable)),
+                      randomValue);
         keys.push_back(Special(SK_CAPS));
         break;
-    case 2:
-        AppendRotated(keys, Letters('a', 'm'), randomValue);
-        break;
-    case 3:
-        AppendRotated(keys, Letters('n', 'z'), randomValue);
-        break;
-    default:
-        keys.clear();
-        break;
+    case 2: AppendRotated(keys, Letters('a', 'm'), randomValue); break;
+    case 3: AppendRotated(keys, Letters('n', 'z'), randomValue); break;
+    default: keys.clear(); break;
     }
     return keys;
 }
@@ -146,15 +145,10 @@ signed char SoftKeyCharToSend(SOFT_KEY_CHARS key, bool shift, bool caps)
 const char* SoftKeySpecialText(signed char code)
 {
     switch (code) {
-    case SK_CAPS:
-        return "Caps";
-    case SK_SHIFT:
-        return "Shift";
-    case SK_BACKSPACE:
-        return "退格";
-    case SK_RESET:
-        return "重置";
-    default:
-        return "#ERR#";
+    case SK_CAPS: return "Caps";
+    case SK_SHIFT: return "Shift";
+    case SK_BACKSPACE: return "退格";
+    case SK_RESET: return "重置";
+    default: return "#ERR#";
     }
 }

@@ -98,13 +98,15 @@ void CSoftKey::Draw(HDC dc, bool shiftOn, bool capsOn) const
     if (IsRowBreak())
         return;
     bool special = m_ch == 0;
-    bool latched = special && ((shiftOn && m_shifted == SK_SHIFT) || (capsOn && m_shifted == SK_CAPS));
+    bool latched =
+        special && ((shiftOn && m_shifted == SK_SHIFT) || (capsOn && m_shifted == SK_CAPS));
     HBITMAP image = m_images[latched ? STATE_PRESSED : m_state];
     if (image) {
         HDC source = CreateCompatibleDC(dc);
         if (source) {
             HGDIOBJ old = SelectObject(source, image);
-            BitBlt(dc, m_rect.left, m_rect.top, m_rect.Width(), m_rect.Height(), source, 0, 0, SRCCOPY);
+            BitBlt(dc, m_rect.left, m_rect.top, m_rect.Width(), m_rect.Height(), source, 0, 0,
+                   SRCCOPY);
             SelectObject(source, old);
             DeleteDC(source);
         }
@@ -180,15 +182,15 @@ void CSoftKey::OnMouseLeave()
 // ---- CSoftKeyWnd ----------------------------------------------------------
 
 FX_BEGIN_MESSAGE_MAP(CSoftKeyWnd, CWnd)
-    FX_ON_WM_CREATE(OnCreate)
-    FX_ON_WM_DESTROY(OnDestroy)
-    FX_ON_MESSAGE(WM_NCCALCSIZE, OnNcCalcSize)
-    FX_ON_WM_PAINT(OnPaint)
-    FX_ON_WM_MOUSEMOVE(OnMouseMove)
-    FX_ON_WM_LBUTTONDOWN(OnLButtonDown)
-    FX_ON_WM_LBUTTONUP(OnLButtonUp)
-    FX_ON_MESSAGE(WM_MOUSELEAVE, OnMouseLeave)
-    FX_ON_MESSAGE(WM_SOFTKEY_PRESSED, OnSoftKeyPressed)
+FX_ON_WM_CREATE(OnCreate)
+FX_ON_WM_DESTROY(OnDestroy)
+FX_ON_MESSAGE(WM_NCCALCSIZE, OnNcCalcSize)
+FX_ON_WM_PAINT(OnPaint)
+FX_ON_WM_MOUSEMOVE(OnMouseMove)
+FX_ON_WM_LBUTTONDOWN(OnLButtonDown)
+FX_ON_WM_LBUTTONUP(OnLButtonUp)
+FX_ON_MESSAGE(WM_MOUSELEAVE, OnMouseLeave)
+FX_ON_MESSAGE(WM_SOFTKEY_PRESSED, OnSoftKeyPressed)
 FX_END_MESSAGE_MAP()
 
 CSoftKeyWnd::CSoftKeyWnd() = default;
@@ -216,8 +218,8 @@ bool CSoftKeyWnd::Create(HWND owner)
     if (owner)
         ::ClientToScreen(owner, &origin);
     CRect rect(origin.x, origin.y, origin.x + 450, origin.y + 150);
-    return CreateEx(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, kSoftKeyClass, "", WS_POPUP | WS_CLIPSIBLINGS, rect,
-                    nullptr, 0);
+    return CreateEx(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, kSoftKeyClass, "", WS_POPUP | WS_CLIPSIBLINGS,
+                    rect, nullptr, 0);
 }
 
 void CSoftKeyWnd::PlaceAt(int x, int bottomY)
@@ -225,7 +227,8 @@ void CSoftKeyWnd::PlaceAt(int x, int bottomY)
     if (m_placed || !m_hWnd)
         return;
     m_placed = true;
-    SetWindowPos(nullptr, x, bottomY - m_areaHeight, m_areaWidth, m_areaHeight, SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(nullptr, x, bottomY - m_areaHeight, m_areaWidth, m_areaHeight,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void CSoftKeyWnd::CalcLayout()
@@ -354,19 +357,14 @@ LRESULT CSoftKeyWnd::OnSoftKeyPressed(WPARAM wParam, LPARAM lParam)
         return 0;
     }
     switch (key->GetShifted()) {
-    case SK_CAPS:
-        m_caps = !m_caps;
-        break;
-    case SK_SHIFT:
-        m_shift = !m_shift;
-        break;
+    case SK_CAPS: m_caps = !m_caps; break;
+    case SK_SHIFT: m_shift = !m_shift; break;
     case SK_BACKSPACE:
     case SK_RESET:
         if (m_target)
             ::SendMessageA(m_target, WM_SOFTKEY_CHAR, static_cast<WPARAM>(key->GetShifted()), 0);
         break;
-    default:
-        break;
+    default: break;
     }
     Invalidate(true);
     return 0;
@@ -395,8 +393,8 @@ BOOL CSoftKeyWnd::OnSkinQuery(int kind, HWND window, CString& text, BOOL* skinIt
 
 void CSoftKeyWnd::ApplySkinAttributes(const CString& text)
 {
-    static const char* const kGroupNames[IMG_GROUPS] = {"bmpLetter", "bmpLock", "bmpShift", "bmpBackspace",
-                                                        "bmpReset"};
+    static const char* const kGroupNames[IMG_GROUPS] = {"bmpLetter", "bmpLock", "bmpShift",
+                                                        "bmpBackspace", "bmpReset"};
     HBITMAP fresh[IMG_GROUPS][3] = {};
     HBITMAP background = nullptr;
     bool backgroundNamed = false;

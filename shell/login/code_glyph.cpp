@@ -25,8 +25,8 @@ uint32_t TimeStampLow()
 // A COLORREF (0x00BBGGRR) as a 32-bit DIB pixel (0x00RRGGBB).
 uint32_t DibPixel(COLORREF colour)
 {
-    return static_cast<uint32_t>(GetRValue(colour)) << 16 | static_cast<uint32_t>(GetGValue(colour)) << 8 |
-           GetBValue(colour);
+    return static_cast<uint32_t>(GetRValue(colour)) << 16 |
+        static_cast<uint32_t>(GetGValue(colour)) << 8 | GetBValue(colour);
 }
 
 // A memory context holding a bottom-up 32-bit DIB section of w x h.
@@ -43,7 +43,8 @@ public:
         info.bmiHeader.biCompression = BI_RGB;
         m_dc = CreateCompatibleDC(compatible);
         void* bits = nullptr;
-        m_bitmap = m_dc ? CreateDIBSection(m_dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0) : nullptr;
+        m_bitmap =
+            m_dc ? CreateDIBSection(m_dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0) : nullptr;
         m_bits = static_cast<uint32_t*>(bits);
         if (m_bitmap)
             m_old = SelectObject(m_dc, m_bitmap);
@@ -112,8 +113,9 @@ void CCodeGlyph::Generate(int w, int h)
         dot.y = CodeRandom() % h;
     }
     DeleteObject();
-    Attach(CreateFontA(m_height, 0, m_angle, 0, FW_NORMAL, FALSE, FALSE, FALSE, 0, OUT_DEFAULT_PRECIS,
-                       CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, "宋体"));
+    Attach(CreateFontA(m_height, 0, m_angle, 0, FW_NORMAL, FALSE, FALSE, FALSE, 0,
+                       OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH,
+                       "宋体"));
 }
 
 int CCodeGlyph::Draw(HDC dc, int x, int y, int w, int h, COLORREF background, BOOL regenerate)
@@ -136,8 +138,8 @@ int CCodeGlyph::Draw(HDC dc, int x, int y, int w, int h, COLORREF background, BO
     return m_width;
 }
 
-void CCodeGlyph::Warp(HDC dc, int x, int y, int w, int h, COLORREF background, COLORREF colour, double amplitude,
-                      double phase)
+void CCodeGlyph::Warp(HDC dc, int x, int y, int w, int h, COLORREF background, COLORREF colour,
+                      double amplitude, double phase)
 {
     if (w <= 0 || h <= 0)
         return;

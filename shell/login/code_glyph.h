@@ -34,8 +34,8 @@ public:
     // stored one (w is then ignored). Returns the cell width used.
     int Draw(HDC dc, int x, int y, int w, int h, COLORREF background, BOOL regenerate);
     // The sine shift of the cell's rows and its noise dots.
-    void Warp(HDC dc, int x, int y, int w, int h, COLORREF background, COLORREF colour, double amplitude,
-              double phase);
+    void Warp(HDC dc, int x, int y, int w, int h, COLORREF background, COLORREF colour,
+              double amplitude, double phase);
 
     int GetHeight() const { return m_height; }
     int GetAngle() const { return m_angle; }

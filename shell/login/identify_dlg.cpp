@@ -29,26 +29,25 @@ const int kPictureMinHeight = 29;
 uint32_t ReadWord(const uint8_t* bytes)
 {
     return static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
-           static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
+        static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
 }
 
 }  // namespace
 
 FX_BEGIN_MESSAGE_MAP(CIdentifyDlg, CDialog)
-    FX_ON_WM_CREATE(OnCreate)
-    FX_ON_WM_DESTROY(OnDestroy)
-    FX_ON_WM_PAINT(OnPaint)
-    FX_ON_WM_MOVE(OnMove)
-    FX_ON_WM_WINDOWPOSCHANGING(OnWindowPosChanging)
-    FX_ON_MESSAGE(WM_SOFTKEY_CHAR, OnSoftKeyChar)
-    FX_ON_CONTROL(EN_SETFOCUS, IDC_IDENTIFY_NUMBER, OnIdentitySetFocus)
-    FX_ON_CONTROL(EN_SETFOCUS, IDC_IDENTIFY_CODE, OnCodeSetFocus)
-    FX_ON_BN_CLICKED(IDC_IDENTIFY_REFRESH, RefreshPicture)
+FX_ON_WM_CREATE(OnCreate)
+FX_ON_WM_DESTROY(OnDestroy)
+FX_ON_WM_PAINT(OnPaint)
+FX_ON_WM_MOVE(OnMove)
+FX_ON_WM_WINDOWPOSCHANGING(OnWindowPosChanging)
+FX_ON_MESSAGE(WM_SOFTKEY_CHAR, OnSoftKeyChar)
+FX_ON_CONTROL(EN_SETFOCUS, IDC_IDENTIFY_NUMBER, OnIdentitySetFocus)
+FX_ON_CONTROL(EN_SETFOCUS, IDC_IDENTIFY_CODE, OnCodeSetFocus)
+FX_ON_BN_CLICKED(IDC_IDENTIFY_REFRESH, RefreshPicture)
 FX_END_MESSAGE_MAP()
 
 CIdentifyDlg::CIdentifyDlg(HWND parent) : CDialog(IDD_IDENTIFY, parent)
-{
-}
+{ }
 
 CIdentifyDlg::~CIdentifyDlg()
 {
@@ -152,7 +151,8 @@ void CIdentifyDlg::OnOK()
         unsigned char typed = i < m_code.GetLength() ? static_cast<unsigned char>(m_code[i]) : 0;
         unsigned char shown = static_cast<unsigned char>(GetCodeChar(i));
         if (typed == 0 || std::tolower(typed) != std::tolower(shown)) {
-            ShowLobbyMessage(m_hWnd, {"验证码输入有误，请重试。", 0, MB_ICONINFORMATION, kLobbyCaption});
+            ShowLobbyMessage(m_hWnd,
+                             {"验证码输入有误，请重试。", 0, MB_ICONINFORMATION, kLobbyCaption});
             return;
         }
     }
@@ -192,7 +192,8 @@ void CIdentifyDlg::OnMove(int, int)
     if (!::GetWindow(m_hWnd, GW_OWNER) || !m_keyboard.m_hWnd)
         return;
     CRect anchor = KeyboardAnchor();
-    m_keyboard.SetWindowPos(nullptr, anchor.left, anchor.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    m_keyboard.SetWindowPos(nullptr, anchor.left, anchor.top, 0, 0,
+                            SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void CIdentifyDlg::OnWindowPosChanging(WINDOWPOS*)
@@ -208,8 +209,9 @@ LRESULT CIdentifyDlg::OnSoftKeyChar(WPARAM wParam, LPARAM lParam)
     // wParam 0 with a character, or Backspace / Reset with lParam 0, and
     // the dialog has no controls with those two ids.
     bool character = wParam == 0 && static_cast<char>(lParam) != '\0';
-    bool special = (wParam == static_cast<WPARAM>(SK_BACKSPACE) || wParam == static_cast<WPARAM>(SK_RESET)) &&
-                   lParam == 0 && !GetDlgItem(static_cast<int>(wParam));
+    bool special =
+        (wParam == static_cast<WPARAM>(SK_BACKSPACE) || wParam == static_cast<WPARAM>(SK_RESET)) &&
+        lParam == 0 && !GetDlgItem(static_cast<int>(wParam));
     if (!character && !special)
         return Default();
     size_t length = std::strlen(m_identity);
@@ -262,12 +264,14 @@ void CIdentifyDlg::OnPaint()
         GetObjectA(m_banner, sizeof info, &info);
         HDC source = CreateCompatibleDC(dc);
         HGDIOBJ old = SelectObject(source, m_banner);
-        BitBlt(dc, m_bannerRect.left, m_bannerRect.top, std::min<int>(m_bannerRect.Width(), info.bmWidth),
+        BitBlt(dc, m_bannerRect.left, m_bannerRect.top,
+               std::min<int>(m_bannerRect.Width(), info.bmWidth),
                std::min<int>(m_bannerRect.Height(), info.bmHeight), source, 0, 0, SRCCOPY);
         SelectObject(source, old);
         DeleteDC(source);
     }
-    CRect top(m_separatorRect.left, m_separatorRect.top, m_separatorRect.right, m_separatorRect.top + 1);
+    CRect top(m_separatorRect.left, m_separatorRect.top, m_separatorRect.right,
+              m_separatorRect.top + 1);
     dc.FillSolidRect(top, m_topLine);
     CRect bottom(top.left, top.top + 1, top.right, top.bottom + 1);
     dc.FillSolidRect(bottom, m_bottomLine);

@@ -42,7 +42,8 @@ int MapProxyType(int type)
     }
 }
 
-CLoginDlg::CLoginDlg(HWND parent) : CDialog(IDD_LOGIN, parent) {}
+CLoginDlg::CLoginDlg(HWND parent) : CDialog(IDD_LOGIN, parent)
+{ }
 
 CLoginDlg::~CLoginDlg()
 {
@@ -51,19 +52,19 @@ CLoginDlg::~CLoginDlg()
 }
 
 FX_BEGIN_MESSAGE_MAP(CLoginDlg, CDialog)
-    FX_ON_WM_PAINT(OnPaint)
-    FX_ON_WM_QUERYDRAGICON(OnQueryDragIcon)
-    FX_ON_WM_NCPAINT(OnNcPaint)
-    FX_ON_WM_DESTROY(OnDestroy)
-    FX_ON_WM_MOVE(OnMove)
-    FX_ON_WM_WINDOWPOSCHANGING(OnWindowPosChanging)
-    FX_ON_BN_CLICKED(IDC_LOGIN_ADVANCED, OnAdvanced)
-    FX_ON_BN_CLICKED(IDC_LOGIN_OK, OnLoginClicked)
-    FX_ON_BN_CLICKED(IDC_LOGIN_EXIT, OnExit)
-    FX_ON_CBN_SELENDOK(IDC_LOGIN_PROXY_TYPE, OnProxyTypeSelected)
-    FX_ON_MESSAGE(WM_LOBBY_EVENT, OnLobbyEvent)
-    FX_ON_MESSAGE(WM_LOGIN_AUTOLOGIN, OnAutoLogin)
-    FX_ON_MESSAGE(WM_LOGIN_STYLE_APPLY, OnLoginStyleApply)
+FX_ON_WM_PAINT(OnPaint)
+FX_ON_WM_QUERYDRAGICON(OnQueryDragIcon)
+FX_ON_WM_NCPAINT(OnNcPaint)
+FX_ON_WM_DESTROY(OnDestroy)
+FX_ON_WM_MOVE(OnMove)
+FX_ON_WM_WINDOWPOSCHANGING(OnWindowPosChanging)
+FX_ON_BN_CLICKED(IDC_LOGIN_ADVANCED, OnAdvanced)
+FX_ON_BN_CLICKED(IDC_LOGIN_OK, OnLoginClicked)
+FX_ON_BN_CLICKED(IDC_LOGIN_EXIT, OnExit)
+FX_ON_CBN_SELENDOK(IDC_LOGIN_PROXY_TYPE, OnProxyTypeSelected)
+FX_ON_MESSAGE(WM_LOBBY_EVENT, OnLobbyEvent)
+FX_ON_MESSAGE(WM_LOGIN_AUTOLOGIN, OnAutoLogin)
+FX_ON_MESSAGE(WM_LOGIN_STYLE_APPLY, OnLoginStyleApply)
 FX_END_MESSAGE_MAP()
 
 CString CLoginDlg::GetExeDir()
@@ -135,7 +136,8 @@ BOOL CLoginDlg::OnInitDialog()
     // 4. Advert pane.
     m_advert = new CSkinHtmlView;
     m_advert->SetNoScroll(1);
-    m_advert->Create(WS_CHILD | WS_VISIBLE | WS_BORDER, CRect(0, 0, 10, 10), m_hWnd, IDC_LOGIN_ADVERT);
+    m_advert->Create(WS_CHILD | WS_VISIBLE | WS_BORDER, CRect(0, 0, 10, 10), m_hWnd,
+                     IDC_LOGIN_ADVERT);
     m_advert->Navigate("about:blank");
 
     // 5. Account page, its client area at 7, 135.
@@ -144,7 +146,8 @@ BOOL CLoginDlg::OnInitDialog()
     CRect pageRect = m_page.GetWindowRect();
     CPoint pageClient(0, 0);
     m_page.ClientToScreen(&pageClient);
-    m_page.SetWindowPos(nullptr, 7 - (pageClient.x - pageRect.left), 135 - (pageClient.y - pageRect.top), 0, 0,
+    m_page.SetWindowPos(nullptr, 7 - (pageClient.x - pageRect.left),
+                        135 - (pageClient.y - pageRect.top), 0, 0,
                         SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     // A modeless page is not shown by a modal loop of its own.
     m_page.ShowWindow(SW_SHOWNA);
@@ -154,9 +157,10 @@ BOOL CLoginDlg::OnInitDialog()
     m_styleTab = new CSkinTabCtrl;
     RECT tabRect = {11, 114, 194, 136};
     HWND tab = engine && engine->SkinEngineCreateControl
-                   ? engine->SkinEngineCreateControl(m_styleTab, "tabctrl", m_hWnd, WS_CHILD | WS_VISIBLE | kStyleTabBits,
-                                                     IDC_LOGIN_STYLE_TAB, &tabRect, nullptr)
-                   : nullptr;
+        ? engine->SkinEngineCreateControl(m_styleTab, "tabctrl", m_hWnd,
+                                          WS_CHILD | WS_VISIBLE | kStyleTabBits,
+                                          IDC_LOGIN_STYLE_TAB, &tabRect, nullptr)
+        : nullptr;
     if (!tab) {
         delete m_styleTab;
         m_styleTab = nullptr;
@@ -432,7 +436,8 @@ void CLoginDlg::OnRegister()
     std::vector<LOGIN_ENTRY_HOST> entries = m_settings.ReadEntryHosts();
     std::vector<HOST_PORT> hosts(entries.size());
     for (size_t i = 0; i < entries.size(); ++i) {
-        hosts[i].address = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(entries[i].host.GetString()));
+        hosts[i].address =
+            static_cast<uint32_t>(reinterpret_cast<uintptr_t>(entries[i].host.GetString()));
         hosts[i].port = entries[i].port;
     }
     // The registration's proxy.
@@ -447,7 +452,8 @@ void CLoginDlg::OnRegister()
         proxy.type = static_cast<uint32_t>(index - 1);
         host = m_proxyServerText.str();
         user = m_proxyUserText.str();
-        password = m_proxyPasswordText == kPasswordPlaceholder ? GetSavedProxyPassword().str() : m_proxyPasswordText.str();
+        password = m_proxyPasswordText == kPasswordPlaceholder ? GetSavedProxyPassword().str()
+                                                               : m_proxyPasswordText.str();
         proxy.host = host.c_str();
         proxy.port = static_cast<uint16_t>(std::atoi(m_proxyPortText));
         proxy.user = user.c_str();
@@ -456,7 +462,8 @@ void CLoginDlg::OnRegister()
     }
 
     CRegistDlg wizard(m_hWnd);
-    wizard.SetConnectInfo(hosts.empty() ? nullptr : hosts.data(), static_cast<uint32_t>(hosts.size()), proxyArg);
+    wizard.SetConnectInfo(hosts.empty() ? nullptr : hosts.data(),
+                          static_cast<uint32_t>(hosts.size()), proxyArg);
     INT_PTR result = wizard.DoModal();
     if (result == IDCANCEL)
         return;
@@ -470,11 +477,12 @@ void CLoginDlg::OnRegister()
     if (GetLoginStyle() == 1)
         account.Format("%I64d", loginId);
     else
-        account = CString(record.userName, static_cast<int>(strnlen(record.userName, sizeof record.userName)));
+        account = CString(record.userName,
+                          static_cast<int>(strnlen(record.userName, sizeof record.userName)));
     m_page.m_account.SetWindowText(account);
     m_page.m_remember.SetCheck(BST_UNCHECKED);
-    m_page.m_password.SetWindowText(
-        CString(record.password, static_cast<int>(strnlen(record.password, sizeof record.password))));
+    m_page.m_password.SetWindowText(CString(
+        record.password, static_cast<int>(strnlen(record.password, sizeof record.password))));
     SecureZeroMemory(&record, sizeof record);
     OnLogin();
 }

@@ -46,7 +46,6 @@ enum UPDATE_CHECK_OUTCOME {
 
 class CLoginDlg : public CDialog, public CSkinChangeListener, public CLoginTabOwner {
 public:
-
     explicit CLoginDlg(HWND parent = nullptr);
     ~CLoginDlg() override;
 

@@ -57,8 +57,9 @@ TIME_FIELDS ParseTimeText(const std::string& text)
 
 bool FieldsValid(const TIME_FIELDS& f)
 {
-    return f.year >= 1985 && f.month >= 1 && f.month <= 12 && f.day >= 1 && f.day <= 31 && f.hour >= 0 &&
-           f.hour <= 23 && f.minute >= 0 && f.minute <= 59 && f.second >= 0 && f.second <= 59;
+    return f.year >= 1985 && f.month >= 1 && f.month <= 12 && f.day >= 1 && f.day <= 31 &&
+        f.hour >= 0 && f.hour <= 23 && f.minute >= 0 && f.minute <= 59 && f.second >= 0 &&
+        f.second <= 59;
 }
 
 time_t LocalTime(const TIME_FIELDS& f, int isDst)
@@ -108,7 +109,8 @@ struct CLoginDlg::LoginBuffers {
     {
         SecureZeroMemory(proxyPassword, sizeof proxyPassword);
         if (!password.IsEmpty())
-            SecureZeroMemory(password.GetBuffer(password.GetLength()), static_cast<size_t>(password.GetLength()));
+            SecureZeroMemory(password.GetBuffer(password.GetLength()),
+                             static_cast<size_t>(password.GetLength()));
     }
 };
 
@@ -202,7 +204,8 @@ void CLoginDlg::OnLogin()
     if (!LogoutCurrent())
         return;
     // 4.
-    if (m_page.m_account.GetWindowTextLength() == 0 || m_page.m_password.GetWindowTextLength() == 0) {
+    if (m_page.m_account.GetWindowTextLength() == 0 ||
+        m_page.m_password.GetWindowTextLength() == 0) {
         ReportEmptyInput();
         return;
     }
@@ -244,7 +247,8 @@ void CLoginDlg::OnLogin()
     LOGIN_PASSWORD_RESULT resolved =
         m_settings.ResolvePassword(buffers->account, GetLoginStyle(), typed, buffers->password);
     if (!typed.IsEmpty())
-        SecureZeroMemory(typed.GetBuffer(typed.GetLength()), static_cast<size_t>(typed.GetLength()));
+        SecureZeroMemory(typed.GetBuffer(typed.GetLength()),
+                         static_cast<size_t>(typed.GetLength()));
     if (resolved == LOGIN_PASSWORD_REFUSED) {
         ReportEmptyInput();
         BackToIdle();
@@ -354,17 +358,23 @@ bool CLoginDlg::PrepareServerList(LoginBuffers& buffers)
     if (lastText.IsEmpty())
         m_settings.WriteLastRefresh(FormatTime(buffers.now).c_str());
     TIME_FIELDS last = ParseTimeText(lastText.str());
-    if (last.month < 1 || last.month > 12) last.month = 1;
-    if (last.day < 1 || last.day > 31) last.day = 1;
-    if (last.hour < 0 || last.hour > 23) last.hour = 1;
-    if (last.minute < 0 || last.minute > 59) last.minute = 1;
-    if (last.second < 0 || last.second > 59) last.second = 1;
-    if (last.year < 1985) last.year = 1985;
+    if (last.month < 1 || last.month > 12)
+        last.month = 1;
+    if (last.day < 1 || last.day > 31)
+        last.day = 1;
+    if (last.hour < 0 || last.hour > 23)
+        last.hour = 1;
+    if (last.minute < 0 || last.minute > 59)
+        last.minute = 1;
+    if (last.second < 0 || last.second > 59)
+        last.second = 1;
+    if (last.year < 1985)
+        last.year = 1985;
     time_t lastRefresh = LocalTime(last, 1);
 
     buffers.fresh = publish > buffers.now ||
-                    !(lastRefresh > buffers.now - static_cast<time_t>(interval) * 24 * 60 * 60) ||
-                    !m_settings.HasServerCache();
+        !(lastRefresh > buffers.now - static_cast<time_t>(interval) * 24 * 60 * 60) ||
+        !m_settings.HasServerCache();
     buffers.servers.assign(LOGIN_SERVER_CAPACITY, SERVER_ADDR{});
     if (buffers.fresh) {
         buffers.serverCount = LOGIN_SERVER_CAPACITY;
@@ -384,7 +394,8 @@ void CLoginDlg::ReadEntryHosts(LoginBuffers& buffers) const
     buffers.hosts.resize(entries.size());
     for (size_t i = 0; i < entries.size(); ++i) {
         buffers.hostTexts[i] = entries[i].host.str();
-        buffers.hosts[i].address = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(buffers.hostTexts[i].c_str()));
+        buffers.hosts[i].address =
+            static_cast<uint32_t>(reinterpret_cast<uintptr_t>(buffers.hostTexts[i].c_str()));
         buffers.hosts[i].port = entries[i].port;
     }
 }
@@ -508,15 +519,9 @@ LRESULT CLoginDlg::OnLobbyEvent(WPARAM wParam, LPARAM lParam)
     if (cancelling)
         return 0;
     switch (code) {
-    case LOGIN_STEP_SERVER_LIST:
-        SetCaption("正在获取服务器列表...");
-        return 1;
-    case LOGIN_STEP_CONNECT:
-        SetCaption("正在建立连接...");
-        return 1;
-    case LOGIN_STEP_LOGIN:
-        SetCaption("正在登录...");
-        return 1;
+    case LOGIN_STEP_SERVER_LIST: SetCaption("正在获取服务器列表..."); return 1;
+    case LOGIN_STEP_CONNECT: SetCaption("正在建立连接..."); return 1;
+    case LOGIN_STEP_LOGIN: SetCaption("正在登录..."); return 1;
     case LOGIN_STEP_VERIFY: {
         SetCaption("正在验证身份...");
         m_verifyAnswerWanted = 1;
@@ -539,9 +544,7 @@ LRESULT CLoginDlg::OnLobbyEvent(WPARAM wParam, LPARAM lParam)
         SetCaption("");
         m_verifyAnswerWanted = 0;
         return 1;
-    default:
-        SetCaption("");
-        return 1;
+    default: SetCaption(""); return 1;
     }
 }
 

@@ -282,9 +282,12 @@ void CLoginSettings::SaveLoginSettings(const LOGIN_SAVE_INPUT& input)
     int proxyIndex = input.proxy.index;
     m_config.WriteInt(kProxyInfo, "SupplyStyle", &proxyIndex, 0);
     if (proxyIndex == LOGIN_PROXY_HTTP || proxyIndex == LOGIN_PROXY_SOCKS5) {
-        m_config.WriteString(kProxyInfo, "SupplyServer", CutWholeChars(input.proxy.server, LOGIN_TEXT_LIMIT), 0);
-        m_config.WriteString(kProxyInfo, "SupplyPort", CutWholeChars(input.proxy.port, LOGIN_TEXT_LIMIT), 0);
-        m_config.WriteString(kProxyInfo, "SupplyUser", CutWholeChars(input.proxy.user, LOGIN_TEXT_LIMIT), 0);
+        m_config.WriteString(kProxyInfo, "SupplyServer",
+                             CutWholeChars(input.proxy.server, LOGIN_TEXT_LIMIT), 0);
+        m_config.WriteString(kProxyInfo, "SupplyPort",
+                             CutWholeChars(input.proxy.port, LOGIN_TEXT_LIMIT), 0);
+        m_config.WriteString(kProxyInfo, "SupplyUser",
+                             CutWholeChars(input.proxy.user, LOGIN_TEXT_LIMIT), 0);
         if (input.proxy.password != kPasswordPlaceholder) {
             CString stored;
             if (input.proxy.password.GetLength() <= LOGIN_PROXY_PASSWORD_LIMIT)
@@ -320,7 +323,8 @@ void CLoginSettings::ClearRecords(const char* text, int style)
         WriteUserKey(m_accounts);
 }
 
-LOGIN_PASSWORD_RESULT CLoginSettings::ResolvePassword(const char* account, int style, const char* fieldText,
+LOGIN_PASSWORD_RESULT CLoginSettings::ResolvePassword(const char* account, int style,
+                                                      const char* fieldText,
                                                       CString& password) const
 {
     password.Empty();
@@ -434,7 +438,8 @@ void CLoginSettings::WriteServerCache(const SERVER_ADDR* list, int count, const 
     for (int n = 1; n <= count; ++n) {
         const SERVER_ADDR& entry = list[n - 1];
         CString address;
-        address.Format("%08x,%d", static_cast<unsigned int>(entry.address), static_cast<int>(entry.port));
+        address.Format("%08x,%d", static_cast<unsigned int>(entry.address),
+                       static_cast<int>(entry.port));
         char name[LOGIN_SERVER_NAME_LIMIT + 1];
         char source[sizeof entry.name + 1] = {};
         std::memcpy(source, entry.name, sizeof entry.name);

@@ -18,10 +18,10 @@
 // one proxy for all accounts.
 struct SAVED_ACCOUNT {
     char name[50];
-    char id[50];            // numeric login ID as decimal text
-    char password[100];     // stored password text; empty: none saved
-    int32_t ServerList;     // [LoginServer] "ServerList", 0 when missing
-    int32_t SupplyStyle;    // [PROXY_INFO] "SupplyStyle", 0 when missing
+    char id[50];          // numeric login ID as decimal text
+    char password[100];   // stored password text; empty: none saved
+    int32_t ServerList;   // [LoginServer] "ServerList", 0 when missing
+    int32_t SupplyStyle;  // [PROXY_INFO] "SupplyStyle", 0 when missing
     char SupplyServer[50];
     char SupplyPort[50];
     char SupplyUser[50];
@@ -32,7 +32,7 @@ struct SAVED_ACCOUNT {
 extern const char kPasswordPlaceholder[];  // "%%%%%%%%"
 // The stored-password key when config.ini [Platform] "PasswordKey" is not
 // exactly 14 printable ASCII characters.
-extern const char kDefaultPasswordKey[];   // "moprevitasunel"
+extern const char kDefaultPasswordKey[];  // "moprevitasunel"
 
 enum : int {
     // Edit limits of the dialog's fields, in bytes. They keep every stored
@@ -81,19 +81,19 @@ struct LOGIN_PROXY_TEXTS {
 
 // What a save after a login reads from the dialog and the session.
 struct LOGIN_SAVE_INPUT {
-    CString account;          // the account box's text
+    CString account;  // the account box's text
     int style = LOGIN_STYLE_NAME;
-    bool remember = false;    // the remember-password box
-    CString password;         // the password field's text
-    LOGIN_PROXY_TEXTS proxy;  // the proxy box and fields as shown
-    CString sessionName;      // the session's account name (LOGIN_INFO name)
+    bool remember = false;        // the remember-password box
+    CString password;             // the password field's text
+    LOGIN_PROXY_TEXTS proxy;      // the proxy box and fields as shown
+    CString sessionName;          // the session's account name (LOGIN_INFO name)
     uint64_t sessionLoginId = 0;  // the session's login ID (LOGIN_INFO loginId)
 };
 
 // The [UPDATA] hand-over of an update restart.
 struct UPDATE_RESTART_DATA {
-    CString account;       // the account box's text
-    CString password;      // the password field's text as typed (or the placeholder)
+    CString account;   // the account box's text
+    CString password;  // the password field's text as typed (or the placeholder)
     bool remember = false;
     bool agree = false;
     bool agreeStored = false;  // on load: "AgreeCheck" was in the section
@@ -198,10 +198,10 @@ public:
 
     // ---- System.ini ----
 
-    CString ReadAdvertUrl() const;      // [LogoAD] "url"
-    CString ReadClauseUrl() const;      // [MiscURL] "ClauseURL", at most 1023 characters
-    CString ReadPublishTime() const;    // [LoginSvr_Refresh] "publish_time"
-    int ReadRefreshInterval() const;    // [LoginSvr_Refresh] "time_interval" in days, 0 when missing
+    CString ReadAdvertUrl() const;    // [LogoAD] "url"
+    CString ReadClauseUrl() const;    // [MiscURL] "ClauseURL", at most 1023 characters
+    CString ReadPublishTime() const;  // [LoginSvr_Refresh] "publish_time"
+    int ReadRefreshInterval() const;  // [LoginSvr_Refresh] "time_interval" in days, 0 when missing
     // [NATServer] "count" and "NAT%d": none when "count" is missing.
     std::vector<LOGIN_ENTRY_HOST> ReadEntryHosts() const;
 

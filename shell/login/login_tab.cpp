@@ -15,7 +15,8 @@ const COLORREF kKeyboardTransparent = RGB(255, 0, 255);
 
 }  // namespace
 
-CLoginTab_name::CLoginTab_name(HWND parent) : CDialog(IDD_LOGIN_TAB_NAME, parent) {}
+CLoginTab_name::CLoginTab_name(HWND parent) : CDialog(IDD_LOGIN_TAB_NAME, parent)
+{ }
 
 CLoginTab_name::~CLoginTab_name()
 {
@@ -24,19 +25,19 @@ CLoginTab_name::~CLoginTab_name()
 }
 
 FX_BEGIN_MESSAGE_MAP(CLoginTab_name, CDialog)
-    FX_ON_WM_CREATE(OnCreate)
-    FX_ON_WM_DESTROY(OnDestroy)
-    FX_ON_WM_SIZE(OnSize)
-    FX_ON_WM_PAINT(OnPaint)
-    FX_ON_MESSAGE(WM_LBUTTONDOWN, OnLButtonDown)
-    FX_ON_MESSAGE(WM_LBUTTONUP, OnLButtonUp)
-    FX_ON_MESSAGE(WM_MOUSEMOVE, OnMouseMove)
-    FX_ON_MESSAGE(WM_SOFTKEY_CHAR, OnSoftKeyChar)
-    FX_ON_COMMAND(kKeyboardButtonId, OnKeyboardButton)
-    FX_ON_BN_CLICKED(IDC_TAB_REGISTER, OnRegisterClicked)
-    FX_ON_BN_CLICKED(IDC_TAB_CLEAR_RECORDS, OnClearRecordsClicked)
-    FX_ON_CBN_SELCHANGE(IDC_TAB_ACCOUNT, OnAccountSelChange)
-    FX_ON_CBN_EDITCHANGE(IDC_TAB_ACCOUNT, OnAccountEditChange)
+FX_ON_WM_CREATE(OnCreate)
+FX_ON_WM_DESTROY(OnDestroy)
+FX_ON_WM_SIZE(OnSize)
+FX_ON_WM_PAINT(OnPaint)
+FX_ON_MESSAGE(WM_LBUTTONDOWN, OnLButtonDown)
+FX_ON_MESSAGE(WM_LBUTTONUP, OnLButtonUp)
+FX_ON_MESSAGE(WM_MOUSEMOVE, OnMouseMove)
+FX_ON_MESSAGE(WM_SOFTKEY_CHAR, OnSoftKeyChar)
+FX_ON_COMMAND(kKeyboardButtonId, OnKeyboardButton)
+FX_ON_BN_CLICKED(IDC_TAB_REGISTER, OnRegisterClicked)
+FX_ON_BN_CLICKED(IDC_TAB_CLEAR_RECORDS, OnClearRecordsClicked)
+FX_ON_CBN_SELCHANGE(IDC_TAB_ACCOUNT, OnAccountSelChange)
+FX_ON_CBN_EDITCHANGE(IDC_TAB_ACCOUNT, OnAccountEditChange)
 FX_END_MESSAGE_MAP()
 
 void CLoginTab_name::DoDataExchange(CDataExchange* dx)
@@ -130,19 +131,22 @@ void CLoginTab_name::OnPaint()
 
 LRESULT CLoginTab_name::OnLButtonDown(WPARAM wParam, LPARAM lParam)
 {
-    m_keyboardButton.OnLButtonDown(static_cast<UINT>(wParam), CPoint(FX_X_LPARAM(lParam), FX_Y_LPARAM(lParam)));
+    m_keyboardButton.OnLButtonDown(static_cast<UINT>(wParam),
+                                   CPoint(FX_X_LPARAM(lParam), FX_Y_LPARAM(lParam)));
     return Default();
 }
 
 LRESULT CLoginTab_name::OnLButtonUp(WPARAM wParam, LPARAM lParam)
 {
-    m_keyboardButton.OnLButtonUp(static_cast<UINT>(wParam), CPoint(FX_X_LPARAM(lParam), FX_Y_LPARAM(lParam)));
+    m_keyboardButton.OnLButtonUp(static_cast<UINT>(wParam),
+                                 CPoint(FX_X_LPARAM(lParam), FX_Y_LPARAM(lParam)));
     return Default();
 }
 
 LRESULT CLoginTab_name::OnMouseMove(WPARAM wParam, LPARAM lParam)
 {
-    m_keyboardButton.OnMouseMove(static_cast<UINT>(wParam), CPoint(FX_X_LPARAM(lParam), FX_Y_LPARAM(lParam)));
+    m_keyboardButton.OnMouseMove(static_cast<UINT>(wParam),
+                                 CPoint(FX_X_LPARAM(lParam), FX_Y_LPARAM(lParam)));
     return Default();
 }
 
@@ -176,8 +180,9 @@ BOOL CLoginTab_name::PositionKeyboard(const WINDOWPOS* position)
     RECT dialog;
     ::GetWindowRect(GetParent(), &dialog);
     CRect edit = m_password.GetWindowRect();
-    m_keyboard.SetWindowPos(nullptr, dialog.right, edit.bottom - keyboard.Height(), keyboard.Width(),
-                            keyboard.Height(), SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+    m_keyboard.SetWindowPos(nullptr, dialog.right, edit.bottom - keyboard.Height(),
+                            keyboard.Width(), keyboard.Height(),
+                            SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
     return 0;
 }
 

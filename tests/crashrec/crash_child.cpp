@@ -77,8 +77,9 @@ int main(int argc, char** argv)
         SetUnhandledExceptionFilter(ForeignFilter);
         typedef LPTOP_LEVEL_EXCEPTION_FILTER(WINAPI * SetFilter)(LPTOP_LEVEL_EXCEPTION_FILTER);
         HMODULE kernelBase = GetModuleHandleA("kernelbase.dll");
-        void* entry = kernelBase ? reinterpret_cast<void*>(GetProcAddress(kernelBase, "SetUnhandledExceptionFilter"))
-                                 : nullptr;
+        void* entry = kernelBase
+            ? reinterpret_cast<void*>(GetProcAddress(kernelBase, "SetUnhandledExceptionFilter"))
+            : nullptr;
         SetFilter direct = reinterpret_cast<SetFilter>(entry);
         if (!direct)
             return 3;

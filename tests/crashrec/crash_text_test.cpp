@@ -43,7 +43,8 @@ TEST(DumpBaseName, Table)
         {dbcsFolder.c_str(), "1, 0", std::string("C:\\") + kTrailBackslash + "\\Lobby_1_0"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(c.base, BaseName(c.path, c.version)) << c.path << " / " << (c.version ? c.version : "(none)");
+        EXPECT_EQ(c.base, BaseName(c.path, c.version))
+            << c.path << " / " << (c.version ? c.version : "(none)");
 }
 
 TEST(DumpBaseName, CutsAtCharacterBoundary)
@@ -98,11 +99,11 @@ TEST(WholeCharLength, CutsBeforeAWholeCharacter)
     const Case cases[] = {
         {"abc", 10, 3},
         {"abcdef", 4, 4},
-        {"ab\xB1\xED", 3, 2},      // the character does not fit
-        {"ab\xB1\xED", 4, 4},      // it just fits
+        {"ab\xB1\xED", 3, 2},         // the character does not fit
+        {"ab\xB1\xED", 4, 4},         // it just fits
         {"a\xB1\xB1\xB1\xB1", 3, 3},  // lead-range bytes paired from the start
-        {"name\xB1", 10, 4},       // a lone lead byte at the end
-        {"a\xB1\"b", 10, 4},       // a lone lead byte inside stays
+        {"name\xB1", 10, 4},          // a lone lead byte at the end
+        {"a\xB1\"b", 10, 4},          // a lone lead byte inside stays
         {"abc", 0, 0},
     };
     for (const Case& c : cases)
@@ -133,7 +134,7 @@ TEST(QuoteArgument, FollowsTheCommandLineRules)
         {"Lobby", "\"Lobby\""},
         {"C:\\Program Files\\Lobby.exe", "\"C:\\Program Files\\Lobby.exe\""},
         {"a\"b", "\"a\\\"b\""},
-        {"a\\\"b", "\"a\\\\\\\"b\""},     // a\"b -> "a\\\"b"
+        {"a\\\"b", "\"a\\\\\\\"b\""},      // a\"b -> "a\\\"b"
         {"C:\\dir\\", "\"C:\\dir\\\\\""},  // trailing backslash doubled before the closing quote
         {"x -password 1", "\"x -password 1\""},
         {kTrailBackslash, "\"\xD5\x5C\""},  // the character's second byte is no backslash
@@ -169,20 +170,27 @@ std::string CommandLine(const trapwell::ReporterArgs& args)
 
 TEST(ReporterCommandLine, LobbyConfiguration)
 {
-    const trapwell::ReporterArgs args = {"Lobby", "C:\\P\\Lobby.exe", "C:\\P\\Lobby_1_0_0_2.mini.dmp", "", 0, ""};
-    EXPECT_EQ("-appname \"Lobby\" -appexe \"C:\\P\\Lobby.exe\" -dmpfile \"C:\\P\\Lobby_1_0_0_2.mini.dmp\" "
+    const trapwell::ReporterArgs args = {
+        "Lobby", "C:\\P\\Lobby.exe", "C:\\P\\Lobby_1_0_0_2.mini.dmp", "", 0, ""};
+    EXPECT_EQ("-appname \"Lobby\" -appexe \"C:\\P\\Lobby.exe\" -dmpfile "
+              "\"C:\\P\\Lobby_1_0_0_2.mini.dmp\" "
               "-rcver \"\" -port 0 -username \"\" -password \"\"",
               CommandLine(args));
 }
 
 TEST(ReporterCommandLine, ValuesCannotAddArguments)
 {
-    const trapwell::ReporterArgs args = {"My Game", "C:\\Program Files\\My Game.exe", "C:\\Program Files\\d.dmp",
-                                         "2\" -password \"stolen", 65535, "a\\"};
-    EXPECT_EQ("-appname \"My Game\" -appexe \"C:\\Program Files\\My Game.exe\" "
-              "-dmpfile \"C:\\Program Files\\d.dmp\" -rcver \"2\\\" -password \\\"stolen\" -port 65535 "
-              "-username \"a\\\\\" -password \"\"",
-              CommandLine(args));
+    const trapwell::ReporterArgs args = {"My Game",
+                                         "C:\\Program Files\\My Game.exe",
+                                         "C:\\Program Files\\d.dmp",
+                                         "2\" -password \"stolen",
+                                         65535,
+                                         "a\\"};
+    EXPECT_EQ(
+        "-appname \"My Game\" -appexe \"C:\\Program Files\\My Game.exe\" "
+        "-dmpfile \"C:\\Program Files\\d.dmp\" -rcver \"2\\\" -password \\\"stolen\" -port 65535 "
+        "-username \"a\\\\\" -password \"\"",
+        CommandLine(args));
 }
 
 TEST(ReporterCommandLine, LongValuesAreCutInOrder)
@@ -190,12 +198,14 @@ TEST(ReporterCommandLine, LongValuesAreCutInOrder)
     const std::string path = "C:\\" + std::string(250, 'p');
     const std::string version(2047, 'v');
     const std::string user(255, 'u');
-    const trapwell::ReporterArgs args = {"Lobby", path.c_str(), path.c_str(), version.c_str(), 7, user.c_str()};
+    const trapwell::ReporterArgs args = {"Lobby", path.c_str(), path.c_str(), version.c_str(),
+                                         7,       user.c_str()};
     const std::string line = CommandLine(args);
     EXPECT_EQ(kCommandLineMax, line.size());
     // The paths come first and stay whole; the version takes what is left
     // after the minimal room of the rest, which leaves the user name empty.
-    EXPECT_NE(std::string::npos, line.find("-appexe \"" + path + "\" -dmpfile \"" + path + "\" -rcver \"vvv"));
+    EXPECT_NE(std::string::npos,
+              line.find("-appexe \"" + path + "\" -dmpfile \"" + path + "\" -rcver \"vvv"));
     EXPECT_EQ("v\" -port 7 -username \"\" -password \"\"", line.substr(line.size() - 36));
 }
 
@@ -204,7 +214,8 @@ TEST(ReporterCommandLine, CutNeverSplitsACharacter)
     std::string version;
     for (int i = 0; i < 600; ++i)
         version += kTrailBackslash;
-    const trapwell::ReporterArgs args = {"Lobby", "C:\\P\\Lobby.exe", "C:\\P\\d.dmp", version.c_str(), 0, ""};
+    const trapwell::ReporterArgs args = {
+        "Lobby", "C:\\P\\Lobby.exe", "C:\\P\\d.dmp", version.c_str(), 0, ""};
     const std::string line = CommandLine(args);
     const size_t start = line.find("-rcver \"") + 8;
     const size_t end = line.find("\" -port 0");
@@ -222,7 +233,8 @@ std::vector<std::wstring> SplitAsTheReporter(const std::string& line)
 {
     const std::string full = "reporter.exe " + line;
     std::wstring wide(full.size() + 1, L'\0');
-    const int n = MultiByteToWideChar(936, 0, full.c_str(), -1, &wide[0], static_cast<int>(wide.size()));
+    const int n =
+        MultiByteToWideChar(936, 0, full.c_str(), -1, &wide[0], static_cast<int>(wide.size()));
     EXPECT_GT(n, 0);
     int count = 0;
     wchar_t** argv = CommandLineToArgvW(wide.c_str(), &count);
@@ -258,7 +270,8 @@ TEST(ReporterCommandLine, LoneLeadByteKeepsTheArguments)
         {"name\xB1\xED", "name\xB1\xED"},
     };
     for (const Case& c : cases) {
-        const trapwell::ReporterArgs args = {"Lobby", "C:\\P\\Lobby.exe", "C:\\P\\d.dmp", "1", 7, c.userName};
+        const trapwell::ReporterArgs args = {"Lobby", "C:\\P\\Lobby.exe", "C:\\P\\d.dmp", "1",
+                                             7,       c.userName};
         const std::vector<std::wstring> argv = SplitAsTheReporter(CommandLine(args));
         ASSERT_EQ(15u, argv.size()) << c.userName;
         EXPECT_EQ(L"-username", argv[11]) << c.userName;

@@ -15,15 +15,15 @@ TEST(HookPrologueLength, RecognisedAndRefusedEntries)
     };
     const Case cases[] = {
         {{0x8B, 0xFF, 0x55, 0x8B, 0xEC, 0x83, 0xEC, 0x10}, 5},  // hot-patch prologue
-        {{0x55, 0x89, 0xE5, 0x57, 0x56, 0x53}, 5},              // push ebp; mov ebp,esp; push edi, esi
-        {{0x55, 0x8B, 0xEC, 0x83, 0xEC, 0x20}, 6},              // ... sub esp,20h: whole instruction
-        {{0x6A, 0x10, 0x68, 1, 2, 3, 4}, 7},                    // push imm8; push imm32
-        {{0x8B, 0x44, 0x24, 0x04, 0x56}, 5},                    // mov eax,[esp+4]; push esi
-        {{0xE9, 0, 0, 0, 0}, 0},                                // a jump: position-dependent
-        {{0x55, 0xE8, 0, 0, 0, 0}, 0},                          // a call after push ebp
-        {{0x55, 0xEB, 0xF9, 0x90, 0x90}, 0},                    // short jump
-        {{0xB8, 0x2A, 0, 0, 0}, 0},                             // mov eax,imm32: not in the set
-        {{0x8B, 0xFF, 0xC3, 0x90, 0x90}, 0},                    // ret within the bytes
+        {{0x55, 0x89, 0xE5, 0x57, 0x56, 0x53}, 5},  // push ebp; mov ebp,esp; push edi, esi
+        {{0x55, 0x8B, 0xEC, 0x83, 0xEC, 0x20}, 6},  // ... sub esp,20h: whole instruction
+        {{0x6A, 0x10, 0x68, 1, 2, 3, 4}, 7},        // push imm8; push imm32
+        {{0x8B, 0x44, 0x24, 0x04, 0x56}, 5},        // mov eax,[esp+4]; push esi
+        {{0xE9, 0, 0, 0, 0}, 0},                    // a jump: position-dependent
+        {{0x55, 0xE8, 0, 0, 0, 0}, 0},              // a call after push ebp
+        {{0x55, 0xEB, 0xF9, 0x90, 0x90}, 0},        // short jump
+        {{0xB8, 0x2A, 0, 0, 0}, 0},                 // mov eax,imm32: not in the set
+        {{0x8B, 0xFF, 0xC3, 0x90, 0x90}, 0},        // ret within the bytes
     };
     for (const Case& c : cases) {
         std::vector<BYTE> code = c.code;
@@ -36,7 +36,11 @@ TEST(HookPrologueLength, RecognisedAndRefusedEntries)
 // known bytes.
 class CodePage {
 public:
-    CodePage() { m_page = static_cast<BYTE*>(VirtualAlloc(nullptr, 4096, MEM_COMMIT | MEM_RESERVE, PAGE_EXECUTE_READWRITE)); }
+    CodePage()
+    {
+        m_page = static_cast<BYTE*>(
+            VirtualAlloc(nullptr, 4096, MEM_COMMIT | MEM_RESERVE, PAGE_EXECUTE_READWRITE));
+    }
     ~CodePage() { VirtualFree(m_page, 0, MEM_RELEASE); }
     BYTE* Put(size_t offset, const std::vector<BYTE>& bytes)
     {
@@ -51,7 +55,8 @@ private:
 typedef int(WINAPI* IntFunction)(int);
 
 // mov edi,edi; push ebp; mov ebp,esp; mov eax,[ebp+8]; add eax,eax; pop ebp; ret 4
-const std::vector<BYTE> kDoubleIt = {0x8B, 0xFF, 0x55, 0x8B, 0xEC, 0x8B, 0x45, 0x08, 0x01, 0xC0, 0x5D, 0xC2, 0x04, 0x00};
+const std::vector<BYTE> kDoubleIt = {0x8B, 0xFF, 0x55, 0x8B, 0xEC, 0x8B, 0x45,
+                                     0x08, 0x01, 0xC0, 0x5D, 0xC2, 0x04, 0x00};
 
 CInlineHook* g_hook = nullptr;
 
@@ -73,7 +78,8 @@ TEST(InlineHook, RedirectsRunsTheOriginalAndRestores)
     EXPECT_EQ(function, hook.Target());
     EXPECT_EQ(0xE9, function[0]);
     EXPECT_EQ(142, call(21));
-    EXPECT_EQ(HOOK_ALREADY_ACTIVE, hook.Install(function, reinterpret_cast<void*>(AddHundredToOriginal)));
+    EXPECT_EQ(HOOK_ALREADY_ACTIVE,
+              hook.Install(function, reinterpret_cast<void*>(AddHundredToOriginal)));
 
     ASSERT_EQ(HOOK_OK, hook.Remove());
     EXPECT_EQ(0, std::memcmp(function, kDoubleIt.data(), kDoubleIt.size()));
@@ -111,10 +117,12 @@ TEST(InlineHook, RefusesAnUnknownEntryAndLeavesItAlone)
     const std::vector<BYTE> code = {0xB8, 0x2A, 0x00, 0x00, 0x00, 0xC2, 0x04, 0x00};
     BYTE* function = page.Put(0, code);
     CInlineHook hook;
-    EXPECT_EQ(HOOK_UNKNOWN_ENTRY, hook.Install(function, reinterpret_cast<void*>(AddHundredToOriginal)));
+    EXPECT_EQ(HOOK_UNKNOWN_ENTRY,
+              hook.Install(function, reinterpret_cast<void*>(AddHundredToOriginal)));
     EXPECT_FALSE(hook.IsActive());
     EXPECT_EQ(0, std::memcmp(function, code.data(), code.size()));
-    EXPECT_EQ(HOOK_BAD_ARGUMENT, hook.Install(nullptr, reinterpret_cast<void*>(AddHundredToOriginal)));
+    EXPECT_EQ(HOOK_BAD_ARGUMENT,
+              hook.Install(nullptr, reinterpret_cast<void*>(AddHundredToOriginal)));
 }
 
 TEST(InlineHook, LeavesAnEntryThatWasPatchedOverOurs)

@@ -87,7 +87,8 @@ ULONGLONG LastWriteTime(const std::string& path)
 {
     WIN32_FILE_ATTRIBUTE_DATA data = {};
     GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data);
-    return (static_cast<ULONGLONG>(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
+    return (static_cast<ULONGLONG>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+        data.ftLastWriteTime.dwLowDateTime;
 }
 
 // The crashing child, copied into the test's folder and run from there.
@@ -97,7 +98,8 @@ protected:
     {
         m_folder = TestFolder();
         m_exe = m_folder + "\\crash_child.exe";
-        ASSERT_TRUE(CopyFileA((ProgramFolder() + "\\crash_child.exe").c_str(), m_exe.c_str(), FALSE));
+        ASSERT_TRUE(
+            CopyFileA((ProgramFolder() + "\\crash_child.exe").c_str(), m_exe.c_str(), FALSE));
         m_mini = m_folder + "\\crash_child_1_0_0_2.mini.dmp";
         m_full = m_folder + "\\crash_child_1_0_0_2.full.dmp";
         m_record = m_folder + "\\reporter.txt";
@@ -120,12 +122,13 @@ protected:
     // Wine many seconds on a busy machine; the bound stays below ctest's.
     DWORD Run(const std::string& mode, int flags, const std::string& reporter)
     {
-        std::string commandLine = "\"" + m_exe + "\" " + mode + " " + std::to_string(flags) + " \"" + reporter + "\"";
+        std::string commandLine =
+            "\"" + m_exe + "\" " + mode + " " + std::to_string(flags) + " \"" + reporter + "\"";
         STARTUPINFOA startup = {};
         startup.cb = sizeof startup;
         PROCESS_INFORMATION process = {};
-        if (!CreateProcessA(m_exe.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                            &process)) {
+        if (!CreateProcessA(m_exe.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
+                            nullptr, &startup, &process)) {
             ADD_FAILURE() << "cannot start the child: " << GetLastError();
             return 0;
         }
@@ -266,7 +269,10 @@ protected:
     }
 
     // With the interception in place, setting another filter answers ours.
-    static LPTOP_LEVEL_EXCEPTION_FILTER OurFilter() { return SetUnhandledExceptionFilter(OtherFilter); }
+    static LPTOP_LEVEL_EXCEPTION_FILTER OurFilter()
+    {
+        return SetUnhandledExceptionFilter(OtherFilter);
+    }
 
     LPTOP_LEVEL_EXCEPTION_FILTER m_saved = nullptr;
     std::string m_folder, m_dump;
@@ -316,7 +322,8 @@ TEST_F(InProcess, InstallingTwiceWithTheSameFlagsChangesNothing)
 
     // After RestoreSEH the next install installs again.
     RestoreSEH();
-    EXPECT_EQ(reinterpret_cast<LPTOP_LEVEL_EXCEPTION_FILTER>(CountingPrevious), SetUnhandledExceptionFilter(CountingPrevious));
+    EXPECT_EQ(reinterpret_cast<LPTOP_LEVEL_EXCEPTION_FILTER>(CountingPrevious),
+              SetUnhandledExceptionFilter(CountingPrevious));
     EXPECT_EQ(0, InstallSEH(nullptr, SEH_MINI_DUMP, other.c_str(), "", KeepRunning, 2));
     OurFilter()(&m_pointers);
     EXPECT_TRUE(FileExists(other));
@@ -332,8 +339,10 @@ TEST_F(InProcess, InterceptionHoldsUntilRestore)
 
     RestoreSEH();
     // The previous filter is back, and setting filters works normally again.
-    EXPECT_EQ(reinterpret_cast<LPTOP_LEVEL_EXCEPTION_FILTER>(CountingPrevious), SetUnhandledExceptionFilter(OtherFilter));
-    EXPECT_EQ(reinterpret_cast<LPTOP_LEVEL_EXCEPTION_FILTER>(OtherFilter), SetUnhandledExceptionFilter(CountingPrevious));
+    EXPECT_EQ(reinterpret_cast<LPTOP_LEVEL_EXCEPTION_FILTER>(CountingPrevious),
+              SetUnhandledExceptionFilter(OtherFilter));
+    EXPECT_EQ(reinterpret_cast<LPTOP_LEVEL_EXCEPTION_FILTER>(OtherFilter),
+              SetUnhandledExceptionFilter(CountingPrevious));
 }
 
 TEST_F(InProcess, ModuleFilterRecordsOnlyFaultsOfThatModule)

@@ -47,7 +47,7 @@ void PostKey(HWND window, UINT key)
 
 class CSampleDlg : public CDialog {
 public:
-    CSampleDlg() : CDialog(IDD_SAMPLE) {}
+    CSampleDlg() : CDialog(IDD_SAMPLE) { }
 
     CString m_name = "李四";
     int m_agree = BST_CHECKED;
@@ -94,9 +94,9 @@ protected:
 };
 
 FX_BEGIN_MESSAGE_MAP(CSampleDlg, CDialog)
-    FX_ON_WM_CREATE(OnCreate)
-    FX_ON_WM_DESTROY(OnDestroy)
-    FX_ON_BN_CLICKED(IDC_SAMPLE_APPLY, OnApply)
+FX_ON_WM_CREATE(OnCreate)
+FX_ON_WM_DESTROY(OnDestroy)
+FX_ON_BN_CLICKED(IDC_SAMPLE_APPLY, OnApply)
 FX_END_MESSAGE_MAP()
 
 TEST(DialogModal, LoadsControlsAndSavesThemBackOnEnter)
@@ -107,8 +107,10 @@ TEST(DialogModal, LoadsControlsAndSavesThemBackOnEnter)
     ModalDriver driver([&](CDialog* d) {
         labelSeen = d->GetDlgItemText(IDC_SAMPLE_LABEL).GetString();
         nameSeen = d->GetDlgItemText(IDC_SAMPLE_NAME).GetString();
-        agreeSeen = static_cast<int>(SendDlgItemMessageA(d->m_hWnd, IDC_SAMPLE_AGREE, BM_GETCHECK, 0, 0));
-        limitSeen = static_cast<int>(SendDlgItemMessageA(d->m_hWnd, IDC_SAMPLE_NAME, EM_GETLIMITTEXT, 0, 0));
+        agreeSeen =
+            static_cast<int>(SendDlgItemMessageA(d->m_hWnd, IDC_SAMPLE_AGREE, BM_GETCHECK, 0, 0));
+        limitSeen = static_cast<int>(
+            SendDlgItemMessageA(d->m_hWnd, IDC_SAMPLE_NAME, EM_GETLIMITTEXT, 0, 0));
         kindSeen = dlg.m_kindBox.GetLBText(dlg.m_kindBox.GetCurSel()).GetString();
         d->SetDlgItemText(IDC_SAMPLE_NAME, "王五");
         SendDlgItemMessageA(d->m_hWnd, IDC_SAMPLE_AGREE, BM_SETCHECK, BST_UNCHECKED, 0);
@@ -197,7 +199,8 @@ TEST(DialogModal, MissingTemplateFails)
 
 TEST(DialogModal, OwnerIsDisabledWhileTheDialogRuns)
 {
-    HWND owner = CreateWindowA("STATIC", "owner", WS_POPUP, 0, 0, 50, 50, nullptr, nullptr, nullptr, nullptr);
+    HWND owner = CreateWindowA("STATIC", "owner", WS_POPUP, 0, 0, 50, 50, nullptr, nullptr, nullptr,
+                               nullptr);
     ASSERT_TRUE(owner);
     CDialog dlg(IDD_SAMPLE, owner);
     bool enabledDuring = true;
@@ -234,7 +237,7 @@ TEST(DialogModeless, CreatesHandlesAndHidesOnEndDialog)
 // does not have.
 class CNumberDlg : public CDialog {
 public:
-    CNumberDlg() : CDialog(IDD_SAMPLE) {}
+    CNumberDlg() : CDialog(IDD_SAMPLE) { }
     int m_port = 8080;
     bool m_askMissing = false;
     CString m_missing;
@@ -258,11 +261,8 @@ TEST(DataExchange, NumbersBothWaysAndFailures)
         int port;
     };
     const Case cases[] = {
-        {"1080", TRUE, 1080},
-        {" -3 ", TRUE, -3},
-        {"12ab", FALSE, -3},
-        {"", FALSE, -3},
-        {"代理", FALSE, -3},
+        {"1080", TRUE, 1080}, {" -3 ", TRUE, -3},  {"12ab", FALSE, -3},
+        {"", FALSE, -3},      {"代理", FALSE, -3},
     };
     for (const auto& c : cases) {
         dlg.SetDlgItemText(IDC_SAMPLE_NAME, c.text);
@@ -280,7 +280,7 @@ TEST(DataExchange, NumbersBothWaysAndFailures)
 // messages, not while the dialog is being set up.
 class CVisibleDlg : public CDialog {
 public:
-    explicit CVisibleDlg(UINT templateId = IDD_SAMPLE_VISIBLE) : CDialog(templateId) {}
+    explicit CVisibleDlg(UINT templateId = IDD_SAMPLE_VISIBLE) : CDialog(templateId) { }
     bool visibleAtTimer = false;
 
 protected:
@@ -295,7 +295,7 @@ protected:
 };
 
 FX_BEGIN_MESSAGE_MAP(CVisibleDlg, CDialog)
-    FX_ON_WM_TIMER(OnTimer)
+FX_ON_WM_TIMER(OnTimer)
 FX_END_MESSAGE_MAP()
 
 TEST(DialogModal, VisibleTemplateIsShownWhenTheLoopIsIdle)

@@ -75,7 +75,8 @@ protected:
     void SetUp() override
     {
         FxInitCommonControls();
-        parent = CreateWindowA("STATIC", "", WS_POPUP, 0, 0, 300, 300, nullptr, nullptr, nullptr, nullptr);
+        parent = CreateWindowA("STATIC", "", WS_POPUP, 0, 0, 300, 300, nullptr, nullptr, nullptr,
+                               nullptr);
         ASSERT_TRUE(parent);
     }
     void TearDown() override { DestroyWindow(parent); }
@@ -147,7 +148,8 @@ TEST_F(ControlsTest, ProgressEditStaticAndButton)
     EXPECT_EQ(CString("口令"), edit.GetWindowText());
 
     CButton check;
-    ASSERT_TRUE(check.Create("记住密码", WS_CHILD | BS_AUTOCHECKBOX, CRect(0, 50, 100, 70), parent, 15));
+    ASSERT_TRUE(
+        check.Create("记住密码", WS_CHILD | BS_AUTOCHECKBOX, CRect(0, 50, 100, 70), parent, 15));
     check.SetCheck(BST_CHECKED);
     EXPECT_EQ(BST_CHECKED, check.GetCheck());
 

@@ -23,15 +23,27 @@ protected:
     void OnMove(int x, int y) { Log("move", x, y); }
     void OnShow(BOOL show, UINT status) { Log("show", show, status); }
     void OnTimer(UINT_PTR id) { Log("timer", static_cast<int>(id)); }
-    BOOL OnErase(HDC) { Log("erase"); return TRUE; }
+    BOOL OnErase(HDC)
+    {
+        Log("erase");
+        return TRUE;
+    }
     void OnNcPaint(HRGN region) { Log("ncpaint", region == reinterpret_cast<HRGN>(1)); }
     void OnClose() { Log("close"); }
     void OnLButtonDown(UINT keys, CPoint p) { Log("ldown", keys, p.x, p.y); }
     void OnLButtonUp(UINT keys, CPoint p) { Log("lup", keys, p.x, p.y); }
     void OnMouseMove(UINT keys, CPoint p) { Log("mousemove", keys, p.x, p.y); }
     void OnPosChanging(WINDOWPOS* pos) { Log("poschanging", pos->cx); }
-    HCURSOR OnQueryDragIcon() { Log("dragicon"); return LoadCursor(nullptr, IDC_ARROW); }
-    HBRUSH OnCtlColor(HDC, HWND, UINT msg) { Log("ctlcolor", msg == WM_CTLCOLORSTATIC); return brush; }
+    HCURSOR OnQueryDragIcon()
+    {
+        Log("dragicon");
+        return LoadCursor(nullptr, IDC_ARROW);
+    }
+    HBRUSH OnCtlColor(HDC, HWND, UINT msg)
+    {
+        Log("ctlcolor", msg == WM_CTLCOLORSTATIC);
+        return brush;
+    }
     void OnButton() { Log("clicked"); }
     void OnEditChange() { Log("editchange"); }
     void OnMenu() { Log("menu"); }
@@ -59,26 +71,26 @@ private:
 };
 
 FX_BEGIN_MESSAGE_MAP(CEntryWnd, CWnd)
-    FX_ON_WM_SIZE(OnSize)
-    FX_ON_WM_MOVE(OnMove)
-    FX_ON_WM_SHOWWINDOW(OnShow)
-    FX_ON_WM_TIMER(OnTimer)
-    FX_ON_WM_ERASEBKGND(OnErase)
-    FX_ON_WM_NCPAINT(OnNcPaint)
-    FX_ON_WM_CLOSE(OnClose)
-    FX_ON_WM_LBUTTONDOWN(OnLButtonDown)
-    FX_ON_WM_LBUTTONUP(OnLButtonUp)
-    FX_ON_WM_MOUSEMOVE(OnMouseMove)
-    FX_ON_WM_WINDOWPOSCHANGING(OnPosChanging)
-    FX_ON_WM_QUERYDRAGICON(OnQueryDragIcon)
-    FX_ON_WM_CTLCOLOR(OnCtlColor)
-    FX_ON_BN_CLICKED(kButtonId, OnButton)
-    FX_ON_EN_CHANGE(kButtonId, OnEditChange)
-    FX_ON_COMMAND(40001, OnMenu)
-    FX_ON_CBN_SELCHANGE(kButtonId, OnSelChange)
-    FX_ON_CBN_SELENDOK(kButtonId, OnSelEndOk)
-    FX_ON_NOTIFY(TVN_SELCHANGEDA, kTreeId, OnTreeSel)
-    FX_ON_IDLE_UPDATE_CMDUI(OnIdleUpdate)
+FX_ON_WM_SIZE(OnSize)
+FX_ON_WM_MOVE(OnMove)
+FX_ON_WM_SHOWWINDOW(OnShow)
+FX_ON_WM_TIMER(OnTimer)
+FX_ON_WM_ERASEBKGND(OnErase)
+FX_ON_WM_NCPAINT(OnNcPaint)
+FX_ON_WM_CLOSE(OnClose)
+FX_ON_WM_LBUTTONDOWN(OnLButtonDown)
+FX_ON_WM_LBUTTONUP(OnLButtonUp)
+FX_ON_WM_MOUSEMOVE(OnMouseMove)
+FX_ON_WM_WINDOWPOSCHANGING(OnPosChanging)
+FX_ON_WM_QUERYDRAGICON(OnQueryDragIcon)
+FX_ON_WM_CTLCOLOR(OnCtlColor)
+FX_ON_BN_CLICKED(kButtonId, OnButton)
+FX_ON_EN_CHANGE(kButtonId, OnEditChange)
+FX_ON_COMMAND(40001, OnMenu)
+FX_ON_CBN_SELCHANGE(kButtonId, OnSelChange)
+FX_ON_CBN_SELENDOK(kButtonId, OnSelEndOk)
+FX_ON_NOTIFY(TVN_SELCHANGEDA, kTreeId, OnTreeSel)
+FX_ON_IDLE_UPDATE_CMDUI(OnIdleUpdate)
 FX_END_MESSAGE_MAP()
 
 TEST(MessageMapEntries, EachEntryUnpacksItsMessage)
@@ -135,7 +147,8 @@ TEST(MessageMapEntries, EachEntryUnpacksItsMessage)
     SendMessageA(wnd.m_hWnd, WM_COMMAND, MAKEWPARAM(40001, 1), 0);
     SendMessageA(wnd.m_hWnd, WM_NOTIFY, kTreeId + 1, reinterpret_cast<LPARAM>(&otherTree));
     EXPECT_TRUE(wnd.log.empty());
-    EXPECT_EQ(reinterpret_cast<LRESULT>(LoadCursor(nullptr, IDC_ARROW)), SendMessageA(wnd.m_hWnd, WM_QUERYDRAGICON, 0, 0));
+    EXPECT_EQ(reinterpret_cast<LRESULT>(LoadCursor(nullptr, IDC_ARROW)),
+              SendMessageA(wnd.m_hWnd, WM_QUERYDRAGICON, 0, 0));
     wnd.DestroyWindow();
 }
 

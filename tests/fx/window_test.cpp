@@ -18,17 +18,25 @@ public:
     std::vector<std::string> log;
 
 protected:
-    LRESULT OnPing(WPARAM wParam, LPARAM) { log.push_back("base ping"); return static_cast<LRESULT>(wParam) + 1; }
-    LRESULT OnEnd(WPARAM wParam, LPARAM) { EndModalLoop(static_cast<int>(wParam)); return 0; }
+    LRESULT OnPing(WPARAM wParam, LPARAM)
+    {
+        log.push_back("base ping");
+        return static_cast<LRESULT>(wParam) + 1;
+    }
+    LRESULT OnEnd(WPARAM wParam, LPARAM)
+    {
+        EndModalLoop(static_cast<int>(wParam));
+        return 0;
+    }
     void OnTimer(UINT_PTR id) { log.push_back("timer " + std::to_string(id)); }
 
     FX_DECLARE_MESSAGE_MAP()
 };
 
 FX_BEGIN_MESSAGE_MAP(CBaseWnd, CWnd)
-    FX_ON_MESSAGE(WM_TEST_PING, OnPing)
-    FX_ON_MESSAGE(WM_TEST_END, OnEnd)
-    FX_ON_WM_TIMER(OnTimer)
+FX_ON_MESSAGE(WM_TEST_PING, OnPing)
+FX_ON_MESSAGE(WM_TEST_END, OnEnd)
+FX_ON_WM_TIMER(OnTimer)
 FX_END_MESSAGE_MAP()
 
 // Overrides one entry of its base's map and keeps the others.
@@ -62,19 +70,22 @@ protected:
 };
 
 FX_BEGIN_MESSAGE_MAP(CDerivedWnd, CBaseWnd)
-    FX_ON_MESSAGE(WM_TEST_PING, OnDerivedPing)
-    FX_ON_WM_CREATE(OnCreate)
+FX_ON_MESSAGE(WM_TEST_PING, OnDerivedPing)
+FX_ON_WM_CREATE(OnCreate)
 FX_END_MESSAGE_MAP()
 
 TEST(WndMessageMap, DerivedEntriesComeFirstAndTheRestFallThrough)
 {
     CDerivedWnd wnd;
-    ASSERT_TRUE(wnd.CreateEx(0, nullptr, "测试窗口", WS_OVERLAPPED, CRect(0, 0, 100, 100), nullptr, 0));
+    ASSERT_TRUE(
+        wnd.CreateEx(0, nullptr, "测试窗口", WS_OVERLAPPED, CRect(0, 0, 100, 100), nullptr, 0));
     EXPECT_EQ("create 测试窗口", wnd.log.at(0));
     EXPECT_EQ(100, wnd.SendMessage(WM_TEST_PING, 1, 0));
     EXPECT_EQ(2, wnd.SendMessage(WM_TEST_PING, 1, 1));
     SendMessageA(wnd.m_hWnd, WM_TIMER, 7, 0);
-    EXPECT_EQ((std::vector<std::string>{"create 测试窗口", "derived ping", "derived ping", "base ping", "timer 7"}), wnd.log);
+    EXPECT_EQ((std::vector<std::string>{"create 测试窗口", "derived ping", "derived ping",
+                                        "base ping", "timer 7"}),
+              wnd.log);
     // Unmapped messages reach the window's previous procedure.
     EXPECT_EQ(CString("测试窗口"), wnd.GetWindowText());
     EXPECT_TRUE(wnd.DestroyWindow());
@@ -84,9 +95,11 @@ TEST(WndMessageMap, DerivedEntriesComeFirstAndTheRestFallThrough)
 TEST(WndModalLoop, RunsOnAnyWindowAndChainsPreTranslate)
 {
     CDerivedWnd parent;
-    ASSERT_TRUE(parent.CreateEx(0, nullptr, "parent", WS_OVERLAPPED, CRect(0, 0, 200, 200), nullptr, 0));
+    ASSERT_TRUE(
+        parent.CreateEx(0, nullptr, "parent", WS_OVERLAPPED, CRect(0, 0, 200, 200), nullptr, 0));
     CBaseWnd child;
-    ASSERT_TRUE(child.CreateEx(0, nullptr, "child", WS_CHILD, CRect(0, 0, 50, 50), parent.m_hWnd, 5));
+    ASSERT_TRUE(
+        child.CreateEx(0, nullptr, "child", WS_CHILD, CRect(0, 0, 50, 50), parent.m_hWnd, 5));
     parent.swallowKeys = true;
     child.PostMessage(WM_KEYDOWN, 'A', 0);
     parent.PostMessage(WM_TEST_END, 42);
@@ -108,7 +121,7 @@ TEST(WndModalLoop, EndsWhenItsWindowIsDestroyed)
 // Destroys itself and asks for its deletion from inside its own handler.
 class CSelfDeletingWnd : public CWnd {
 public:
-    explicit CSelfDeletingWnd(bool* deleted) : m_deleted(deleted) {}
+    explicit CSelfDeletingWnd(bool* deleted) : m_deleted(deleted) { }
     ~CSelfDeletingWnd() override { *m_deleted = true; }
     bool aliveAfterDestroy = false;
 
@@ -128,7 +141,7 @@ private:
 };
 
 FX_BEGIN_MESSAGE_MAP(CSelfDeletingWnd, CWnd)
-    FX_ON_MESSAGE(WM_TEST_SELF_DELETE, OnSelfDelete)
+FX_ON_MESSAGE(WM_TEST_SELF_DELETE, OnSelfDelete)
 FX_END_MESSAGE_MAP()
 
 void PumpPending()
@@ -153,7 +166,8 @@ TEST(WndLifetime, DeletionFromOwnHandlerIsDeferred)
 
 TEST(WndLifetime, SubclassingAnExistingWindowAndLettingGo)
 {
-    HWND window = CreateWindowA("STATIC", "原文", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    HWND window =
+        CreateWindowA("STATIC", "原文", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
     ASSERT_TRUE(window);
     WNDPROC original = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(window, GWLP_WNDPROC));
     {
@@ -199,7 +213,7 @@ protected:
 };
 
 FX_BEGIN_MESSAGE_MAP(CTestFrame, CFrameWnd)
-    FX_ON_IDLE_UPDATE_CMDUI(OnIdleUpdate)
+FX_ON_IDLE_UPDATE_CMDUI(OnIdleUpdate)
 FX_END_MESSAGE_MAP()
 
 class CTestApp : public CWinApp {

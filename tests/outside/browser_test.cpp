@@ -48,9 +48,10 @@ TEST(BrowserPage, AddressesNameBlankFilesOrNothingShowable)
 TEST(BrowserPage, TitleAndTextComeOutOfTheMarkup)
 {
     std::string title, text;
-    browser::ExtractPage("<html><head><title> 登录 公告 </title><style>b{}</style></head>"
-                         "<body><p>欢迎\r\n  光临</p><script>x<y</script>&lt;新&gt; &amp; 好</body></html>",
-                         &title, &text);
+    browser::ExtractPage(
+        "<html><head><title> 登录 公告 </title><style>b{}</style></head>"
+        "<body><p>欢迎\r\n  光临</p><script>x<y</script>&lt;新&gt; &amp; 好</body></html>",
+        &title, &text);
     EXPECT_EQ("登录 公告", title);
     EXPECT_EQ("欢迎 光临 <新> & 好", text);
 
@@ -102,7 +103,7 @@ protected:
         GetTempPathA(sizeof temp, temp);
         static int serial = 0;
         folder = std::string(temp) + "browser_test_" + std::to_string(GetCurrentProcessId()) + "_" +
-                 std::to_string(++serial);
+            std::to_string(++serial);
         ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
         host.OnMessage([this](UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) {
             if (msg == BrowserEventMessage()) {
@@ -225,15 +226,17 @@ TEST_F(BrowserTest, ShowsBlankFilesAndACannotShowPage)
 
 TEST_F(BrowserTest, NavigationPostsItsEventsInOrderAndKeepsAHistory)
 {
-    const std::vector<UINT> navigation = {BROWSER_EVENT_NAVIGATECOMPLETE2, BROWSER_EVENT_COMMANDSTATECHANGE,
-                                          BROWSER_EVENT_COMMANDSTATECHANGE, BROWSER_EVENT_DOCUMENTCOMPLETE};
+    const std::vector<UINT> navigation = {
+        BROWSER_EVENT_NAVIGATECOMPLETE2, BROWSER_EVENT_COMMANDSTATECHANGE,
+        BROWSER_EVENT_COMMANDSTATECHANGE, BROWSER_EVENT_DOCUMENTCOMPLETE};
     // The navigation's events carry its serial, which names its address;
     // the command states say forward, then back, and whether each is possible.
     auto expectNavigation = [&](const char* url, bool forward, bool back) {
         ASSERT_EQ(navigation, Kinds()) << url;
         EXPECT_EQ(url, web.GetNavigationUrl(events[0].lParam));
         EXPECT_EQ(events[0].lParam, events[3].lParam);
-        EXPECT_EQ(MAKELPARAM(BROWSER_CSC_NAVIGATEFORWARD, forward ? 1 : 0), events[1].lParam) << url;
+        EXPECT_EQ(MAKELPARAM(BROWSER_CSC_NAVIGATEFORWARD, forward ? 1 : 0), events[1].lParam)
+            << url;
         EXPECT_EQ(MAKELPARAM(BROWSER_CSC_NAVIGATEBACK, back ? 1 : 0), events[2].lParam) << url;
         events.clear();
     };
@@ -293,9 +296,10 @@ TEST_F(BrowserTest, NavigationPostsItsEventsInOrderAndKeepsAHistory)
     expectNavigation("f.htm", false, true);
 
     const std::vector<std::string> log = {
-        "navigate about:blank", "navigate a.htm", "navigate b.htm", "back a.htm", "back about:blank",
-        "forward a.htm", "navigate c.htm", "refresh c.htm", "navigate d.htm", "stop", "back a.htm",
-        "navigate e.htm", "navigate f.htm"};
+        "navigate about:blank", "navigate a.htm", "navigate b.htm", "back a.htm",
+        "back about:blank",     "forward a.htm",  "navigate c.htm", "refresh c.htm",
+        "navigate d.htm",       "stop",           "back a.htm",     "navigate e.htm",
+        "navigate f.htm"};
     EXPECT_EQ(log, web.GetLog());
 }
 
@@ -343,7 +347,8 @@ TEST_F(BrowserTest, BodyCssColoursThePageAndIsRecordedUntilTheNextDocument)
 
     // The page is painted in those colours.
     ShowWindow(host.Get(), SW_SHOWNOACTIVATE);
-    RedrawWindow(web.GetServerWindow(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    RedrawWindow(web.GetServerWindow(), nullptr, nullptr,
+                 RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
     HDC dc = GetDC(web.GetServerWindow());
     RECT client;
     GetClientRect(web.GetServerWindow(), &client);

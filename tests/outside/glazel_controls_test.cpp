@@ -66,7 +66,8 @@ struct Notice {
 class TestDialog : public CDialog {
 public:
     TestDialog(CSkinEngine& engine, const char* key, bool withTab)
-        : CDialog(IDD_GLAZEL_TEST_DLG), m_engine(engine), m_key(key), m_withTab(withTab) {}
+        : CDialog(IDD_GLAZEL_TEST_DLG), m_engine(engine), m_key(key), m_withTab(withTab)
+    { }
 
     CSkinTabCtrl tab;
     HWND created = nullptr;
@@ -77,8 +78,8 @@ public:
         g_keys->keys[m_hWnd] = m_key;
         if (m_withTab) {
             RECT rect = {11, 40, 194, 62};
-            created = m_engine.SkinEngineCreateControl(&tab, "tabctrl", m_hWnd, WS_CHILD | WS_VISIBLE | 0x204,
-                                                       1003, &rect, nullptr);
+            created = m_engine.SkinEngineCreateControl(
+                &tab, "tabctrl", m_hWnd, WS_CHILD | WS_VISIBLE | 0x204, 1003, &rect, nullptr);
             if (!created)
                 return -1;
             g_keys->keys[created] = "Login.ContentWnd.Tab";
@@ -95,7 +96,8 @@ protected:
         if (msg == WM_NOTIFY) {
             auto* record = reinterpret_cast<SKIN_TAB_NOTIFY*>(lParam);
             if (record->hdr.idFrom == 1003 && record->hdr.hwndFrom == tab.m_hWnd) {
-                notices.push_back({record->hdr.code, record->index, record->point, tab.GetCurSel()});
+                notices.push_back(
+                    {record->hdr.code, record->index, record->point, tab.GetCurSel()});
                 result = 0;
                 return true;
             }
@@ -114,10 +116,10 @@ class NcEatingDialog : public TestDialog {
 public:
     using TestDialog::TestDialog;
     FX_DECLARE_MESSAGE_MAP()
-    void OnNcPaint(HRGN) {}
+    void OnNcPaint(HRGN) { }
 };
 FX_BEGIN_MESSAGE_MAP(NcEatingDialog, TestDialog)
-    FX_ON_WM_NCPAINT(OnNcPaint)
+FX_ON_WM_NCPAINT(OnNcPaint)
 FX_END_MESSAGE_MAP()
 
 COLORREF WindowPixel(HWND window, int x, int y)
@@ -183,18 +185,19 @@ protected:
         char temp[MAX_PATH];
         GetTempPathA(sizeof temp, temp);
         static int serial = 0;
-        m_folder = std::string(temp) + "glazel_controls_test_" + std::to_string(GetCurrentProcessId()) + "_" +
-                   std::to_string(++serial);
+        m_folder = std::string(temp) + "glazel_controls_test_" +
+            std::to_string(GetCurrentProcessId()) + "_" + std::to_string(++serial);
         ASSERT_TRUE(CreateDirectoryA(m_folder.c_str(), nullptr));
         m_theme = m_folder + "\\Skin.xml";
         const char* frame = "bkColor:E0E0E0|borderColor:102030|captionColor:204080|"
                             "captionInactiveColor:8090A0|captionTextColor:FFFFFF";
-        std::string xml = std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<theme name=\"t\">\n") +
-                          "<default attributes=\"bkColor:F0F0F0|textColor:000000|borderColor:808080\"/>\n" +
-                          "<section key=\"Test.Frame.Dlg\" attributes=\"" + frame + "\"/>\n" +
-                          "<section key=\"Test.Eater.Dlg\" attributes=\"" + frame + "\"/>\n" +
-                          "<section key=\"Login.ContentWnd.Tab\" attributes=\"bkColor:E8E8E8|tabColor:C0D0E0|"
-                          "selColor:FFF0C0|textColor:101010|borderColor:305070\"/>\n</theme>\n";
+        std::string xml =
+            std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<theme name=\"t\">\n") +
+            "<default attributes=\"bkColor:F0F0F0|textColor:000000|borderColor:808080\"/>\n" +
+            "<section key=\"Test.Frame.Dlg\" attributes=\"" + frame + "\"/>\n" +
+            "<section key=\"Test.Eater.Dlg\" attributes=\"" + frame + "\"/>\n" +
+            "<section key=\"Login.ContentWnd.Tab\" attributes=\"bkColor:E8E8E8|tabColor:C0D0E0|"
+            "selColor:FFF0C0|textColor:101010|borderColor:305070\"/>\n</theme>\n";
         FILE* file = std::fopen(m_theme.c_str(), "wb");
         ASSERT_NE(nullptr, file);
         std::fwrite(xml.data(), 1, xml.size(), file);
@@ -318,19 +321,25 @@ TEST_F(GlazelControlsTest, OtherClassWordsStillFail)
     TestDialog dialog(m_engine, "Test.Frame.Dlg", false);
     ASSERT_TRUE(dialog.Create(IDD_GLAZEL_TEST_DLG));
     RECT rect = {0, 0, 100, 20};
-    for (const char* word : {"toolbar", "captionbar", "listctrl", "sysmsgwnd", "TabCtrl", "tabctrl ", ""}) {
+    for (const char* word :
+         {"toolbar", "captionbar", "listctrl", "sysmsgwnd", "TabCtrl", "tabctrl ", ""}) {
         CSkinTabCtrl object;
-        EXPECT_EQ(nullptr, m_engine.SkinEngineCreateControl(&object, word, dialog.m_hWnd, WS_CHILD, 1003, &rect,
-                                                            nullptr))
+        EXPECT_EQ(nullptr,
+                  m_engine.SkinEngineCreateControl(&object, word, dialog.m_hWnd, WS_CHILD, 1003,
+                                                   &rect, nullptr))
             << word;
         EXPECT_EQ(nullptr, object.m_hWnd) << word;
     }
     EXPECT_EQ(nullptr, GetWindow(dialog.m_hWnd, GW_CHILD));
     // An object already on a window is not taken again.
     CSkinTabCtrl object;
-    ASSERT_NE(nullptr, m_engine.SkinEngineCreateControl(&object, "tabctrl", dialog.m_hWnd, WS_CHILD, 1, &rect, nullptr));
+    ASSERT_NE(nullptr,
+              m_engine.SkinEngineCreateControl(&object, "tabctrl", dialog.m_hWnd, WS_CHILD, 1,
+                                               &rect, nullptr));
     HWND first = object.m_hWnd;
-    EXPECT_EQ(nullptr, m_engine.SkinEngineCreateControl(&object, "tabctrl", dialog.m_hWnd, WS_CHILD, 2, &rect, nullptr));
+    EXPECT_EQ(nullptr,
+              m_engine.SkinEngineCreateControl(&object, "tabctrl", dialog.m_hWnd, WS_CHILD, 2,
+                                               &rect, nullptr));
     EXPECT_EQ(first, object.m_hWnd);
     dialog.DestroyWindow();
 }

@@ -43,7 +43,8 @@ void Pump(DWORD milliseconds)
 
 bool SavePng(HBITMAP bitmap, const std::wstring& path)
 {
-    static const CLSID kPngEncoder = {0x557CF406, 0x1A04, 0x11D3, {0x9A, 0x73, 0x00, 0x00, 0xF8, 0x1E, 0xF3, 0x2E}};
+    static const CLSID kPngEncoder = {
+        0x557CF406, 0x1A04, 0x11D3, {0x9A, 0x73, 0x00, 0x00, 0xF8, 0x1E, 0xF3, 0x2E}};
     Gdiplus::GdiplusStartupInput input;
     ULONG_PTR token = 0;
     if (Gdiplus::GdiplusStartup(&token, &input, nullptr) != Gdiplus::Ok)
@@ -59,7 +60,8 @@ bool SavePng(HBITMAP bitmap, const std::wstring& path)
 
 int Distance(COLORREF a, COLORREF b)
 {
-    return abs(GetRValue(a) - GetRValue(b)) + abs(GetGValue(a) - GetGValue(b)) + abs(GetBValue(a) - GetBValue(b));
+    return abs(GetRValue(a) - GetRValue(b)) + abs(GetGValue(a) - GetGValue(b)) +
+        abs(GetBValue(a) - GetBValue(b));
 }
 
 // The dialog and its tab take keys of the default theme.
@@ -83,7 +85,9 @@ public:
 
 class ShowcaseDialog : public CDialog {
 public:
-    ShowcaseDialog(CSkinEngine& engine, Keys& keys) : CDialog(IDD_GLAZEL_TEST_DLG), m_engine(engine), m_keys(keys) {}
+    ShowcaseDialog(CSkinEngine& engine, Keys& keys)
+        : CDialog(IDD_GLAZEL_TEST_DLG), m_engine(engine), m_keys(keys)
+    { }
     CSkinTabCtrl tab;
     CSkinHtmlView view;
 
@@ -91,8 +95,8 @@ public:
     {
         m_keys.dialog = m_hWnd;
         RECT tabRect = {8, 8, 200, 30};
-        m_keys.tab = m_engine.SkinEngineCreateControl(&tab, "tabctrl", m_hWnd, WS_CHILD | WS_VISIBLE | 0x204, 1003,
-                                                      &tabRect, nullptr);
+        m_keys.tab = m_engine.SkinEngineCreateControl(
+            &tab, "tabctrl", m_hWnd, WS_CHILD | WS_VISIBLE | 0x204, 1003, &tabRect, nullptr);
         if (!m_keys.tab)
             return -1;
         tab.InsertItem(0, "用户名");
@@ -114,7 +118,8 @@ TEST(GlazelScreenshot, TabControlAndHtmlViewInASkinnedDialog)
 {
     char temp[MAX_PATH];
     GetTempPathA(sizeof temp, temp);
-    std::string folder = std::string(temp) + "glazel_screenshot_" + std::to_string(GetCurrentProcessId());
+    std::string folder =
+        std::string(temp) + "glazel_screenshot_" + std::to_string(GetCurrentProcessId());
     ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
     std::string page = folder + "\\notice.htm";
     FILE* file = std::fopen(page.c_str(), "wb");
@@ -141,7 +146,8 @@ TEST(GlazelScreenshot, TabControlAndHtmlViewInASkinnedDialog)
     ASSERT_TRUE(dialog.view.GetBrowser().HasDocument());
     EXPECT_EQ("游戏公告", dialog.view.GetBrowser().GetTitle());
     dialog.view.GetBrowser().SetBodyCss("color:#1E3C64;background-color:#FFF8DC");
-    RedrawWindow(dialog.m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    RedrawWindow(dialog.m_hWnd, nullptr, nullptr,
+                 RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
     Pump(500);
 
     CRect rect = dialog.GetWindowRect();
@@ -156,7 +162,8 @@ TEST(GlazelScreenshot, TabControlAndHtmlViewInASkinnedDialog)
     // selected tab's colour of the theme and the engine's caption colour.
     CRect view = dialog.view.GetWindowRect();
     view.OffsetRect(-rect.left, -rect.top);
-    EXPECT_LE(Distance(GetPixel(memory, view.right - 6, view.bottom - 6), RGB(0xFF, 0xF8, 0xDC)), 6);
+    EXPECT_LE(Distance(GetPixel(memory, view.right - 6, view.bottom - 6), RGB(0xFF, 0xF8, 0xDC)),
+              6);
     EXPECT_EQ(RGB(0xC0, 0x30, 0x30), GetPixel(memory, view.left, view.top + 10));
     RECT item;
     ASSERT_TRUE(dialog.tab.GetItemRect(1, &item));
@@ -168,7 +175,8 @@ TEST(GlazelScreenshot, TabControlAndHtmlViewInASkinnedDialog)
     // The section's border colour as the active caption, or its blend with
     // the background while another window is active.
     COLORREF caption = GetPixel(memory, rect.Width() - 40, (client.y - rect.top) / 2);
-    EXPECT_TRUE(caption == RGB(0x2B, 0x5F, 0x9E) || caption == RGB(0x83, 0xA3, 0xCA)) << std::hex << caption;
+    EXPECT_TRUE(caption == RGB(0x2B, 0x5F, 0x9E) || caption == RGB(0x83, 0xA3, 0xCA))
+        << std::hex << caption;
 
     SelectObject(memory, old);
     DeleteDC(memory);

@@ -22,11 +22,13 @@
 
 namespace {
 
-uint16_t NetPort(uint16_t port) {
+uint16_t NetPort(uint16_t port)
+{
     return static_cast<uint16_t>((port >> 8) | (port << 8));
 }
 
-uint32_t NowMs() {
+uint32_t NowMs()
+{
     LARGE_INTEGER f, c;
     QueryPerformanceFrequency(&f);
     QueryPerformanceCounter(&c);
@@ -41,7 +43,8 @@ struct HookLog {
     std::vector<std::string> events;  // "w" wait, "i<n>" item
 };
 
-int __stdcall WaitHook(uint32_t, void* context) {
+int __stdcall WaitHook(uint32_t, void* context)
+{
     auto* log = static_cast<HookLog*>(context);
     log->times.push_back(NowMs());
     log->threads.push_back(GetCurrentThreadId());
@@ -55,7 +58,8 @@ struct ItemLog {
     size_t stopAfter = ~size_t{0};
 };
 
-int __stdcall ItemHook(uint32_t, const void* item, void* context) {
+int __stdcall ItemHook(uint32_t, const void* item, void* context)
+{
     auto* log = static_cast<ItemLog*>(context);
     uint32_t v;
     memcpy(&v, item, 4);
@@ -66,7 +70,8 @@ int __stdcall ItemHook(uint32_t, const void* item, void* context) {
 
 void Script(const char* function, uint32_t result, int32_t latency, const void* out = nullptr,
             uint32_t outLength = 0, const void* items = nullptr, uint32_t itemSize = 0,
-            uint32_t itemCount = 0) {
+            uint32_t itemCount = 0)
+{
     MRLT_ANSWER a{result, latency, out, outLength, items, itemSize, itemCount};
     ASSERT_EQ(MRLT_PushAnswer(function, &a), 0u);
 }
@@ -79,7 +84,8 @@ protected:
 
 // ---- Blocking ----
 
-TEST_F(Mirelle, WaitHookRunsOnTheCallingThreadEvery20To50Ms) {
+TEST_F(Mirelle, WaitHookRunsOnTheCallingThreadEvery20To50Ms)
+{
     Script("MRL_Logout", 0, 300);
     HookLog log;
     ASSERT_EQ(MRL_Logout(15000, WaitHook, &log), 0u);
@@ -94,10 +100,12 @@ TEST_F(Mirelle, WaitHookRunsOnTheCallingThreadEvery20To50Ms) {
     }
     std::sort(gaps.begin(), gaps.end());
     EXPECT_LE(gaps[gaps.size() / 2], 50u);
-    for (DWORD t : log.threads) EXPECT_EQ(t, GetCurrentThreadId());
+    for (DWORD t : log.threads)
+        EXPECT_EQ(t, GetCurrentThreadId());
 }
 
-TEST_F(Mirelle, HookAnswering0EndsTheCallWith5WithinOnePeriod) {
+TEST_F(Mirelle, HookAnswering0EndsTheCallWith5WithinOnePeriod)
+{
     Script("MRL_Logout", 0, MRLT_UNTIL_ABANDONED);
     HookLog log;
     log.abandonAt = 4;
@@ -108,7 +116,8 @@ TEST_F(Mirelle, HookAnswering0EndsTheCallWith5WithinOnePeriod) {
     EXPECT_LE(end - log.times.back(), testsupport::kCeilingMs);  // at once after the hook's 0
 }
 
-TEST_F(Mirelle, TimeLimitsEndCallsWith4) {
+TEST_F(Mirelle, TimeLimitsEndCallsWith4)
+{
     struct Case {
         int32_t limit;
         int32_t latency;
@@ -136,7 +145,8 @@ TEST_F(Mirelle, TimeLimitsEndCallsWith4) {
     }
 }
 
-TEST_F(Mirelle, ScriptedOutBytesReachTheOutRecord) {
+TEST_F(Mirelle, ScriptedOutBytesReachTheOutRecord)
+{
     MRL_BANK_RECORD bank{};
     bank.beans = 123456789012LL;
     strcpy(bank.name, "name");
@@ -151,7 +161,8 @@ TEST_F(Mirelle, ScriptedOutBytesReachTheOutRecord) {
 
 // ---- Enumerations ----
 
-TEST_F(Mirelle, EnumerationItemsArriveInOrderWithWaitCallsBetween) {
+TEST_F(Mirelle, EnumerationItemsArriveInOrderWithWaitCallsBetween)
+{
     const uint32_t items[4][5] = {{11}, {12}, {13}, {14}};
     Script("MRL_EnumRoomPlayers", 0, 1, nullptr, 0, items, sizeof(items[0]), 4);
     HookLog wait;
@@ -164,7 +175,8 @@ TEST_F(Mirelle, EnumerationItemsArriveInOrderWithWaitCallsBetween) {
     EXPECT_EQ(tail, (std::vector<std::string>{"i11", "w", "i12", "w", "i13", "w", "i14"}));
 }
 
-TEST_F(Mirelle, ItemHookAnswering0StopsTheEnumeration) {
+TEST_F(Mirelle, ItemHookAnswering0StopsTheEnumeration)
+{
     const uint32_t items[3][5] = {{1}, {2}, {3}};
     Script("MRL_EnumRoomPlayers", 0, 1, nullptr, 0, items, sizeof(items[0]), 3);
     HookLog wait;
@@ -179,22 +191,26 @@ TEST_F(Mirelle, ItemHookAnswering0StopsTheEnumeration) {
 
 struct EventLog {
     std::atomic<int> count{0};
-    std::atomic<int> late{0};        // events that started after ExitRoom returned
+    std::atomic<int> late{0};  // events that started after ExitRoom returned
     std::atomic<bool> exited{false};
     std::atomic<DWORD> thread{0};
-    HANDLE release = nullptr;        // when set, the hook blocks on it
+    HANDLE release = nullptr;  // when set, the hook blocks on it
     std::atomic<bool> inHook{false};
-    DWORD sleepMs = 0;               // time each hook call takes
-    std::vector<uint32_t> numbers;   // event numbers in order (first 1000)
+    DWORD sleepMs = 0;              // time each hook call takes
+    std::vector<uint32_t> numbers;  // event numbers in order (first 1000)
 };
 
-int __stdcall EventHook(uint32_t event, const void*, void* context) {
+int __stdcall EventHook(uint32_t event, const void*, void* context)
+{
     auto* log = static_cast<EventLog*>(context);
-    if (log->exited) ++log->late;
+    if (log->exited)
+        ++log->late;
     log->thread = GetCurrentThreadId();
-    if (log->numbers.size() < 1000) log->numbers.push_back(event);
+    if (log->numbers.size() < 1000)
+        log->numbers.push_back(event);
     ++log->count;
-    if (log->sleepMs) Sleep(log->sleepMs);
+    if (log->sleepMs)
+        Sleep(log->sleepMs);
     if (log->release) {
         log->inHook = true;
         WaitForSingleObject(log->release, INFINITE);
@@ -205,24 +221,27 @@ int __stdcall EventHook(uint32_t event, const void*, void* context) {
 
 using testsupport::WaitUntil;
 
-uint32_t EnterScriptedRoom(EventLog* log) {
+uint32_t EnterScriptedRoom(EventLog* log)
+{
     Script("MRL_EnterRoomEx", 0, 1);
     MRL_HOST_PORT host{0x0100007F, 7000};
     uint32_t handle = 0;
     MRL_ROOM_ENTRY_ANSWER answer;
     HookLog wait;
-    EXPECT_EQ(MRL_EnterRoomEx(&host, 1, 10111, -1, WaitHook, &wait, EventHook, log, &handle,
-                              &answer),
-              0u);
+    EXPECT_EQ(
+        MRL_EnterRoomEx(&host, 1, 10111, -1, WaitHook, &wait, EventHook, log, &handle, &answer),
+        0u);
     EXPECT_NE(handle, 0u);
     return handle;
 }
 
-TEST_F(Mirelle, RoomEventsComeOnTheLibrarysThreadInOrder) {
+TEST_F(Mirelle, RoomEventsComeOnTheLibrarysThreadInOrder)
+{
     EventLog log;
     uint32_t room = EnterScriptedRoom(&log);
     uint32_t data[3] = {10111, 5, 0};
-    for (uint32_t e : {2u, 4u, 7u}) MRLT_PushRoomEvent(room, e, data, sizeof(data), nullptr, 0, 0);
+    for (uint32_t e : {2u, 4u, 7u})
+        MRLT_PushRoomEvent(room, e, data, sizeof(data), nullptr, 0, 0);
     ASSERT_TRUE(WaitUntil([&] { return log.count == 3; }));
     EXPECT_EQ(log.numbers, (std::vector<uint32_t>{2, 4, 7}));
     EXPECT_NE(log.thread.load(), GetCurrentThreadId());
@@ -230,7 +249,8 @@ TEST_F(Mirelle, RoomEventsComeOnTheLibrarysThreadInOrder) {
     MRL_ExitRoom(room, 1000, WaitHook, &wait);
 }
 
-TEST_F(Mirelle, EventsForARoomNotEnteredAreDiscarded) {
+TEST_F(Mirelle, EventsForARoomNotEnteredAreDiscarded)
+{
     EventLog log;
     uint32_t room = EnterScriptedRoom(&log);
     HookLog wait;
@@ -242,7 +262,8 @@ TEST_F(Mirelle, EventsForARoomNotEnteredAreDiscarded) {
     EXPECT_EQ(MRLT_GetDeliveredEvents(), 0u);
 }
 
-TEST_F(Mirelle, NoEventStartsAfterExitRoomReturnsEvenInABurst) {
+TEST_F(Mirelle, NoEventStartsAfterExitRoomReturnsEvenInABurst)
+{
     // Long enough that the exit comes in the middle of it even when this
     // thread is kept waiting on a loaded machine.
     constexpr int kBurst = 3000;
@@ -269,7 +290,8 @@ TEST_F(Mirelle, NoEventStartsAfterExitRoomReturnsEvenInABurst) {
     EXPECT_EQ(MRLT_GetViolations(), 0u);
 }
 
-TEST_F(Mirelle, ExitRoomDoesNotWaitForAHookThatBlocks) {
+TEST_F(Mirelle, ExitRoomDoesNotWaitForAHookThatBlocks)
+{
     EventLog log;
     log.release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     uint32_t room = EnterScriptedRoom(&log);
@@ -297,45 +319,47 @@ struct Session {
     HookLog wait;
     uint32_t token = 0;
 
-    uint32_t Connect() {
+    uint32_t Connect()
+    {
         MRL_HOST_PORT locator{0x0100007F, NetPort(6000)};
         int32_t start = 0;
         MRL_SERVER_ENTRY entries[128];
         int32_t count = 128;
         uint32_t r = MRL_GetServerAddr(&locator, 1, &start, 0, nullptr, 15000, WaitHook, &wait,
                                        entries, &count);
-        if (r != 0) return r;
+        if (r != 0)
+            return r;
         EXPECT_EQ(count, 2);
         MRL_HOST_PORT host{entries[1].address, entries[1].port};
         uint32_t session = 0;
-        return MRL_ConnectToServerEx(&host, 1, &session, nullptr, 15000, WaitHook, &wait,
-                                     &token);
+        return MRL_ConnectToServerEx(&host, 1, &session, nullptr, 15000, WaitHook, &wait, &token);
     }
 
     // Connects and logs the demo account in, both login steps.
-    uint32_t LogInDemo() {
+    uint32_t LogInDemo()
+    {
         uint32_t r = Connect();
-        if (r != 0) return r;
+        if (r != 0)
+            return r;
         r = MRL_Login(2, "demo", "demo123", 15000, WaitHook, &wait);
-        if (r != 0) return r;
+        if (r != 0)
+            return r;
         uint8_t challenge[8];
         return MRL_LoginWithHostInfo(token, 2, "demo", "demo123", 15000, WaitHook, &wait,
                                      challenge);
     }
 };
 
-TEST_F(Mirelle, EmbeddedPlatformLogsInItsAccounts) {
+TEST_F(Mirelle, EmbeddedPlatformLogsInItsAccounts)
+{
     struct Case {
         const char* user;
         const char* password;
         uint32_t login, hostInfo;
     };
     const Case cases[] = {
-        {"demo", "demo123", 0, 0},
-        {"check", "check123", 0, 369},
-        {"banned", "banned123", 16, 0},
-        {"demo", "wrong", 15, 0},
-        {"nobody", "demo123", 15, 0},
+        {"demo", "demo123", 0, 0}, {"check", "check123", 0, 369}, {"banned", "banned123", 16, 0},
+        {"demo", "wrong", 15, 0},  {"nobody", "demo123", 15, 0},
     };
     for (const Case& c : cases) {
         MRLT_Reset();
@@ -343,7 +367,8 @@ TEST_F(Mirelle, EmbeddedPlatformLogsInItsAccounts) {
         ASSERT_EQ(s.Connect(), 0u);
         EXPECT_NE(s.token, 0u);
         EXPECT_EQ(MRL_Login(2, c.user, c.password, 15000, WaitHook, &s.wait), c.login) << c.user;
-        if (c.login != 0) continue;
+        if (c.login != 0)
+            continue;
         uint8_t challenge[8] = {};
         EXPECT_EQ(MRL_LoginWithHostInfo(s.token, 2, c.user, c.password, 15000, WaitHook, &s.wait,
                                         challenge),
@@ -352,7 +377,8 @@ TEST_F(Mirelle, EmbeddedPlatformLogsInItsAccounts) {
     }
 }
 
-TEST_F(Mirelle, IdentityVerificationTakesTheAccountsCode) {
+TEST_F(Mirelle, IdentityVerificationTakesTheAccountsCode)
+{
     Session s;
     ASSERT_EQ(s.Connect(), 0u);
     uint64_t id = 10002;  // "check", by id
@@ -362,19 +388,20 @@ TEST_F(Mirelle, IdentityVerificationTakesTheAccountsCode) {
               369u);
     uint8_t answer[8];
     memcpy(answer, challenge, sizeof answer);  // the answer echoes the challenge
-    EXPECT_EQ(MRL_LoginWithSecurityInfo(2, 1, &id, "check123", answer, "1111", 15000, WaitHook,
-                                        &s.wait),
-              365u);
-    EXPECT_EQ(MRL_LoginWithSecurityInfo(3, 1, &id, "check123", answer, "8866", 15000, WaitHook,
-                                        &s.wait),
-              0u);
+    EXPECT_EQ(
+        MRL_LoginWithSecurityInfo(2, 1, &id, "check123", answer, "1111", 15000, WaitHook, &s.wait),
+        365u);
+    EXPECT_EQ(
+        MRL_LoginWithSecurityInfo(3, 1, &id, "check123", answer, "8866", 15000, WaitHook, &s.wait),
+        0u);
     MRL_LOGIN_RECORD record{};
     ASSERT_EQ(MRL_GetLoginInfo(0, 0, 15000, WaitHook, &s.wait, &record), 0u);
     EXPECT_EQ(record.userId, 10002u);
     EXPECT_STREQ(record.name, "check");
 }
 
-TEST_F(Mirelle, ConnectingToAnUnknownServerFails) {
+TEST_F(Mirelle, ConnectingToAnUnknownServerFails)
+{
     HookLog wait;
     MRL_HOST_PORT host{0x0900000A, NetPort(1)};
     uint32_t token = 0, session = 0;
@@ -389,14 +416,16 @@ struct GameList {
     std::vector<std::vector<uint8_t>> items;
 };
 
-int __stdcall CollectItem(uint32_t, const void* item, void* context) {
+int __stdcall CollectItem(uint32_t, const void* item, void* context)
+{
     auto* list = static_cast<std::pair<GameList*, size_t>*>(context);
     const uint8_t* p = static_cast<const uint8_t*>(item);
     list->first->items.emplace_back(p, p + list->second);
     return 1;
 }
 
-TEST_F(Mirelle, EmbeddedGameListHangsTogether) {
+TEST_F(Mirelle, EmbeddedGameListHangsTogether)
+{
     Session s;
     ASSERT_EQ(s.LogInDemo(), 0u);
     GameList kinds;
@@ -424,9 +453,9 @@ TEST_F(Mirelle, EmbeddedGameListHangsTogether) {
             EXPECT_EQ(server->kindId, kind->kindId);
             GameList roomList;
             std::pair<GameList*, size_t> rctx{&roomList, sizeof(MRL_GAME_ROOM)};
-            ASSERT_EQ(MRL_EnumGameRoom(server->serverId, 15000, WaitHook, &s.wait, CollectItem,
-                                       &rctx),
-                      0u);
+            ASSERT_EQ(
+                MRL_EnumGameRoom(server->serverId, 15000, WaitHook, &s.wait, CollectItem, &rctx),
+                0u);
             for (const auto& rm : roomList.items) {
                 const auto* room = reinterpret_cast<const MRL_GAME_ROOM*>(rm.data());
                 EXPECT_EQ(room->serverId, server->serverId);
@@ -448,7 +477,8 @@ struct Snapshot {
     std::string firstName;
 };
 
-int __stdcall SnapshotHook(uint32_t event, const void* data, void* context) {
+int __stdcall SnapshotHook(uint32_t event, const void* data, void* context)
+{
     auto* sp = static_cast<Snapshot*>(context);
     if (event == MRL_EV_SNAPSHOT && sp->events == 0) {
         const auto* d = static_cast<const MRL_EV_SNAPSHOT_DATA*>(data);
@@ -462,7 +492,8 @@ int __stdcall SnapshotHook(uint32_t event, const void* data, void* context) {
     return 0;
 }
 
-TEST_F(Mirelle, EventMonitorBringsTheRoomsSnapshot) {
+TEST_F(Mirelle, EventMonitorBringsTheRoomsSnapshot)
+{
     Session s;
     ASSERT_EQ(s.LogInDemo(), 0u);
 
@@ -470,8 +501,8 @@ TEST_F(Mirelle, EventMonitorBringsTheRoomsSnapshot) {
     MRL_HOST_PORT host{0x0100007F, NetPort(7101)};
     uint32_t room = 0;
     MRL_ROOM_ENTRY_ANSWER answer;
-    ASSERT_EQ(MRL_EnterRoomEx(&host, 1, 10111, -1, WaitHook, &s.wait,
-                              SnapshotHook, &snap, &room, &answer),
+    ASSERT_EQ(MRL_EnterRoomEx(&host, 1, 10111, -1, WaitHook, &s.wait, SnapshotHook, &snap, &room,
+                              &answer),
               0u);
     EXPECT_EQ(answer.gameRunning, 0u);
     ASSERT_EQ(MRL_SetEventMonitor(room, 1, -1, WaitHook, &s.wait), 0u);
@@ -490,9 +521,11 @@ struct BotWatch {
     char text[64] = {};  // a name or chat line carried by the first bot event
 };
 
-int __stdcall BotHook(uint32_t event, const void* data, void* context) {
+int __stdcall BotHook(uint32_t event, const void* data, void* context)
+{
     auto* w = static_cast<BotWatch*>(context);
-    if (event == MRL_EV_SNAPSHOT || w->botEvents > 0) return 0;
+    if (event == MRL_EV_SNAPSHOT || w->botEvents > 0)
+        return 0;
     if (event == MRL_EV_PLAYER_ENTER) {
         memcpy(w->text, static_cast<const MRL_EV_ENTER_DATA*>(data)->player->name, 63);
     } else if (event == MRL_EV_CHAT_TEXT) {
@@ -505,7 +538,8 @@ int __stdcall BotHook(uint32_t event, const void* data, void* context) {
     return 0;
 }
 
-TEST_F(Mirelle, BotsActInTheRoomsTheUserIsIn) {
+TEST_F(Mirelle, BotsActInTheRoomsTheUserIsIn)
+{
     MRLT_SetWorldActivity(1);
     Session s;
     ASSERT_EQ(s.LogInDemo(), 0u);
@@ -513,9 +547,9 @@ TEST_F(Mirelle, BotsActInTheRoomsTheUserIsIn) {
     MRL_HOST_PORT host{0x0100007F, NetPort(7101)};
     uint32_t room = 0;
     MRL_ROOM_ENTRY_ANSWER answer;
-    ASSERT_EQ(MRL_EnterRoomEx(&host, 1, 10111, -1, WaitHook, &s.wait, BotHook, &watch, &room,
-                              &answer),
-              0u);
+    ASSERT_EQ(
+        MRL_EnterRoomEx(&host, 1, 10111, -1, WaitHook, &s.wait, BotHook, &watch, &room, &answer),
+        0u);
     ASSERT_TRUE(WaitUntil([&] { return watch.botEvents > 0; }, 15000));
     const uint32_t e = watch.firstEvent;
     EXPECT_TRUE(e >= 2 && e <= 29 && e != 8 && e != 19 && e != 28) << e;
@@ -530,7 +564,8 @@ struct EventCensus {
     int badPointers = 0;
 };
 
-int __stdcall CensusHook(uint32_t event, const void* data, void* context) {
+int __stdcall CensusHook(uint32_t event, const void* data, void* context)
+{
     auto* c = static_cast<EventCensus*>(context);
     // Offsets of the pointer each event carries (0: none).
     size_t at = 0;
@@ -564,7 +599,8 @@ int __stdcall CensusHook(uint32_t event, const void* data, void* context) {
     return 0;
 }
 
-TEST_F(Mirelle, BotsProduceEveryKindOfRoomEvent) {
+TEST_F(Mirelle, BotsProduceEveryKindOfRoomEvent)
+{
     Session s;
     ASSERT_EQ(s.LogInDemo(), 0u);
     EventCensus census;
@@ -579,23 +615,27 @@ TEST_F(Mirelle, BotsProduceEveryKindOfRoomEvent) {
     bool complete = false;
     for (int round = 0; round < 40 && !complete; ++round) {
         MRLT_StepWorld(500);
-        WaitUntil([&] {
-            std::lock_guard<std::mutex> guard(census.lock);
-            return std::includes(census.events.begin(), census.events.end(), expected.begin(),
-                                 expected.end());
-        }, 200);
+        WaitUntil(
+            [&] {
+                std::lock_guard<std::mutex> guard(census.lock);
+                return std::includes(census.events.begin(), census.events.end(), expected.begin(),
+                                     expected.end());
+            },
+            200);
         std::lock_guard<std::mutex> guard(census.lock);
         complete = std::includes(census.events.begin(), census.events.end(), expected.begin(),
                                  expected.end());
     }
     MRL_ExitRoom(room, 1000, WaitHook, &s.wait);
     std::lock_guard<std::mutex> guard(census.lock);
-    for (uint32_t e : expected) EXPECT_EQ(census.events.count(e), 1u) << "event " << e;
+    for (uint32_t e : expected)
+        EXPECT_EQ(census.events.count(e), 1u) << "event " << e;
     EXPECT_EQ(census.events.count(MRL_EV_ROOM_LOST), 0u);
     EXPECT_EQ(census.badPointers, 0);
 }
 
-TEST_F(Mirelle, OnlineCountsDriftWithinTheRoomsCapacity) {
+TEST_F(Mirelle, OnlineCountsDriftWithinTheRoomsCapacity)
+{
     MRLT_SetWorldActivity(1);
     Session s;
     ASSERT_EQ(s.LogInDemo(), 0u);
@@ -623,34 +663,36 @@ TEST_F(Mirelle, OnlineCountsDriftWithinTheRoomsCapacity) {
 
 // ---- The world file ----
 
-DWORD RunProbeWithWorld(const std::string& world, const char* user, const char* password) {
+DWORD RunProbeWithWorld(const std::string& world, const char* user, const char* password)
+{
     return RunInFreshFolder(WithRuntime({"mirelle_world_probe.exe", "Mirelle.dll"}),
-                            {{"mirelle_world.txt", world}},
-                            std::string(user) + " " + password);
+                            {{"mirelle_world.txt", world}}, std::string(user) + " " + password);
 }
 
-const char kTestWorld[] =
-    "# 测试世界\r\n"
-    "login 127.0.0.9 6100 测试登录\r\n"
-    "account tester 555 secret ok 测试员 100\r\n"
-    "category 1 牌类\r\n"
-    "kind 11 1 跑得快 games\\pdk\\pdk.exe 0\r\n"
-    "kind 12 1 拖拉机 games\\tlj\\tlj.exe 0\r\n"
-    "server 110 11 跑得快一区 127.0.0.9 7000 1\r\n"
-    "room 1100 110 新手 100 10 3 beans 5 规则\r\n";
+const char kTestWorld[] = "# 测试世界\r\n"
+                          "login 127.0.0.9 6100 测试登录\r\n"
+                          "account tester 555 secret ok 测试员 100\r\n"
+                          "category 1 牌类\r\n"
+                          "kind 11 1 跑得快 games\\pdk\\pdk.exe 0\r\n"
+                          "kind 12 1 拖拉机 games\\tlj\\tlj.exe 0\r\n"
+                          "server 110 11 跑得快一区 127.0.0.9 7000 1\r\n"
+                          "room 1100 110 新手 100 10 3 beans 5 规则\r\n";
 
-TEST(MirelleWorld, AWorldFileInTheProgramFolderReplacesTheBuiltInWorld) {
+TEST(MirelleWorld, AWorldFileInTheProgramFolderReplacesTheBuiltInWorld)
+{
     EXPECT_EQ(RunProbeWithWorld(kTestWorld, "tester", "secret"), 102u);
     EXPECT_EQ(RunProbeWithWorld(kTestWorld, "demo", "demo123"), 1u);  // not in that world
 }
 
-TEST(MirelleWorld, AnUnreadableWorldFileLeavesTheBuiltInWorld) {
+TEST(MirelleWorld, AnUnreadableWorldFileLeavesTheBuiltInWorld)
+{
     EXPECT_EQ(RunProbeWithWorld("room 1 2 broken\r\n", "demo", "demo123"), 210u);
 }
 
 // ---- The call log ----
 
-TEST_F(Mirelle, CallLogShowsEachCallWithItsThreadAndLimit) {
+TEST_F(Mirelle, CallLogShowsEachCallWithItsThreadAndLimit)
+{
     HookLog wait;
     MRL_ResetConnection(15000, WaitHook, &wait);
     DWORD worker = 0;
@@ -663,7 +705,8 @@ TEST_F(Mirelle, CallLogShowsEachCallWithItsThreadAndLimit) {
     MRL_Disconnect();
     ASSERT_EQ(MRLT_GetLogCount(), 3u);
     MRLT_LOG_ENTRY e[3];
-    for (uint32_t i = 0; i < 3; ++i) ASSERT_EQ(MRLT_GetLogEntry(i, &e[i]), 1u);
+    for (uint32_t i = 0; i < 3; ++i)
+        ASSERT_EQ(MRLT_GetLogEntry(i, &e[i]), 1u);
     EXPECT_STREQ(e[0].function, "MRL_ResetConnection");
     EXPECT_EQ(e[0].threadId, GetCurrentThreadId());
     EXPECT_EQ(e[0].timeLimit, 15000);

@@ -13,11 +13,13 @@
 
 namespace {
 
-uint16_t NetPort(uint16_t port) {
+uint16_t NetPort(uint16_t port)
+{
     return static_cast<uint16_t>((port >> 8) | (port << 8));
 }
 
-int __stdcall KeepWaiting(uint32_t, void*) {
+int __stdcall KeepWaiting(uint32_t, void*)
+{
     return 1;
 }
 
@@ -27,7 +29,8 @@ protected:
     void TearDown() override { MRLT_Reset(); }
 
     // Connects and logs "check" in up to its challenge.
-    void Challenge(uint8_t challenge[8]) {
+    void Challenge(uint8_t challenge[8])
+    {
         MRL_HOST_PORT locator{0x0100007F, NetPort(6000)};
         int32_t start = 0;
         MRL_SERVER_ENTRY entries[128];
@@ -37,19 +40,20 @@ protected:
                   0u);
         MRL_HOST_PORT host{entries[0].address, entries[0].port};
         uint32_t session = 0;
-        ASSERT_EQ(MRL_ConnectToServerEx(&host, 1, &session, nullptr, 15000, KeepWaiting, nullptr,
-                                        &token),
-                  0u);
+        ASSERT_EQ(
+            MRL_ConnectToServerEx(&host, 1, &session, nullptr, 15000, KeepWaiting, nullptr, &token),
+            0u);
         ASSERT_EQ(MRL_Login(2, "check", "check123", 15000, KeepWaiting, nullptr), 0u);
-        ASSERT_EQ(MRL_LoginWithHostInfo(token, 2, "check", "check123", 15000, KeepWaiting,
-                                        nullptr, challenge),
+        ASSERT_EQ(MRL_LoginWithHostInfo(token, 2, "check", "check123", 15000, KeepWaiting, nullptr,
+                                        challenge),
                   369u);
     }
 
     uint32_t token = 0;
 };
 
-TEST_F(MirelleVerify, AnAccountWithACodeIsAskedForItAndTheAnswerMustEchoTheChallenge) {
+TEST_F(MirelleVerify, AnAccountWithACodeIsAskedForItAndTheAnswerMustEchoTheChallenge)
+{
     struct Case {
         const char* what;
         int changedByte;  // -1: the answer echoes the challenge; 8: zeros; else one byte changed
@@ -73,7 +77,8 @@ TEST_F(MirelleVerify, AnAccountWithACodeIsAskedForItAndTheAnswerMustEchoTheChall
         uint8_t answer[8] = {};
         if (c.changedByte != 8) {
             memcpy(answer, challenge, sizeof answer);
-            if (c.changedByte >= 0) answer[c.changedByte] ^= 0x40;
+            if (c.changedByte >= 0)
+                answer[c.changedByte] ^= 0x40;
         }
         EXPECT_EQ(MRL_LoginWithSecurityInfo(token, 2, "check", "check123", answer, c.code, 15000,
                                             KeepWaiting, nullptr),
@@ -86,7 +91,8 @@ TEST_F(MirelleVerify, AnAccountWithACodeIsAskedForItAndTheAnswerMustEchoTheChall
     }
 }
 
-TEST_F(MirelleVerify, TheCodeWordIsRandomUnlessFixedAndResetUnfixesIt) {
+TEST_F(MirelleVerify, TheCodeWordIsRandomUnlessFixedAndResetUnfixesIt)
+{
     ASSERT_EQ(MRLT_SetChallengeCode(1, 0), 0u);
     uint8_t first[8] = {}, second[8] = {};
     Challenge(first);
@@ -102,15 +108,15 @@ TEST_F(MirelleVerify, TheCodeWordIsRandomUnlessFixedAndResetUnfixesIt) {
     EXPECT_EQ(1, second[4]);
 }
 
-TEST(MirelleVerifyWorld, AnAccountWithoutACodeIsNotAskedAndPassesWithAnEmptyCode) {
-    const std::string world =
-        "login 127.0.0.9 6100 测试登录\r\n"
-        "account quiet 20001 quiet123 verify 安静 100\r\n"
-        "account check 20002 check123 verify 谨慎 100 8866\r\n"
-        "category 1 牌类\r\n"
-        "kind 11 1 跑得快 games\\pdk\\pdk.exe 0\r\n"
-        "server 110 11 跑得快一区 127.0.0.9 7000 1\r\n"
-        "room 1100 110 新手 100 10 3 beans 5 规则\r\n";
+TEST(MirelleVerifyWorld, AnAccountWithoutACodeIsNotAskedAndPassesWithAnEmptyCode)
+{
+    const std::string world = "login 127.0.0.9 6100 测试登录\r\n"
+                              "account quiet 20001 quiet123 verify 安静 100\r\n"
+                              "account check 20002 check123 verify 谨慎 100 8866\r\n"
+                              "category 1 牌类\r\n"
+                              "kind 11 1 跑得快 games\\pdk\\pdk.exe 0\r\n"
+                              "server 110 11 跑得快一区 127.0.0.9 7000 1\r\n"
+                              "room 1100 110 新手 100 10 3 beans 5 规则\r\n";
     struct Case {
         const char* user;
         const char* password;
@@ -118,16 +124,15 @@ TEST(MirelleVerifyWorld, AnAccountWithoutACodeIsNotAskedAndPassesWithAnEmptyCode
         const char* answer;
         DWORD exit;
     } cases[] = {
-        {"quiet", "quiet123", "-", "echo", 10000},
-        {"quiet", "quiet123", "8866", "echo", 10365},
-        {"quiet", "quiet123", "-", "zeros", 10365},
-        {"check", "check123", "8866", "echo", 11000},
+        {"quiet", "quiet123", "-", "echo", 10000},  {"quiet", "quiet123", "8866", "echo", 10365},
+        {"quiet", "quiet123", "-", "zeros", 10365}, {"check", "check123", "8866", "echo", 11000},
         {"check", "check123", "-", "echo", 11365},
     };
     for (const Case& c : cases) {
         std::string args = std::string(c.user) + " " + c.password + " " + c.code + " " + c.answer;
-        EXPECT_EQ(c.exit, RunInFreshFolder(WithRuntime({"mirelle_verify_probe.exe", "Mirelle.dll"}),
-                                           {{"mirelle_world.txt", world}}, args))
+        EXPECT_EQ(c.exit,
+                  RunInFreshFolder(WithRuntime({"mirelle_verify_probe.exe", "Mirelle.dll"}),
+                                   {{"mirelle_world.txt", world}}, args))
             << args;
     }
 }

@@ -11,14 +11,17 @@
 
 namespace {
 
-int __stdcall KeepWaiting(uint32_t, void*) {
+int __stdcall KeepWaiting(uint32_t, void*)
+{
     return 1;
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    if (argc < 5) return 2;
+int main(int argc, char** argv)
+{
+    if (argc < 5)
+        return 2;
     const char* user = argv[1];
     const char* password = argv[2];
     const char* code = std::strcmp(argv[3], "-") == 0 ? "" : argv[3];
@@ -41,7 +44,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     uint8_t answer[8] = {};
-    if (std::strcmp(argv[4], "echo") == 0) std::memcpy(answer, challenge, sizeof answer);
+    if (std::strcmp(argv[4], "echo") == 0)
+        std::memcpy(answer, challenge, sizeof answer);
     uint32_t request = 0;
     std::memcpy(&request, challenge + 4, 4);
     uint32_t r = MRL_LoginWithSecurityInfo(token, 2, user, password, answer, code, 15000,

@@ -8,19 +8,23 @@
 
 namespace {
 
-int __stdcall KeepWaiting(uint32_t, void*) {
+int __stdcall KeepWaiting(uint32_t, void*)
+{
     return 1;
 }
 
-int __stdcall CountItem(uint32_t, const void*, void* context) {
+int __stdcall CountItem(uint32_t, const void*, void* context)
+{
     ++*static_cast<int*>(context);
     return 1;
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    if (argc < 3) return 2;
+int main(int argc, char** argv)
+{
+    if (argc < 3)
+        return 2;
     const char* user = argv[1];
     const char* password = argv[2];
     MRL_HOST_PORT locator{0x0100007F, 0x7017};
@@ -37,11 +41,11 @@ int main(int argc, char** argv) {
     uint8_t challenge[8];
     if (MRL_ConnectToServerEx(&host, 1, &session, nullptr, 15000, KeepWaiting, nullptr, &token) ||
         MRL_Login(2, user, password, 15000, KeepWaiting, nullptr) ||
-        MRL_LoginWithHostInfo(token, 2, user, password, 15000, KeepWaiting, nullptr,
-                              challenge)) {
+        MRL_LoginWithHostInfo(token, 2, user, password, 15000, KeepWaiting, nullptr, challenge)) {
         return 1;
     }
     int kinds = 0;
-    if (MRL_EnumGameKind(2, 0, 15000, KeepWaiting, nullptr, CountItem, &kinds) != 0) return 1;
+    if (MRL_EnumGameKind(2, 0, 15000, KeepWaiting, nullptr, CountItem, &kinds) != 0)
+        return 1;
     return 100 * serverCount + kinds;
 }

@@ -57,17 +57,13 @@ Bytes Cipher(Entry entry, const Bytes& in, const uint8_t* key, int32_t keyLength
     bool ok = false;
     const int32_t n = static_cast<int32_t>(in.size());
     switch (entry) {
-    case Entry::DesCrypt:
-        ok = DesCrypt(out.data(), in.data(), n, key, keyLength, decrypt);
-        break;
+    case Entry::DesCrypt: ok = DesCrypt(out.data(), in.data(), n, key, keyLength, decrypt); break;
     case Entry::Object: {
         CDesCipher cipher;
         ok = cipher.Crypt(out.data(), in.data(), n, key, keyLength, decrypt);
         break;
     }
-    case Entry::Run:
-        ok = RunDesCipher(out.data(), in.data(), n, key, keyLength, decrypt);
-        break;
+    case Entry::Run: ok = RunDesCipher(out.data(), in.data(), n, key, keyLength, decrypt); break;
     }
     EXPECT_TRUE(ok);
     return out;
@@ -82,7 +78,9 @@ Bytes Encrypt(const Bytes& in, const Bytes& key)
 // answers; that vouches for its tables and machinery.
 TEST(DesReference, FipsRulesGivePublishedAnswers)
 {
-    struct Case { const char *key, *plain, *cipher; };
+    struct Case {
+        const char *key, *plain, *cipher;
+    };
     const Case cases[] = {
         {"133457799bbcdff1", "0123456789abcdef", "85e813540f0ab405"},
         {"0e329232ea6d0d73", "8787878787878787", "0000000000000000"},
@@ -133,8 +131,7 @@ TEST(DesCrypt, DiffersFromLiteralFipsAndFromEachPartialVariant)
     for (const int keyLength : {8, 16}) {
         const Bytes key = RandomBytes(rng, 16);
         const Bytes data = RandomBytes(rng, 32);
-        const Bytes ours =
-            Cipher(Entry::DesCrypt, data, key.data(), keyLength, false);
+        const Bytes ours = Cipher(Entry::DesCrypt, data, key.data(), keyLength, false);
         for (const desref::Rules& rules : others) {
             EXPECT_NE(ToHex(ours), ToHex(desref::Crypt(data, key.data(), keyLength, false, rules)))
                 << rules.lsbFirstBits << rules.sboxLsbFirst << rules.exchangeHalves;
@@ -145,18 +142,20 @@ TEST(DesCrypt, DiffersFromLiteralFipsAndFromEachPartialVariant)
 // Key / plain / cipher triples from the reference, kept as a guard.
 TEST(DesCrypt, RegressionTable)
 {
-    struct Case { const char *key, *plain, *cipher; };
+    struct Case {
+        const char *key, *plain, *cipher;
+    };
     const Case cases[] = {
         {"51f894f5abbf891c", "c1d3de425a39f785", "590ce78208c91532"},
         {"2169dda656e74f35", "dd1ba2325769e08b", "6f42c78d8556d270"},
-        {"f0727b1bd5e5402d", "f95b83965a8e1eeb91e098d9da9fdbff", "83688e6f46565a8d5bb20ff90e48f761"},
+        {"f0727b1bd5e5402d", "f95b83965a8e1eeb91e098d9da9fdbff",
+         "83688e6f46565a8d5bb20ff90e48f761"},
         {"6f1e35f386", "83feea84875d8dc6", "1f603cf0226495ee"},
         {"d89a9ad2bbef208de1", "358432213e22d9b4", "b71ac5da40752a45"},
         {"f332468ad83a7a00d9c75faf4b41", "e815595320fc4c0d0217b18810c1082e",
          "9bfe2f6de9744216691cd425af85e6d4"},
         {"828a577e78f03c1eb134cc78a036b7c4", "f1427db544d665aa", "ba82c7397805cf9f"},
-        {"95dae4883b214eee4a979fe6be617e96",
-         "195412825eadef88b058adea0d3f51242590eda9f79a6ae5",
+        {"95dae4883b214eee4a979fe6be617e96", "195412825eadef88b058adea0d3f51242590eda9f79a6ae5",
          "a893e6b8089342cce75669107db13705b2b9816f798ada18"},
     };
     for (const Case& c : cases) {
@@ -218,7 +217,8 @@ TEST(DesCrypt, KeyLengthChoosesSingleOrTriple)
     for (size_t pos = 0; pos < data.size(); pos += 8) {
         uint8_t expected[8];
         desref::Block(k1.data(), &data[pos], expected, false, desref::kPlatform);
-        EXPECT_EQ(ToHex(Bytes(expected, expected + 8)), ToHex(Bytes(&single[pos], &single[pos + 8])));
+        EXPECT_EQ(ToHex(Bytes(expected, expected + 8)),
+                  ToHex(Bytes(&single[pos], &single[pos + 8])));
     }
 
     // Nine bytes: triple DES with K2 = the ninth byte and seven zeros; the
@@ -238,12 +238,15 @@ TEST(DesCrypt, KeyLengthChoosesSingleOrTriple)
     // bytes at all is the all-zero key, and so is a negative length.
     Bytes padded(8, 0);
     std::copy(k.begin(), k.begin() + 5, padded.begin());
-    EXPECT_EQ(ToHex(Encrypt(data, padded)), ToHex(Cipher(Entry::DesCrypt, data, k.data(), 5, false)));
+    EXPECT_EQ(ToHex(Encrypt(data, padded)),
+              ToHex(Cipher(Entry::DesCrypt, data, k.data(), 5, false)));
     EXPECT_EQ(ToHex(Cipher(Entry::DesCrypt, data, k.data(), 16, false)),
               ToHex(Cipher(Entry::DesCrypt, data, k.data(), 24, false)));
     const Bytes zeroKey(8, 0);
-    EXPECT_EQ(ToHex(Encrypt(data, zeroKey)), ToHex(Cipher(Entry::DesCrypt, data, k.data(), 0, false)));
-    EXPECT_EQ(ToHex(Encrypt(data, zeroKey)), ToHex(Cipher(Entry::DesCrypt, data, k.data(), -3, false)));
+    EXPECT_EQ(ToHex(Encrypt(data, zeroKey)),
+              ToHex(Cipher(Entry::DesCrypt, data, k.data(), 0, false)));
+    EXPECT_EQ(ToHex(Encrypt(data, zeroKey)),
+              ToHex(Cipher(Entry::DesCrypt, data, k.data(), -3, false)));
 }
 
 TEST(DesCrypt, MostSignificantBitOfEachKeyByteIsIgnored)
@@ -256,10 +259,12 @@ TEST(DesCrypt, MostSignificantBitOfEachKeyByteIsIgnored)
         for (int i = 0; i < keyLength; ++i) {
             Bytes flipped = key;
             flipped[i] ^= 0x80;
-            EXPECT_EQ(ToHex(expected), ToHex(Cipher(Entry::DesCrypt, data, flipped.data(), keyLength, false)))
+            EXPECT_EQ(ToHex(expected),
+                      ToHex(Cipher(Entry::DesCrypt, data, flipped.data(), keyLength, false)))
                 << "key byte " << i;
             flipped[i] ^= 0x81;  // the least significant bit does count
-            EXPECT_NE(ToHex(expected), ToHex(Cipher(Entry::DesCrypt, data, flipped.data(), keyLength, false)))
+            EXPECT_NE(ToHex(expected),
+                      ToHex(Cipher(Entry::DesCrypt, data, flipped.data(), keyLength, false)))
                 << "key byte " << i;
         }
     }
@@ -272,7 +277,10 @@ TEST(DesCrypt, LowBitOfByteZeroIsBitOne)
 {
     const uint8_t key[8] = {0x13, 0x34, 0x57, 0x79, 0x9B, 0xBC, 0xDF, 0xF1};
     const desref::Bits keyBits = desref::BytesToBits(key, 8, true);
-    struct Case { uint8_t byte0; int bit, mirrored; };
+    struct Case {
+        uint8_t byte0;
+        int bit, mirrored;
+    };
     const Case cases[] = {{0x01, 1, 8}, {0x80, 8, 1}};
     for (const Case& c : cases) {
         Bytes block(8, 0);
@@ -282,12 +290,14 @@ TEST(DesCrypt, LowBitOfByteZeroIsBitOne)
         desref::Bits in(64, 0);
         in[c.bit - 1] = 1;
         Bytes expected(8);
-        desref::BitsToBytes(desref::BlockBits(keyBits, in, false, desref::kPlatform), expected.data(), true);
+        desref::BitsToBytes(desref::BlockBits(keyBits, in, false, desref::kPlatform),
+                            expected.data(), true);
         EXPECT_EQ(ToHex(expected), ToHex(ours)) << "bit " << c.bit;
 
         desref::Bits wrong(64, 0);
         wrong[c.mirrored - 1] = 1;
-        desref::BitsToBytes(desref::BlockBits(keyBits, wrong, false, desref::kPlatform), expected.data(), true);
+        desref::BitsToBytes(desref::BlockBits(keyBits, wrong, false, desref::kPlatform),
+                            expected.data(), true);
         EXPECT_NE(ToHex(expected), ToHex(ours)) << "bit " << c.bit;
     }
 }
@@ -322,9 +332,12 @@ TEST(DesCrypt, RejectsMissingBuffersAndEmptyLengths)
 {
     const uint8_t key[8] = {1, 2, 3, 4, 5, 6, 7, 8};
     const uint8_t in[8] = {9, 9, 9, 9, 9, 9, 9, 9};
-    struct Case { bool outNull, inNull, keyNull; int32_t length; };
+    struct Case {
+        bool outNull, inNull, keyNull;
+        int32_t length;
+    };
     const Case cases[] = {
-        {true, false, false, 8}, {false, true, false, 8}, {false, false, true, 8},
+        {true, false, false, 8},  {false, true, false, 8},   {false, false, true, 8},
         {false, false, false, 0}, {false, false, false, -1}, {false, false, false, INT32_MIN},
     };
     for (const Case& c : cases) {
@@ -365,7 +378,11 @@ TEST(DesCipher, DestructionWipesTheRoundKeys)
 
 TEST(DesCrypt, ConcurrentCallsShareNoState)
 {
-    struct Job { Bytes key, data, expected; int32_t keyLength; bool decrypt; };
+    struct Job {
+        Bytes key, data, expected;
+        int32_t keyLength;
+        bool decrypt;
+    };
     std::mt19937 rng(13);
     std::vector<Job> jobs(64);
     for (Job& job : jobs) {
@@ -373,7 +390,8 @@ TEST(DesCrypt, ConcurrentCallsShareNoState)
         job.keyLength = static_cast<int32_t>(rng() % 17);
         job.data = RandomBytes(rng, 1 + rng() % 64);
         job.decrypt = rng() % 2 == 1;
-        job.expected = Cipher(Entry::DesCrypt, job.data, job.key.data(), job.keyLength, job.decrypt);
+        job.expected =
+            Cipher(Entry::DesCrypt, job.data, job.key.data(), job.keyLength, job.decrypt);
     }
 
     const int kThreads = 8;
@@ -387,7 +405,8 @@ TEST(DesCrypt, ConcurrentCallsShareNoState)
                 const int32_t n = static_cast<int32_t>(job.data.size());
                 bool ok;
                 if (round % 2 == 0) {
-                    ok = DesCrypt(out.data(), job.data.data(), n, job.key.data(), job.keyLength, job.decrypt);
+                    ok = DesCrypt(out.data(), job.data.data(), n, job.key.data(), job.keyLength,
+                                  job.decrypt);
                 } else {
                     CDesCipher cipher;
                     ok = cipher.Crypt(out.data(), job.data.data(), n, job.key.data(), job.keyLength,

@@ -18,19 +18,27 @@ namespace {
 std::atomic<bool> g_watchAllocations{false};
 std::atomic<size_t> g_largestAllocation{0};
 
-void* WatchedAllocation(size_t n) noexcept {
+void* WatchedAllocation(size_t n) noexcept
+{
     if (g_watchAllocations && n > g_largestAllocation)
         g_largestAllocation = n;
     return malloc(n ? n : 1);
 }
 }  // namespace
 
-void* operator new(size_t n, const std::nothrow_t&) noexcept { return WatchedAllocation(n); }
-void* operator new[](size_t n, const std::nothrow_t&) noexcept { return WatchedAllocation(n); }
+void* operator new(size_t n, const std::nothrow_t&) noexcept
+{
+    return WatchedAllocation(n);
+}
+void* operator new[](size_t n, const std::nothrow_t&) noexcept
+{
+    return WatchedAllocation(n);
+}
 
 namespace {
 
-std::vector<uint8_t> Encode(uint16_t id, const void* record) {
+std::vector<uint8_t> Encode(uint16_t id, const void* record)
+{
     uint8_t* bytes = nullptr;
     uint16_t length = 0;
     if (EncodeGameMessage(id, record, &bytes, &length) != 0)
@@ -40,7 +48,8 @@ std::vector<uint8_t> Encode(uint16_t id, const void* record) {
     return v;
 }
 
-bool EncodeFails(uint16_t id, const void* record) {
+bool EncodeFails(uint16_t id, const void* record)
+{
     uint8_t* bytes = reinterpret_cast<uint8_t*>(1);
     uint16_t length = 1;
     const int r = EncodeGameMessage(id, record, &bytes, &length);
@@ -51,15 +60,20 @@ struct Decoded {
     uint16_t id;
     void* record = nullptr;
     int result = -1;
-    Decoded(uint16_t i, const std::vector<uint8_t>& bytes) : id(i) {
+    Decoded(uint16_t i, const std::vector<uint8_t>& bytes) : id(i)
+    {
         result = DecodeGameMessage(id, bytes.data(), static_cast<uint16_t>(bytes.size()), &record);
     }
     ~Decoded() { FreeGameMessage(id, record); }
     template <typename T>
-    const T& As() const { return *static_cast<const T*>(record); }
+    const T& As() const
+    {
+        return *static_cast<const T*>(record);
+    }
 };
 
-GAME_PLAYER MakePlayer(uint64_t id, const char* name, uint32_t seat) {
+GAME_PLAYER MakePlayer(uint64_t id, const char* name, uint32_t seat)
+{
     GAME_PLAYER p = {};
     p.userId = id;
     p.secondId = id * 1000 + 7;
@@ -79,7 +93,8 @@ GAME_PLAYER MakePlayer(uint64_t id, const char* name, uint32_t seat) {
     return p;
 }
 
-GAME_TABLE_PLAYER MakeTablePlayer(uint64_t id, const char* name, uint32_t seat) {
+GAME_TABLE_PLAYER MakeTablePlayer(uint64_t id, const char* name, uint32_t seat)
+{
     GAME_TABLE_PLAYER t = {};
     t.player = MakePlayer(id, name, seat);
     t.ready = 1;
@@ -90,7 +105,8 @@ GAME_TABLE_PLAYER MakeTablePlayer(uint64_t id, const char* name, uint32_t seat) 
 // ---------------------------------------------------------------------------
 // Round trips: a record that decodes back to the same bytes and fields.
 
-TEST(GameCodecRoundTrip, FlatRecordsDecodeToTheSameBytes) {
+TEST(GameCodecRoundTrip, FlatRecordsDecodeToTheSameBytes)
+{
     const uint32_t window = 0x00012345;
     const uint32_t which = 1;
     const uint64_t player = 0x1122334455667788ULL;
@@ -122,7 +138,8 @@ TEST(GameCodecRoundTrip, FlatRecordsDecodeToTheSameBytes) {
         {GM_ADD_FRIENDS_REPLY, &result, 4, 4},
         {GM_REMOVE_FRIENDS_REPLY, &result, 4, 4},
         {GM_INSTRUCT_FEE_REPLY, &result, 4, 4},
-        {GM_ROOM_NAMES_REPLY, &names, 96, strlen(names.room) + strlen(names.server) + strlen(names.kind) + 3},
+        {GM_ROOM_NAMES_REPLY, &names, 96,
+         strlen(names.room) + strlen(names.server) + strlen(names.kind) + 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
@@ -134,7 +151,8 @@ TEST(GameCodecRoundTrip, FlatRecordsDecodeToTheSameBytes) {
     }
 }
 
-TEST(GameCodecRoundTrip, PlayerEncodingIsFieldByField) {
+TEST(GameCodecRoundTrip, PlayerEncodingIsFieldByField)
+{
     const GAME_TABLE_PLAYER t = MakeTablePlayer(0x0102030405060708ULL, "ab", 3);
     const std::vector<uint8_t> b = Encode(GM_PLAYER_CALLS, &t);
     // u64, u64, "ab\0", "别名\0" (4 GBK bytes), 4 × u32, u64, 2 × u32, "大师\0", 5 × u32, 2 × u32.
@@ -151,7 +169,8 @@ TEST(GameCodecRoundTrip, PlayerEncodingIsFieldByField) {
     EXPECT_EQ(0x01, b[b.size() - 3]);
 }
 
-TEST(GameCodecRoundTrip, IdListsKeepTypeAndIds) {
+TEST(GameCodecRoundTrip, IdListsKeepTypeAndIds)
+{
     uint64_t ids[] = {1, 0xFFFFFFFFFFFFFFFFULL, 77};
     const uint16_t listIds[] = {GM_ADD_FRIENDS, GM_REMOVE_FRIENDS, GM_FRIENDS_ADDED,
                                 GM_FRIENDS_REMOVED, GM_FRIENDS_LIST_2003};
@@ -169,7 +188,8 @@ TEST(GameCodecRoundTrip, IdListsKeepTypeAndIds) {
     }
 }
 
-TEST(GameCodecRoundTrip, EmptyIdListIsEightBytesAndNoArray) {
+TEST(GameCodecRoundTrip, EmptyIdListIsEightBytesAndNoArray)
+{
     GAME_ID_LIST list = {1, 0, nullptr};
     const std::vector<uint8_t> bytes = Encode(GM_FRIENDS_ADDED, &list);
     EXPECT_EQ((std::vector<uint8_t>{1, 0, 0, 0, 0, 0, 0, 0}), bytes);
@@ -179,7 +199,8 @@ TEST(GameCodecRoundTrip, EmptyIdListIsEightBytesAndNoArray) {
     EXPECT_EQ(nullptr, d.As<GAME_ID_LIST>().ids);
 }
 
-TEST(GameCodecRoundTrip, FriendsReplyWithSeveralLists) {
+TEST(GameCodecRoundTrip, FriendsReplyWithSeveralLists)
+{
     uint64_t a[] = {10, 11};
     GAME_ID_LIST lists[] = {{1, 2, a}, {2, 0, nullptr}};
     GAME_FRIENDS_REPLY reply = {2, lists};
@@ -202,7 +223,8 @@ TEST(GameCodecRoundTrip, FriendsReplyWithSeveralLists) {
               Encode(GM_FRIENDS_REPLY, &empty));
 }
 
-TEST(GameCodecRoundTrip, StartInfoWithThreePlayersAndTwoLookersOn) {
+TEST(GameCodecRoundTrip, StartInfoWithThreePlayersAndTwoLookersOn)
+{
     GAME_TABLE_PLAYER table[3] = {MakeTablePlayer(1, "甲", 0), MakeTablePlayer(2, "乙", 1),
                                   MakeTablePlayer(3, "丙", 2)};
     GAME_PLAYER lookers[2] = {MakePlayer(4, "丁", 0), MakePlayer(5, "戊", 1)};
@@ -235,7 +257,8 @@ TEST(GameCodecRoundTrip, StartInfoWithThreePlayersAndTwoLookersOn) {
     EXPECT_EQ(bytes, Encode(GM_START_INFO_REPLY, d.record));
 }
 
-TEST(GameCodecRoundTrip, RoomNamesRequestIsEmpty) {
+TEST(GameCodecRoundTrip, RoomNamesRequestIsEmpty)
+{
     uint8_t* bytes = nullptr;
     uint16_t length = 99;
     ASSERT_EQ(0, EncodeGameMessage(GM_GET_ROOM_NAMES, nullptr, &bytes, &length));
@@ -249,7 +272,8 @@ TEST(GameCodecRoundTrip, RoomNamesRequestIsEmpty) {
 // ---------------------------------------------------------------------------
 // Texts and their limits.
 
-TEST(GameCodecTexts, LevelTitleLimitIsThirtyOneCharacters) {
+TEST(GameCodecTexts, LevelTitleLimitIsThirtyOneCharacters)
+{
     GAME_TABLE_PLAYER t = MakeTablePlayer(1, "a", 0);
     memset(t.player.levelTitle, 'T', 31);
     t.player.levelTitle[31] = 0;
@@ -268,7 +292,8 @@ TEST(GameCodecTexts, LevelTitleLimitIsThirtyOneCharacters) {
     EXPECT_EQ(nullptr, refused.record);
 }
 
-TEST(GameCodecTexts, EncoderCutsAFieldWithoutItsZero) {
+TEST(GameCodecTexts, EncoderCutsAFieldWithoutItsZero)
+{
     GAME_ROOM_NAMES names;
     memset(&names, 'k', sizeof(names));  // no terminators anywhere
     const std::vector<uint8_t> bytes = Encode(GM_ROOM_NAMES_REPLY, &names);
@@ -281,7 +306,8 @@ TEST(GameCodecTexts, EncoderCutsAFieldWithoutItsZero) {
 // ---------------------------------------------------------------------------
 // Refusals.
 
-TEST(GameCodecRefusals, UnknownIdsOnBothSides) {
+TEST(GameCodecRefusals, UnknownIdsOnBothSides)
+{
     const uint32_t v = 0;
     const uint8_t bytes[8] = {};
     void* record = nullptr;
@@ -292,13 +318,15 @@ TEST(GameCodecRefusals, UnknownIdsOnBothSides) {
     }
 }
 
-TEST(GameCodecRefusals, NullOutOnlyChecksTheLength) {
+TEST(GameCodecRefusals, NullOutOnlyChecksTheLength)
+{
     const uint8_t bytes[2] = {};
     EXPECT_EQ(0, DecodeGameMessage(GM_START_INFO_REPLY, bytes, 2, nullptr));
     EXPECT_EQ(-1, DecodeGameMessage(GM_START_INFO_REPLY, bytes, 1, nullptr));
 }
 
-TEST(GameCodecRefusals, EveryTruncationOfEveryKindIsRefused) {
+TEST(GameCodecRefusals, EveryTruncationOfEveryKindIsRefused)
+{
     uint64_t ids[] = {3, 4};
     GAME_ID_LIST list = {1, 2, ids};
     GAME_FRIENDS_REPLY friends = {1, &list};
@@ -321,12 +349,15 @@ TEST(GameCodecRefusals, EveryTruncationOfEveryKindIsRefused) {
         const void* record;
     };
     const Case cases[] = {
-        {GM_GET_START_INFO, &word},   {GM_GET_FRIENDS, &word},      {GM_ADD_FRIENDS, &list},
-        {GM_REMOVE_FRIENDS, &list},   {GM_CALL_PLAYER, &player},    {GM_INVITE_PLAYER, &player},
-        {GM_SET_INSTRUCT_FEE, &fee},  {GM_FRIENDS_ADDED, &list},    {GM_FRIENDS_REMOVED, &list},
-        {GM_FRIENDS_LIST_2003, &list}, {GM_PUBLIC_OPTIONS, &cfg},    {GM_PLAYER_CALLS, &table[0]},
-        {GM_PLAYER_INVITES, &table[0]}, {GM_START_INFO_REPLY, &info}, {GM_FRIENDS_REPLY, &friends},
-        {GM_ADD_FRIENDS_REPLY, &word}, {GM_REMOVE_FRIENDS_REPLY, &word}, {GM_ROOM_NAMES_REPLY, &names},
+        {GM_GET_START_INFO, &word},       {GM_GET_FRIENDS, &word},
+        {GM_ADD_FRIENDS, &list},          {GM_REMOVE_FRIENDS, &list},
+        {GM_CALL_PLAYER, &player},        {GM_INVITE_PLAYER, &player},
+        {GM_SET_INSTRUCT_FEE, &fee},      {GM_FRIENDS_ADDED, &list},
+        {GM_FRIENDS_REMOVED, &list},      {GM_FRIENDS_LIST_2003, &list},
+        {GM_PUBLIC_OPTIONS, &cfg},        {GM_PLAYER_CALLS, &table[0]},
+        {GM_PLAYER_INVITES, &table[0]},   {GM_START_INFO_REPLY, &info},
+        {GM_FRIENDS_REPLY, &friends},     {GM_ADD_FRIENDS_REPLY, &word},
+        {GM_REMOVE_FRIENDS_REPLY, &word}, {GM_ROOM_NAMES_REPLY, &names},
         {GM_INSTRUCT_FEE_REPLY, &word},
     };
     for (const Case& c : cases) {
@@ -344,10 +375,12 @@ TEST(GameCodecRefusals, EveryTruncationOfEveryKindIsRefused) {
     }
 }
 
-TEST(GameCodecRefusals, CountsLargerThanTheBytesAreRefusedBeforeAllocating) {
+TEST(GameCodecRefusals, CountsLargerThanTheBytesAreRefusedBeforeAllocating)
+{
     // Each count claims far more elements than the message holds; a decoder
     // that allocated first would ask for gigabytes.
-    const std::vector<uint8_t> idList = {0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x7F, 1, 2, 3, 4, 5, 6, 7, 8};
+    const std::vector<uint8_t> idList = {0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x7F,
+                                         1, 2, 3, 4, 5,    6,    7,    8};
     const std::vector<uint8_t> friends = {0xFF, 0xFF, 0xFF, 0xFF, 1, 0, 0, 0, 0, 0, 0, 0};
     GAME_START_INFO_EX info = {};
     std::vector<uint8_t> start = Encode(GM_START_INFO_REPLY, &info);
@@ -360,7 +393,8 @@ TEST(GameCodecRefusals, CountsLargerThanTheBytesAreRefusedBeforeAllocating) {
     startLookers[43] = 0x10;
     // Counts whose arrays would be a plain allocation of some kilobytes: only
     // the allocation counter shows whether they were asked for.
-    const std::vector<uint8_t> idListThousand = {0, 0, 0, 0, 0xE8, 0x03, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8};
+    const std::vector<uint8_t> idListThousand = {0, 0, 0, 0, 0xE8, 0x03, 0, 0,
+                                                 1, 2, 3, 4, 5,    6,    7, 8};
     std::vector<uint8_t> startTablesHundred = start;
     startTablesHundred[36] = 100;
 
@@ -380,8 +414,9 @@ TEST(GameCodecRefusals, CountsLargerThanTheBytesAreRefusedBeforeAllocating) {
         void* record = nullptr;
         g_largestAllocation = 0;
         g_watchAllocations = true;
-        EXPECT_EQ(-1, DecodeGameMessage(c.id, c.bytes->data(), static_cast<uint16_t>(c.bytes->size()),
-                                        &record))
+        EXPECT_EQ(-1,
+                  DecodeGameMessage(c.id, c.bytes->data(), static_cast<uint16_t>(c.bytes->size()),
+                                    &record))
             << c.id;
         g_watchAllocations = false;
         EXPECT_EQ(nullptr, record);
@@ -390,7 +425,8 @@ TEST(GameCodecRefusals, CountsLargerThanTheBytesAreRefusedBeforeAllocating) {
     }
 }
 
-TEST(GameCodecRefusals, EncodingAboveTheLimitIsRefused) {
+TEST(GameCodecRefusals, EncodingAboveTheLimitIsRefused)
+{
     // 8 + 4095 × 8 = 32768 fits exactly; one id more does not.
     std::vector<uint64_t> ids(4096, 0x55);
     GAME_ID_LIST list = {0, 4095, ids.data()};
@@ -406,7 +442,8 @@ TEST(GameCodecRefusals, EncodingAboveTheLimitIsRefused) {
     EXPECT_TRUE(EncodeFails(GM_START_INFO_REPLY, &info));
 }
 
-TEST(GameCodecRefusals, ListCountWithoutItsArrayIsNotEncoded) {
+TEST(GameCodecRefusals, ListCountWithoutItsArrayIsNotEncoded)
+{
     GAME_ID_LIST list = {0, 2, nullptr};
     EXPECT_TRUE(EncodeFails(GM_REMOVE_FRIENDS, &list));
     GAME_START_INFO_EX info = {};
@@ -414,7 +451,8 @@ TEST(GameCodecRefusals, ListCountWithoutItsArrayIsNotEncoded) {
     EXPECT_TRUE(EncodeFails(GM_START_INFO_REPLY, &info));
 }
 
-TEST(GameCodecRefusals, LongInputIsReadOnlyUpToTheLimit) {
+TEST(GameCodecRefusals, LongInputIsReadOnlyUpToTheLimit)
+{
     // An id list whose ids lie past byte 32768 cannot be decoded even when
     // the caller hands more bytes.
     std::vector<uint8_t> bytes(40000, 0);

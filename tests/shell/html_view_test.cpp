@@ -18,8 +18,14 @@ public:
     std::vector<std::string> events;
 
 protected:
-    void OnNavigateComplete2(const char* url) override { events.push_back(std::string("navigate ") + url); }
-    void OnDocumentComplete(const char* url) override { events.push_back(std::string("document ") + url); }
+    void OnNavigateComplete2(const char* url) override
+    {
+        events.push_back(std::string("navigate ") + url);
+    }
+    void OnDocumentComplete(const char* url) override
+    {
+        events.push_back(std::string("document ") + url);
+    }
     void OnCommandStateChange(UINT command, bool enable) override
     {
         events.push_back("state " + std::to_string(command) + (enable ? " on" : " off"));
@@ -60,14 +66,16 @@ TEST(SkinHtmlView, DefaultsBeforeCreation)
 TEST(SkinHtmlView, HostFlagsAreExactlyNoScrollOrGainNo3DBorder)
 {
     CSkinHtmlView view;
-    EXPECT_EQ(static_cast<DWORD>(BROWSER_UIFLAG_SCROLL_NO), view.OnGetHostInfo(0x10 | BROWSER_UIFLAG_NO3DBORDER));
+    EXPECT_EQ(static_cast<DWORD>(BROWSER_UIFLAG_SCROLL_NO),
+              view.OnGetHostInfo(0x10 | BROWSER_UIFLAG_NO3DBORDER));
     view.SetNoScroll(0);
     EXPECT_EQ(0x10u | BROWSER_UIFLAG_NO3DBORDER, view.OnGetHostInfo(0x10));
 
     // What the browser is given for a page.
     CTestWindow parent;
     CSkinHtmlView shown;
-    ASSERT_TRUE(shown.Create(WS_CHILD | WS_VISIBLE | WS_BORDER, RECT{0, 0, 160, 60}, parent.Get(), 400));
+    ASSERT_TRUE(
+        shown.Create(WS_CHILD | WS_VISIBLE | WS_BORDER, RECT{0, 0, 160, 60}, parent.Get(), 400));
     shown.Navigate("about:blank");
     ASSERT_TRUE(SettleView(shown));
     EXPECT_EQ(static_cast<DWORD>(BROWSER_UIFLAG_SCROLL_NO), shown.GetBrowser().GetUIFlags());
@@ -81,7 +89,8 @@ TEST(SkinHtmlView, HooksTheBrowsersInnerWindowSoItNeverErases)
 {
     CTestWindow parent;
     CSkinHtmlView view;
-    ASSERT_TRUE(view.Create(WS_CHILD | WS_VISIBLE | WS_BORDER, RECT{0, 0, 10, 10}, parent.Get(), 400));
+    ASSERT_TRUE(
+        view.Create(WS_CHILD | WS_VISIBLE | WS_BORDER, RECT{0, 0, 10, 10}, parent.Get(), 400));
     EXPECT_EQ(400, view.GetDlgCtrlID());
     EXPECT_TRUE(view.GetExStyle() & WS_EX_CLIENTEDGE);
     EXPECT_FALSE(view.GetStyle() & WS_BORDER);
@@ -135,7 +144,8 @@ TEST(SkinHtmlView, DrawsItsOwnBorderRings)
     CTestWindow parent;
     ShowWindow(parent.Get(), SW_SHOWNOACTIVATE);
     CSkinHtmlView view;
-    ASSERT_TRUE(view.Create(WS_CHILD | WS_VISIBLE | WS_BORDER, RECT{5, 5, 105, 45}, parent.Get(), 400));
+    ASSERT_TRUE(
+        view.Create(WS_CHILD | WS_VISIBLE | WS_BORDER, RECT{5, 5, 105, 45}, parent.Get(), 400));
     CRect outer = view.GetWindowRect();
 
     // Both rings: outer colour around the window, inner colour inside it.
@@ -173,9 +183,9 @@ TEST(SkinHtmlView, BrowserEventsReachTheView)
     view.GoBack();
     ASSERT_TRUE(SettleView(view));
     const std::vector<std::string> expected = {
-        "navigate about:blank", "state 1 off", "state 2 off", "document about:blank",
-        "navigate http://ad.example/", "state 1 off", "state 2 on", "document http://ad.example/",
-        "navigate about:blank", "state 1 on", "state 2 off", "document about:blank"};
+        "navigate about:blank",        "state 1 off", "state 2 off", "document about:blank",
+        "navigate http://ad.example/", "state 1 off", "state 2 on",  "document http://ad.example/",
+        "navigate about:blank",        "state 1 on",  "state 2 off", "document about:blank"};
     EXPECT_EQ(expected, view.events);
     EXPECT_EQ(3u, view.GetBrowser().GetLog().size());
 }

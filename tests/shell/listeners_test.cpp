@@ -13,7 +13,7 @@ std::vector<std::string> g_calls;
 
 class Recorder : public CEventListener {
 public:
-    explicit Recorder(std::string name) : m_name(std::move(name)) {}
+    explicit Recorder(std::string name) : m_name(std::move(name)) { }
     std::function<void(int, int, int, int)> onEvent;
 
     BOOL OnLobbyEvent(int event, int a, int b, int param) override
@@ -31,7 +31,7 @@ private:
 // A room window that answers the playing-state question for its handle.
 class RoomListener : public CEventListener {
 public:
-    explicit RoomListener(int handle) : m_handle(handle) {}
+    explicit RoomListener(int handle) : m_handle(handle) { }
     BOOL OnLobbyEvent(int event, int a, int, int param) override
     {
         if (event != LE_QUERY_PLAYER_STATE || a != m_handle)

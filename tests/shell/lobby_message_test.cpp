@@ -70,16 +70,23 @@ TEST_F(LobbyMessageTest, TextOfEachKindOfResult)
 TEST_F(LobbyMessageTest, CancelledShowsNothingWhateverTheText)
 {
     EXPECT_EQ(0, ShowLobbyMessage(nullptr, {"", 4097, MB_OK, kLobbyCaption}));
-    EXPECT_EQ(0, ShowLobbyMessage(nullptr, {"删除好友？", 4097, MB_OKCANCEL | MB_ICONQUESTION, kLobbyCaption}));
+    EXPECT_EQ(0,
+              ShowLobbyMessage(nullptr,
+                               {"删除好友？", 4097, MB_OKCANCEL | MB_ICONQUESTION, kLobbyCaption}));
     EXPECT_TRUE(g_shown.empty());
 }
 
 TEST_F(LobbyMessageTest, TheButtonPressedIsReturned)
 {
     g_answer = IDCANCEL;
-    EXPECT_EQ(IDCANCEL, ShowLobbyMessage(nullptr, {"确定要删除该好友吗？", 0, MB_OKCANCEL | MB_ICONQUESTION, kLobbyCaption}));
+    EXPECT_EQ(
+        IDCANCEL,
+        ShowLobbyMessage(
+            nullptr, {"确定要删除该好友吗？", 0, MB_OKCANCEL | MB_ICONQUESTION, kLobbyCaption}));
     g_answer = IDNO;
-    EXPECT_EQ(IDNO, ShowLobbyMessage(nullptr, {"您已在其他房间中", 0, MB_YESNO | MB_ICONQUESTION, kLobbyCaption}));
+    EXPECT_EQ(IDNO,
+              ShowLobbyMessage(nullptr,
+                               {"您已在其他房间中", 0, MB_YESNO | MB_ICONQUESTION, kLobbyCaption}));
     ASSERT_EQ(2u, g_shown.size());
     EXPECT_EQ(static_cast<UINT>(0x24), g_shown[1].flags);
 }

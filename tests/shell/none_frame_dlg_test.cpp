@@ -37,7 +37,8 @@ class NoneFrameTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        host = CreateWindowA("STATIC", "", WS_POPUP | WS_VISIBLE, 0, 0, 400, 300, nullptr, nullptr, nullptr, nullptr);
+        host = CreateWindowA("STATIC", "", WS_POPUP | WS_VISIBLE, 0, 0, 400, 300, nullptr, nullptr,
+                             nullptr, nullptr);
         ASSERT_TRUE(host);
     }
     void TearDown() override { DestroyWindow(host); }

@@ -28,7 +28,8 @@ public:
 
     int OnOwnerCall(int kind, int code, int param) override
     {
-        seen.push_back(std::to_string(kind) + "/" + std::to_string(code) + "/" + std::to_string(param));
+        seen.push_back(std::to_string(kind) + "/" + std::to_string(code) + "/" +
+                       std::to_string(param));
         if (current) {
             visibleDuring = current->IsWindowVisible();
             textDuring = current->GetDlgItemText(IDC_OP_TEXT).GetString();
@@ -51,7 +52,9 @@ public:
         INT_PTR ended = dlg.DoModal();
         current = nullptr;
         if (ended != IDOK)
-            ShowLobbyMessage(nullptr, {"保存失败", static_cast<uint32_t>(result), MB_ICONINFORMATION, kLobbyCaption});
+            ShowLobbyMessage(
+                nullptr,
+                {"保存失败", static_cast<uint32_t>(result), MB_ICONINFORMATION, kLobbyCaption});
         return ended;
     }
 

@@ -59,7 +59,8 @@ bool CaptureWindow(HWND window, Capture& out)
     HGDIOBJ old = SelectObject(dc, out.bitmap);
     BOOL copied = BitBlt(dc, 0, 0, out.width, out.height, screen, rect.left, rect.top, SRCCOPY);
     GdiFlush();
-    out.pixels.assign(static_cast<const DWORD*>(bits), static_cast<const DWORD*>(bits) + out.width * out.height);
+    out.pixels.assign(static_cast<const DWORD*>(bits),
+                      static_cast<const DWORD*>(bits) + out.width * out.height);
     SelectObject(dc, old);
     DeleteDC(dc);
     ReleaseDC(nullptr, screen);
@@ -84,8 +85,8 @@ bool SaveBmp(const Capture& capture, const std::string& path)
         return false;
     DWORD written = 0;
     bool ok = WriteFile(out, &file, sizeof file, &written, nullptr) &&
-              WriteFile(out, &info, sizeof info, &written, nullptr) &&
-              WriteFile(out, capture.pixels.data(), info.biSizeImage, &written, nullptr);
+        WriteFile(out, &info, sizeof info, &written, nullptr) &&
+        WriteFile(out, capture.pixels.data(), info.biSizeImage, &written, nullptr);
     CloseHandle(out);
     return ok;
 }
@@ -93,7 +94,8 @@ bool SaveBmp(const Capture& capture, const std::string& path)
 bool SavePng(HBITMAP bitmap, const std::wstring& path)
 {
     // The PNG encoder of GDI+.
-    static const CLSID kPngEncoder = {0x557CF406, 0x1A04, 0x11D3, {0x9A, 0x73, 0x00, 0x00, 0xF8, 0x1E, 0xF3, 0x2E}};
+    static const CLSID kPngEncoder = {
+        0x557CF406, 0x1A04, 0x11D3, {0x9A, 0x73, 0x00, 0x00, 0xF8, 0x1E, 0xF3, 0x2E}};
     Gdiplus::GdiplusStartupInput input;
     ULONG_PTR token = 0;
     if (Gdiplus::GdiplusStartup(&token, &input, nullptr) != Gdiplus::Ok)
@@ -110,7 +112,8 @@ bool SavePng(HBITMAP bitmap, const std::wstring& path)
 bool Near(DWORD pixel, COLORREF colour)
 {
     int r = (pixel >> 16) & 0xFF, g = (pixel >> 8) & 0xFF, b = pixel & 0xFF;
-    return abs(r - GetRValue(colour)) <= 8 && abs(g - GetGValue(colour)) <= 8 && abs(b - GetBValue(colour)) <= 8;
+    return abs(r - GetRValue(colour)) <= 8 && abs(g - GetGValue(colour)) <= 8 &&
+        abs(b - GetBValue(colour)) <= 8;
 }
 
 class ScreenshotRequester : public COwnerCallback {
@@ -158,8 +161,10 @@ TEST(SkinnedDialogScreenshot, ProgressBoxInTheDefaultTheme)
         for (int x = 0; x < shot.width; ++x) {
             DWORD pixel = shot.pixels[static_cast<size_t>(y * shot.width + x)];
             background += Near(pixel, RGB(0xDC, 0xE8, 0xF6));
-            int sum = static_cast<int>(((pixel >> 16) & 0xFF) + ((pixel >> 8) & 0xFF) + (pixel & 0xFF));
-            bool middle = y > shot.height / 3 && y < shot.height * 2 / 3 && x > shot.width / 5 && x < shot.width * 4 / 5;
+            int sum =
+                static_cast<int>(((pixel >> 16) & 0xFF) + ((pixel >> 8) & 0xFF) + (pixel & 0xFF));
+            bool middle = y > shot.height / 3 && y < shot.height * 2 / 3 && x > shot.width / 5 &&
+                x < shot.width * 4 / 5;
             text += middle && sum < 450;
         }
     }

@@ -62,7 +62,7 @@ std::vector<Query> g_queries;
 // Records every question; answers those about its own window.
 class RecordingPage : public CNoneFrameDlg {
 public:
-    RecordingPage(HWND parent) : CNoneFrameDlg(IDD_TEST_PAGE, parent) {}
+    RecordingPage(HWND parent) : CNoneFrameDlg(IDD_TEST_PAGE, parent) { }
     BOOL OnSkinQuery(int kind, HWND window, CString& text, BOOL* skinIt) override
     {
         g_queries.push_back({"page", kind, window, text.GetString()});
@@ -116,7 +116,8 @@ protected:
         MakeTheme("b_second", "第二主题", "bkColor:000080", "");
         MakeTheme("a_first", "测试主题", "bkColor:102030",
                   "<section key=\"Lobby.EnterRoom.Dlg\" attributes=\"bkColor:00FF00\"/>"
-                  "<image name=\"close\" file=\"close.bmp\"/><image name=\"escape\" file=\"..\\b_second\\close.bmp\"/>");
+                  "<image name=\"close\" file=\"close.bmp\"/><image name=\"escape\" "
+                  "file=\"..\\b_second\\close.bmp\"/>");
         CreateDirectoryA((themes + "\\no_theme").c_str(), nullptr);
         WriteBitmapFile(themes + "\\a_first\\close.bmp", 255, 0, 0);
         WriteBitmapFile(themes + "\\b_second\\close.bmp", 0, 0, 255);
@@ -135,13 +136,15 @@ protected:
         RemoveDirectoryA((themes + "\\no_theme").c_str());
         RemoveDirectoryA(themes.c_str());
     }
-    void MakeTheme(const char* folder, const char* name, const char* pageAttributes, const std::string& more)
+    void MakeTheme(const char* folder, const char* name, const char* pageAttributes,
+                   const std::string& more)
     {
         std::string dir = themes + "\\" + folder;
         CreateDirectoryA(dir.c_str(), nullptr);
         WriteFile(dir + "\\Skin.xml",
-                  std::string("<?xml version=\"1.0\" encoding=\"GBK\"?><theme name=\"") + name + "\">" +
-                      "<section key=\"noneframedlg\" attributes=\"" + pageAttributes + "\"/>" + more + "</theme>");
+                  std::string("<?xml version=\"1.0\" encoding=\"GBK\"?><theme name=\"") + name +
+                      "\">" + "<section key=\"noneframedlg\" attributes=\"" + pageAttributes +
+                      "\"/>" + more + "</theme>");
     }
     std::string Path(const char* folder) const { return themes + "\\" + folder + "\\Skin.xml"; }
 
@@ -160,7 +163,8 @@ TEST_F(SkinEngineTest, MissingLibraryIsReported)
 TEST_F(SkinEngineTest, AsksTheWindowThenTheListenersInAttachOrder)
 {
     ASSERT_TRUE(engine.Start(Path("a_first").c_str()));
-    HWND host = CreateWindowA("STATIC", "", WS_POPUP, 0, 0, 300, 200, nullptr, nullptr, nullptr, nullptr);
+    HWND host =
+        CreateWindowA("STATIC", "", WS_POPUP, 0, 0, 300, 200, nullptr, nullptr, nullptr, nullptr);
     ASSERT_TRUE(host);
     Bystander bystander;
     bystander.Attach(&g_skinListeners);
@@ -191,7 +195,8 @@ TEST_F(SkinEngineTest, AsksTheWindowThenTheListenersInAttachOrder)
     engine.ChangeTheme(Path("b_second").c_str());
     bool gotNew = false;
     for (const auto& q : g_queries)
-        gotNew = gotNew || (q.who == "page" && q.kind == SKIN_QUERY_ATTRIBUTES && q.text == "bkColor:000080");
+        gotNew = gotNew ||
+            (q.who == "page" && q.kind == SKIN_QUERY_ATTRIBUTES && q.text == "bkColor:000080");
     EXPECT_TRUE(gotNew);
     EXPECT_EQ(RGB(0, 0, 0x80), ErasedColour(page.m_hWnd));
 
@@ -210,7 +215,8 @@ TEST_F(SkinEngineTest, WindowOfAnotherModuleNamesItselfWithoutListeners)
     wc.lpszClassName = "SelfNamingTestWnd";
     RegisterClassA(&wc);
     g_queries.clear();
-    HWND window = CreateWindowA(wc.lpszClassName, "", WS_POPUP, 0, 0, 50, 50, nullptr, nullptr, nullptr, nullptr);
+    HWND window = CreateWindowA(wc.lpszClassName, "", WS_POPUP, 0, 0, 50, 50, nullptr, nullptr,
+                                nullptr, nullptr);
     ASSERT_TRUE(window);
     for (const auto& q : g_queries)
         EXPECT_NE(window, q.window) << q.who << " was asked about the window";
@@ -228,7 +234,8 @@ TEST_F(SkinEngineTest, WorkerThreadWindowsStayPlain)
     g_queries.clear();
     bool created = false;
     std::thread worker([&] {
-        HWND window = CreateWindowA("STATIC", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+        HWND window =
+            CreateWindowA("STATIC", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
         created = window != nullptr;
         DestroyWindow(window);
     });
@@ -291,7 +298,9 @@ TEST_F(SkinEngineTest, AttributesOfAKeyAndControlsWithoutAClass)
     EXPECT_FALSE(engine.SkinEngineGetAttributes(engine.GetHandle(), "Absent.Key", &text));
     EXPECT_STREQ("", buffer);
     RECT rect = {0, 0, 10, 10};
-    EXPECT_EQ(nullptr, engine.SkinEngineCreateControl(nullptr, "unknownclass", nullptr, WS_CHILD, 1, &rect, nullptr));
+    EXPECT_EQ(nullptr,
+              engine.SkinEngineCreateControl(nullptr, "unknownclass", nullptr, WS_CHILD, 1, &rect,
+                                             nullptr));
 }
 
 TEST_F(SkinEngineTest, ShippedDefaultThemeIsFound)

@@ -83,7 +83,8 @@ std::vector<std::string> g_asked;
 class FakeSkinned : public CSkinChangeListener {
 public:
     FakeSkinned(std::string name, HWND own, BOOL answer, BOOL skin, const char* key)
-        : m_name(std::move(name)), m_own(own), m_answer(answer), m_skin(skin), m_key(key) {}
+        : m_name(std::move(name)), m_own(own), m_answer(answer), m_skin(skin), m_key(key)
+    { }
 
     BOOL OnSkinQuery(int kind, HWND window, CString& text, BOOL* skinIt) override
     {
@@ -134,7 +135,8 @@ protected:
         wc.lpfnWndProc = CheckProc;
         wc.lpszClassName = "SkinCheckTestWnd";
         RegisterClassA(&wc);
-        window = CreateWindowA(wc.lpszClassName, "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+        window = CreateWindowA(wc.lpszClassName, "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                               nullptr, nullptr);
         ASSERT_TRUE(window);
         buffer.assign(256, '\0');
         text = {buffer.data(), static_cast<uint32_t>(buffer.size())};
@@ -199,7 +201,8 @@ TEST_F(SkinQueryTest, ListenersAskedInAttachOrderUntilOneAnswers)
     g_asked.clear();
     EXPECT_EQ(1, Ask(SKIN_QUERY_NAME));
     EXPECT_STREQ("Never", text.buffer);
-    EXPECT_EQ((std::vector<std::string>{"notMine:0:SingleBorder.Dlg", "after:0:SingleBorder.Dlg"}), g_asked);
+    EXPECT_EQ((std::vector<std::string>{"notMine:0:SingleBorder.Dlg", "after:0:SingleBorder.Dlg"}),
+              g_asked);
 }
 
 TEST_F(SkinQueryTest, UnskinnedAnswerAndAttributesQueries)

@@ -11,9 +11,10 @@ TEST(GlazelTheme, ReadsSectionsTextsAndImages)
     ASSERT_TRUE(glazel::ParseTheme(
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
         "<!-- a comment <section key=\"ignored\"/> -->\n"
-        "<theme name=\"\xE8\x93\x9D\xE5\xA4\xA9\" preview=\"p.bmp\">\n"   // 蓝天 in UTF-8
+        "<theme name=\"\xE8\x93\x9D\xE5\xA4\xA9\" preview=\"p.bmp\">\n"  // 蓝天 in UTF-8
         "  <default attributes=\"bkColor:010203\"/>\n"
-        "  <section key=\"Lobby.Login.Dlg\" attributes=\"OtherColor:FF0000|ADBorder:00FF00\" text=\"a &amp; b\"/>\n"
+        "  <section key=\"Lobby.Login.Dlg\" attributes=\"OtherColor:FF0000|ADBorder:00FF00\" "
+        "text=\"a &amp; b\"/>\n"
         "  <section key=\"\" attributes=\"x:1\"/>\n"
         "  <image name=\"close\" file=\"close.bmp\"/>\n"
         "</theme>\n",
@@ -30,7 +31,8 @@ TEST(GlazelTheme, ReadsSectionsTextsAndImages)
 TEST(GlazelTheme, GbkFilesStayAsTheyAre)
 {
     glazel::Theme theme;
-    ASSERT_TRUE(glazel::ParseTheme("<?xml version=\"1.0\" encoding=\"GBK\"?><theme name=\"经典\"/>", theme));
+    ASSERT_TRUE(glazel::ParseTheme("<?xml version=\"1.0\" encoding=\"GBK\"?><theme name=\"经典\"/>",
+                                   theme));
     EXPECT_EQ("经典", theme.name);
     EXPECT_FALSE(glazel::ParseTheme("<skin name=\"x\"/>", theme));
 }

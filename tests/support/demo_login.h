@@ -34,8 +34,9 @@ struct LoginSetup {
         memset(servers, 0, sizeof servers);
         hosts[0].address = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(entryHost));
         hosts[0].port = 5000;
-        request = LOGIN_REQUEST{hosts, 1, nullptr, &serverIndex, servers, &serverCount, kind,
-                                user.c_str(), password.c_str(), window, &refreshFlag};
+        request = LOGIN_REQUEST{hosts,        1,    nullptr,      &serverIndex,     servers,
+                                &serverCount, kind, user.c_str(), password.c_str(), window,
+                                &refreshFlag};
     }
     LoginSetup(const LoginSetup&) = delete;
     LoginSetup& operator=(const LoginSetup&) = delete;

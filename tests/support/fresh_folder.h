@@ -15,7 +15,8 @@
 // The folder is removed afterwards.
 inline DWORD RunInFreshFolder(const std::vector<std::string>& binaries,
                               const std::vector<std::pair<std::string, std::string>>& files,
-                              const std::string& arguments) {
+                              const std::string& arguments)
+{
     char exe[MAX_PATH];
     GetModuleFileNameA(nullptr, exe, MAX_PATH);
     std::string bin(exe);
@@ -24,9 +25,11 @@ inline DWORD RunInFreshFolder(const std::vector<std::string>& binaries,
     GetTempPathA(MAX_PATH, temp);
     static int serial = 0;
     std::string dir = std::string(temp) + "lobby_test_" + std::to_string(GetCurrentProcessId()) +
-                      "_" + std::to_string(++serial) + "\\";
-    if (!CreateDirectoryA(dir.c_str(), nullptr)) return 0xFFFF;
-    for (const std::string& b : binaries) CopyFileA((bin + b).c_str(), (dir + b).c_str(), FALSE);
+        "_" + std::to_string(++serial) + "\\";
+    if (!CreateDirectoryA(dir.c_str(), nullptr))
+        return 0xFFFF;
+    for (const std::string& b : binaries)
+        CopyFileA((bin + b).c_str(), (dir + b).c_str(), FALSE);
     for (const auto& f : files) {
         HANDLE h = CreateFileA((dir + f.first).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0,
                                nullptr);
@@ -48,14 +51,17 @@ inline DWORD RunInFreshFolder(const std::vector<std::string>& binaries,
         CloseHandle(pi.hThread);
         CloseHandle(pi.hProcess);
     }
-    for (const std::string& b : binaries) DeleteFileA((dir + b).c_str());
-    for (const auto& f : files) DeleteFileA((dir + f.first).c_str());
+    for (const std::string& b : binaries)
+        DeleteFileA((dir + b).c_str());
+    for (const auto& f : files)
+        DeleteFileA((dir + f.first).c_str());
     RemoveDirectoryA(dir.c_str());
     return code;
 }
 
 // The shared C++ runtime that every program of the build needs beside it.
-inline std::vector<std::string> WithRuntime(std::vector<std::string> binaries) {
+inline std::vector<std::string> WithRuntime(std::vector<std::string> binaries)
+{
     for (const char* dll : {"libstdc++-6.dll", "libgcc_s_dw2-1.dll", "libwinpthread-1.dll"}) {
         binaries.push_back(dll);
     }

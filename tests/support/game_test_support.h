@@ -18,7 +18,8 @@
 
 namespace gametest {
 
-inline void StartWinsock() {
+inline void StartWinsock()
+{
     static const bool started = [] {
         WSADATA data;
         return WSAStartup(MAKEWORD(2, 2), &data) == 0;
@@ -27,27 +28,35 @@ inline void StartWinsock() {
 }
 
 // Whether the cipher is present in this build (keyed cases need it).
-inline bool CipherAvailable() {
+inline bool CipherAvailable()
+{
     uint8_t block[8] = {1, 2, 3, 4, 5, 6, 7, 8};
     const uint8_t key[16] = {9};
     CDesCipher cipher;
     return cipher.Crypt(block, block, 8, key, 16, false);
 }
 
-#define SKIP_WITHOUT_CIPHER(keyed)                                          \
-    do {                                                                    \
-        if ((keyed) && !gametest::CipherAvailable())                        \
-            GTEST_SKIP() << "the DES cipher is not in this build";          \
+#define SKIP_WITHOUT_CIPHER(keyed)                                 \
+    do {                                                           \
+        if ((keyed) && !gametest::CipherAvailable())               \
+            GTEST_SKIP() << "the DES cipher is not in this build"; \
     } while (0)
 
 using testsupport::ProgramFolder;
 
-inline std::string GameClientPath() { return testsupport::ProgramFolder() + "gameclient.exe"; }
+inline std::string GameClientPath()
+{
+    return testsupport::ProgramFolder() + "gameclient.exe";
+}
 
 // A report file of this process and use in the temp folder, made empty.
-inline std::string NewReportPath() { return testsupport::UniqueTempPath("gcr", ".txt"); }
+inline std::string NewReportPath()
+{
+    return testsupport::UniqueTempPath("gcr", ".txt");
+}
 
-inline std::vector<std::string> ReadReport(const std::string& path) {
+inline std::vector<std::string> ReadReport(const std::string& path)
+{
     std::vector<std::string> lines;
     FILE* f = fopen(path.c_str(), "rb");
     if (!f)
@@ -65,7 +74,8 @@ inline std::vector<std::string> ReadReport(const std::string& path) {
 
 // The first report line that starts with `prefix`, waiting up to `timeoutMs`.
 inline std::string WaitReportLine(const std::string& path, const std::string& prefix,
-                                  DWORD timeoutMs = testsupport::kCeilingMs) {
+                                  DWORD timeoutMs = testsupport::kCeilingMs)
+{
     std::string found;
     testsupport::WaitUntil(
         [&] {
@@ -80,7 +90,8 @@ inline std::string WaitReportLine(const std::string& path, const std::string& pr
     return found;
 }
 
-inline bool HasReportLine(const std::string& path, const std::string& line) {
+inline bool HasReportLine(const std::string& path, const std::string& line)
+{
     for (const std::string& l : ReadReport(path))
         if (l == line)
             return true;
@@ -90,26 +101,28 @@ inline bool HasReportLine(const std::string& path, const std::string& line) {
 // Waits until the report holds `line` (the client writes it in its own
 // time); on timeout the failure shows the report as last read.
 inline ::testing::AssertionResult ReportShows(const std::string& path, const std::string& line,
-                                              DWORD limitMs = testsupport::kCeilingMs) {
-    return testsupport::PumpUntilValue(
-               [&] { return ReadReport(path); },
-               [&](const std::vector<std::string>& lines) {
-                   for (const std::string& l : lines)
-                       if (l == line)
-                           return true;
-                   return false;
-               },
-               limitMs)
-           << " waiting for the report line \"" << line << "\"";
+                                              DWORD limitMs = testsupport::kCeilingMs)
+{
+    return testsupport::PumpUntilValue([&] { return ReadReport(path); },
+                                       [&](const std::vector<std::string>& lines) {
+                                           for (const std::string& l : lines)
+                                               if (l == line)
+                                                   return true;
+                                           return false;
+                                       },
+                                       limitMs)
+        << " waiting for the report line \"" << line << "\"";
 }
 
 // Command line for the demo client that writes its report to `report`.
-inline std::string ClientArgs(const std::string& report, const std::string& more) {
+inline std::string ClientArgs(const std::string& report, const std::string& more)
+{
     return "-report \"" + report + "\" " + more;
 }
 
 // Waits for the launched client to end; kills it after the limit.
-inline DWORD WaitClientExit(GAME_CONN* conn, DWORD timeoutMs = 20000) {
+inline DWORD WaitClientExit(GAME_CONN* conn, DWORD timeoutMs = 20000)
+{
     if (WaitForSingleObject(conn->process, timeoutMs) != WAIT_OBJECT_0) {
         TerminateProcess(conn->process, 99);
         WaitForSingleObject(conn->process, 5000);
@@ -127,7 +140,8 @@ struct SocketPair {
     SOCKET game = INVALID_SOCKET;
 };
 
-inline SocketPair MakeSocketPair() {
+inline SocketPair MakeSocketPair()
+{
     StartWinsock();
     SocketPair pair;
     SOCKET listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
@@ -155,21 +169,24 @@ inline SocketPair MakeSocketPair() {
 // functions with the game's keys.
 class RawGameSide {
 public:
-    RawGameSide(SOCKET s, bool keyed, const uint8_t seed[kGameKeySize]) : m_s(s), m_keyed(keyed) {
+    RawGameSide(SOCKET s, bool keyed, const uint8_t seed[kGameKeySize]) : m_s(s), m_keyed(keyed)
+    {
         if (keyed) {
             DeriveGameKey(m_sendKey, seed, kGameKeyTableGameToLobby);
             DeriveGameKey(m_recvKey, seed, kGameKeyTableLobbyToGame);
         }
     }
     ~RawGameSide() { Close(); }
-    void Close() {
+    void Close()
+    {
         if (m_s != INVALID_SOCKET)
             closesocket(m_s);
         m_s = INVALID_SOCKET;
     }
     SOCKET Socket() const { return m_s; }
 
-    std::vector<uint8_t> Frame(uint16_t id, const void* data, uint32_t length) {
+    std::vector<uint8_t> Frame(uint16_t id, const void* data, uint32_t length)
+    {
         uint8_t* frame = nullptr;
         uint32_t total = 0;
         std::vector<uint8_t> out;
@@ -181,7 +198,8 @@ public:
         }
         return out;
     }
-    bool SendBytes(const std::vector<uint8_t>& bytes) {
+    bool SendBytes(const std::vector<uint8_t>& bytes)
+    {
         size_t sent = 0;
         while (sent < bytes.size()) {
             const int n = send(m_s, reinterpret_cast<const char*>(bytes.data()) + sent,
@@ -192,11 +210,13 @@ public:
         }
         return true;
     }
-    bool Send(uint16_t id, const void* data, uint32_t length) {
+    bool Send(uint16_t id, const void* data, uint32_t length)
+    {
         return SendBytes(Frame(id, data, length));
     }
     // Reads exactly n bytes; false on close, error or after timeoutMs.
-    bool ReadExact(uint8_t* out, uint32_t n, DWORD timeoutMs = 5000) {
+    bool ReadExact(uint8_t* out, uint32_t n, DWORD timeoutMs = 5000)
+    {
         uint32_t have = 0;
         const DWORD start = GetTickCount();
         while (have < n) {
@@ -209,7 +229,8 @@ public:
                     return false;
                 continue;
             }
-            const int r = recv(m_s, reinterpret_cast<char*>(out) + have, static_cast<int>(n - have), 0);
+            const int r =
+                recv(m_s, reinterpret_cast<char*>(out) + have, static_cast<int>(n - have), 0);
             if (r <= 0)
                 return false;
             have += r;
@@ -217,7 +238,8 @@ public:
         return true;
     }
     // Reads one whole frame as raw bytes.
-    bool ReadFrameBytes(std::vector<uint8_t>* frame, DWORD timeoutMs = 5000) {
+    bool ReadFrameBytes(std::vector<uint8_t>* frame, DWORD timeoutMs = 5000)
+    {
         uint8_t head[2];
         if (!ReadExact(head, 2, timeoutMs))
             return false;
@@ -229,7 +251,8 @@ public:
         return ReadExact(frame->data() + 2, total - 2, timeoutMs);
     }
     // Reads and opens one frame with the game's live receive key.
-    bool Receive(uint16_t* id, std::vector<uint8_t>* payload, DWORD timeoutMs = 5000) {
+    bool Receive(uint16_t* id, std::vector<uint8_t>* payload, DWORD timeoutMs = 5000)
+    {
         std::vector<uint8_t> frame;
         if (!ReadFrameBytes(&frame, timeoutMs))
             return false;
@@ -244,7 +267,8 @@ public:
         return true;
     }
     // True when the far end has closed its sending side (recv gives 0).
-    bool SeesClose(DWORD timeoutMs = 5000) {
+    bool SeesClose(DWORD timeoutMs = 5000)
+    {
         uint8_t byte;
         const DWORD start = GetTickCount();
         for (;;) {

@@ -10,8 +10,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
     wc.lpszClassName = "TevlandTestKeepAlive";
     if (!RegisterClassA(&wc))
         return 1;
-    HWND wnd = CreateWindowA(wc.lpszClassName, "", WS_OVERLAPPED, 0, 0, 1, 1,
-                             nullptr, nullptr, instance, nullptr);
+    HWND wnd = CreateWindowA(wc.lpszClassName, "", WS_OVERLAPPED, 0, 0, 1, 1, nullptr, nullptr,
+                             instance, nullptr);
     if (!wnd)
         return 1;
     MSG msg;

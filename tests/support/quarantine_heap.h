@@ -41,10 +41,12 @@ inline bool StopAndCheck(size_t* kept)
     bool intact = true;
     for (size_t i = 0; i < n; ++i) {
         const auto* bytes = static_cast<const unsigned char*>(g_blocks[i].p);
-        for (size_t j = 0; j < g_blocks[i].size; ++j) intact = intact && bytes[j] == 0xDD;
+        for (size_t j = 0; j < g_blocks[i].size; ++j)
+            intact = intact && bytes[j] == 0xDD;
         free(g_blocks[i].p);
     }
-    if (kept) *kept = n;
+    if (kept)
+        *kept = n;
     g_count = 0;
     return intact;
 }
@@ -52,7 +54,8 @@ inline bool StopAndCheck(size_t* kept)
 // Kept out of line so that the compiler does not pair free() with new.
 __attribute__((noinline)) inline void Release(void* p) noexcept
 {
-    if (!p) return;
+    if (!p)
+        return;
     if (g_on) {
         const size_t index = g_count++;
         if (index < kMaxBlocks) {
@@ -70,15 +73,43 @@ __attribute__((noinline)) inline void Release(void* p) noexcept
 void* operator new(size_t n)
 {
     void* p = malloc(n ? n : 1);
-    if (!p) throw std::bad_alloc();
+    if (!p)
+        throw std::bad_alloc();
     return p;
 }
-void* operator new[](size_t n) { return operator new(n); }
-void* operator new(size_t n, const std::nothrow_t&) noexcept { return malloc(n ? n : 1); }
-void* operator new[](size_t n, const std::nothrow_t&) noexcept { return malloc(n ? n : 1); }
-void operator delete(void* p) noexcept { quarantine::Release(p); }
-void operator delete[](void* p) noexcept { quarantine::Release(p); }
-void operator delete(void* p, size_t) noexcept { quarantine::Release(p); }
-void operator delete[](void* p, size_t) noexcept { quarantine::Release(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { quarantine::Release(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { quarantine::Release(p); }
+void* operator new[](size_t n)
+{
+    return operator new(n);
+}
+void* operator new(size_t n, const std::nothrow_t&) noexcept
+{
+    return malloc(n ? n : 1);
+}
+void* operator new[](size_t n, const std::nothrow_t&) noexcept
+{
+    return malloc(n ? n : 1);
+}
+void operator delete(void* p) noexcept
+{
+    quarantine::Release(p);
+}
+void operator delete[](void* p) noexcept
+{
+    quarantine::Release(p);
+}
+void operator delete(void* p, size_t) noexcept
+{
+    quarantine::Release(p);
+}
+void operator delete[](void* p, size_t) noexcept
+{
+    quarantine::Release(p);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept
+{
+    quarantine::Release(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept
+{
+    quarantine::Release(p);
+}

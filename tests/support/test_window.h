@@ -8,7 +8,8 @@
 
 class CTestWindow {
 public:
-    using Handler = std::function<bool(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)>;
+    using Handler =
+        std::function<bool(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)>;
 
     CTestWindow()
     {

@@ -25,13 +25,11 @@ void PumpFor(DWORD timeoutMs);
 // Polls `done` until it holds, handling this thread's messages between polls
 // (the other side's notifications reach this thread sent or posted). Fails
 // after `limitMs` and says how long it waited.
-::testing::AssertionResult PumpUntil(const std::function<bool()>& done,
-                                     DWORD limitMs = kCeilingMs);
+::testing::AssertionResult PumpUntil(const std::function<bool()>& done, DWORD limitMs = kCeilingMs);
 
 // The same wait for a thread that must not handle its messages meanwhile
 // (a test proving that something waits for this thread's answer).
-::testing::AssertionResult WaitUntil(const std::function<bool()>& done,
-                                     DWORD limitMs = kCeilingMs);
+::testing::AssertionResult WaitUntil(const std::function<bool()>& done, DWORD limitMs = kCeilingMs);
 
 // Polls `probe` until `accept` takes its value, as above; on timeout the
 // failure shows the last value observed.
@@ -48,7 +46,7 @@ template <typename Probe, typename Accept>
     if (waited)
         return waited;
     return ::testing::AssertionFailure()
-           << waited.message() << "; last value seen: " << ::testing::PrintToString(last);
+        << waited.message() << "; last value seen: " << ::testing::PrintToString(last);
 }
 
 // Waits until `probe` returns `expected`; on timeout the failure shows the
@@ -56,8 +54,9 @@ template <typename Probe, typename Accept>
 template <typename Probe, typename T>
 ::testing::AssertionResult PumpUntilEq(Probe probe, const T& expected, DWORD limitMs = kCeilingMs)
 {
-    return PumpUntilValue(probe, [&](const auto& v) { return v == expected; }, limitMs)
-           << " (expected " << ::testing::PrintToString(expected) << ")";
+    return PumpUntilValue(
+               probe, [&](const auto& v) { return v == expected; }, limitMs)
+        << " (expected " << ::testing::PrintToString(expected) << ")";
 }
 
 }  // namespace testsupport

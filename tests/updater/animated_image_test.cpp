@@ -167,14 +167,15 @@ TEST(AnimationTick, WaitsForTheDelayOfTheFrameBeforeTheCurrentOne)
         DWORD elapsed;
         bool due;
     } cases[] = {
-        {0, 0, true},     // frame 0 never waits
-        {1, 99, false},   {1, 100, true},  // frame 0's delay, 100 ms
-        {2, 249, false},  {2, 250, true},  // frame 1's delay, 250 ms
-        {4, 0, true},     // no delay known for the frame before
+        {0, 0, true},                     // frame 0 never waits
+        {1, 99, false},  {1, 100, true},  // frame 0's delay, 100 ms
+        {2, 249, false}, {2, 250, true},  // frame 1's delay, 250 ms
+        {4, 0, true},                     // no delay known for the frame before
     };
     for (const auto& c : cases) {
         // A tick count that wraps between the two readings counts the same.
-        EXPECT_EQ(CAnimatedImage::FrameDue(c.frame, delays, 0xFFFFFFF0u, 0xFFFFFFF0u + c.elapsed), c.due)
+        EXPECT_EQ(CAnimatedImage::FrameDue(c.frame, delays, 0xFFFFFFF0u, 0xFFFFFFF0u + c.elapsed),
+                  c.due)
             << "frame " << c.frame << " after " << c.elapsed << " ms";
     }
 }

@@ -189,14 +189,14 @@ TEST(UserAgent, FollowsTheSystemsOwnAnswers)
     // 7.0 or higher, else SHDOCVW.DLL.
     char programFiles[MAX_PATH] = {};
     ASSERT_NE(GetEnvironmentVariableA("ProgramFiles", programFiles, MAX_PATH), 0u);
-    const DWORD ie = SystemFileVersionMs(std::string(programFiles) + "\\Internet Explorer\\iexplore.exe");
+    const DWORD ie =
+        SystemFileVersionMs(std::string(programFiles) + "\\Internet Explorer\\iexplore.exe");
     const std::string browser = HIWORD(ie) >= 7 ? VersionText(ie) : ShdocvwVersion();
 
     // The system: GetVersion packs major, minor and (high bit clear) NT.
     const DWORD packed = GetVersion();
     const std::string os = std::string((packed & 0x80000000u) ? "Windows 9x " : "Windows NT ") +
-                           std::to_string(LOBYTE(LOWORD(packed))) + "." +
-                           std::to_string(HIBYTE(LOWORD(packed)));
+        std::to_string(LOBYTE(LOWORD(packed))) + "." + std::to_string(HIBYTE(LOWORD(packed)));
 
     EXPECT_EQ(Text(GetBrowserVersion()), browser);
     EXPECT_EQ(GetOsText(), os);
@@ -223,8 +223,11 @@ TEST(UserAgent, OsTextByPlatformId)
     const struct {
         DWORD platform;
         const char* text;
-    } cases[] = {{0, "Windows 3x 3.10"}, {1, "Windows 9x 3.10"}, {2, "Windows NT 3.10"},
-                 {3, "Unknown OS 3.10"}, {0xFFFFFFFF, "Unknown OS 3.10"}};
+    } cases[] = {{0, "Windows 3x 3.10"},
+                 {1, "Windows 9x 3.10"},
+                 {2, "Windows NT 3.10"},
+                 {3, "Unknown OS 3.10"},
+                 {0xFFFFFFFF, "Unknown OS 3.10"}};
     for (const auto& c : cases)
         EXPECT_EQ(FormatOsText(c.platform, 3, 10), c.text) << c.platform;
     EXPECT_EQ(FormatUserAgent(BROWSER_VERSION{8, 0}, "Windows NT 6.1"),

@@ -15,7 +15,7 @@ public:
         char temp[MAX_PATH] = {};
         GetTempPathA(MAX_PATH, temp);
         m_path = std::string(temp) + "wendrel_" + std::to_string(GetCurrentProcessId()) + "_" +
-                 std::to_string(InterlockedIncrement(&serial));
+            std::to_string(InterlockedIncrement(&serial));
         CreateDirectoryA(m_path.c_str(), nullptr);
     }
     ~CTestFolder()
@@ -40,7 +40,8 @@ public:
     std::string Write(const std::string& name, const std::string& bytes)
     {
         const std::string path = Path(name);
-        HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        HANDLE file =
+            CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
         DWORD written = 0;
         if (file != INVALID_HANDLE_VALUE) {
             WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);

@@ -42,8 +42,8 @@ std::string FileElement(int n, const std::string& without = "")
 
 std::string ListText(const std::string& projectName, const std::string& files)
 {
-    return "<?xml version=\"1.0\" encoding=\"GBK\"?><Wendrel Ver=\"1.0\"><Proj Name=\"" + projectName +
-           "\" PD=\"项目说明\">" + files + "</Proj></Wendrel>";
+    return "<?xml version=\"1.0\" encoding=\"GBK\"?><Wendrel Ver=\"1.0\"><Proj Name=\"" +
+        projectName + "\" PD=\"项目说明\">" + files + "</Proj></Wendrel>";
 }
 
 std::vector<std::string> FileUrls(const CUpdateListDoc& list, const CXmlNode& project)
@@ -121,7 +121,8 @@ TEST_F(UpdateDocsTest, FileWithoutUmHidesItselfAndEveryFileAfterIt)
 TEST_F(UpdateDocsTest, CommentEndsTheFilesOfAProject)
 {
     const std::string path = m_folder.Write(
-        "list.xml", ListText("p", FileElement(1) + FileElement(2) + "<!-- old -->" + FileElement(3)));
+        "list.xml",
+        ListText("p", FileElement(1) + FileElement(2) + "<!-- old -->" + FileElement(3)));
     CUpdateListDoc list;
     ASSERT_TRUE(list.Load(path.c_str()));
     CXmlNode project;
@@ -139,8 +140,10 @@ TEST_F(UpdateDocsTest, ProjectNameMustFitSixtyFourBytesWithItsNul)
         {std::string(63, 'a'), true},
         {std::string(64, 'a'), false},
         // 24 double-byte characters and 16 ASCII: 40 characters, 64 bytes.
-        {std::string("欢乐游戏大厅欢乐游戏大厅欢乐游戏大厅欢乐游戏大厅") + std::string(16, 'b'), false},
-        {std::string("欢乐游戏大厅欢乐游戏大厅欢乐游戏大厅欢乐游戏大厅") + std::string(15, 'b'), true},
+        {std::string("欢乐游戏大厅欢乐游戏大厅欢乐游戏大厅欢乐游戏大厅") + std::string(16, 'b'),
+         false},
+        {std::string("欢乐游戏大厅欢乐游戏大厅欢乐游戏大厅欢乐游戏大厅") + std::string(15, 'b'),
+         true},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -150,18 +153,21 @@ TEST_F(UpdateDocsTest, ProjectNameMustFitSixtyFourBytesWithItsNul)
         ASSERT_TRUE(list.Load(path.c_str()));
         CXmlNode project;
         char name[DOC_NAME_FIELD] = "untouched";
-        EXPECT_EQ(list.FirstProject(project, name, nullptr), c.accepted) << c.name.size() << " bytes";
+        EXPECT_EQ(list.FirstProject(project, name, nullptr), c.accepted)
+            << c.name.size() << " bytes";
         EXPECT_STREQ(name, c.accepted ? c.name.c_str() : "untouched");
     }
 }
 
 TEST_F(UpdateDocsTest, LocatorNeedsUrlDateAndPacking)
 {
-    const std::string good = m_folder.Write(
-        "good.xml", "<Wendrel Ver=\"1.0\" URL=\"http://127.0.0.1/list.zip\" "
-                    "LM=\"Sun, 06 Nov 1994 08:49:37 GMT\" CT=\"2\"/>");
+    const std::string good =
+        m_folder.Write("good.xml",
+                       "<Wendrel Ver=\"1.0\" URL=\"http://127.0.0.1/list.zip\" "
+                       "LM=\"Sun, 06 Nov 1994 08:49:37 GMT\" CT=\"2\"/>");
     const std::string noType = m_folder.Write(
-        "notype.xml", "<Wendrel URL=\"http://127.0.0.1/list.zip\" LM=\"Sun, 06 Nov 1994 08:49:37 GMT\"/>");
+        "notype.xml",
+        "<Wendrel URL=\"http://127.0.0.1/list.zip\" LM=\"Sun, 06 Nov 1994 08:49:37 GMT\"/>");
     CListLocatorDoc locator;
     ASSERT_TRUE(locator.Load(good.c_str()));
     char url[DOC_URL_FIELD];
@@ -205,7 +211,8 @@ TEST_F(UpdateDocsTest, FileGroupRecordRoundTripAndHelperFileTake)
     CXmlNode node;
     UPD_GROUP_FILE record;
     int count = 0;
-    for (bool more = loaded.FirstFile(node, &record); more; more = loaded.NextFile(node, node, &record)) {
+    for (bool more = loaded.FirstFile(node, &record); more;
+         more = loaded.NextFile(node, node, &record)) {
         ASSERT_LT(count, 3);
         EXPECT_STREQ(record.targetPath, files[count].targetPath);
         EXPECT_STREQ(record.tempPath, temps[count].c_str());

@@ -14,8 +14,8 @@ bool CreateWendrelRoot(CXmlDocument& doc, CXmlNode& root)
 bool CFileGroupDoc::Create(const char* groupName)
 {
     CXmlNode root;
-    if (!groupName || std::strlen(groupName) + 1 > DOC_PATH_FIELD || !CreateWendrelRoot(*this, root) ||
-        !SetAttribute(root, "GN", groupName)) {
+    if (!groupName || std::strlen(groupName) + 1 > DOC_PATH_FIELD ||
+        !CreateWendrelRoot(*this, root) || !SetAttribute(root, "GN", groupName)) {
         Release();
         return false;
     }
@@ -41,8 +41,9 @@ bool CFileGroupDoc::AddFile(const UPD_GROUP_FILE& file)
     CXmlNode element;
     if (!Root(root) || !AddChild(root, "File", element))
         return false;
-    if (SetAttribute(element, "FFN", file.targetPath) && SetAttribute(element, "TFN", file.tempPath) &&
-        SetAttribute(element, "FD", file.dept) && SetAttribute(element, "RFN", file.rename) &&
+    if (SetAttribute(element, "FFN", file.targetPath) &&
+        SetAttribute(element, "TFN", file.tempPath) && SetAttribute(element, "FD", file.dept) &&
+        SetAttribute(element, "RFN", file.rename) &&
         SetDocU32(*this, element, "UF", file.updatesHelper) &&
         SetDocU32(*this, element, "UM", file.mode))
         return true;

@@ -92,14 +92,14 @@ bool CResumeStateDoc::MakeBlock(uint32_t index, CXmlNode& out)
     CXmlNode blocks;
     const std::string name = "Section_BlockInfo" + std::to_string(index);
     return MakeSection("Section_Block", blocks) &&
-           (FindChild(blocks, name.c_str(), out) || AddChild(blocks, name.c_str(), out));
+        (FindChild(blocks, name.c_str(), out) || AddChild(blocks, name.c_str(), out));
 }
 
 bool CResumeStateDoc::SetText(const char* section, const char* key, const char* text, size_t field)
 {
     CXmlNode node;
     return text && std::strlen(text) + 1 <= field && MakeSection(section, node) &&
-           SetAttribute(node, key, text);
+        SetAttribute(node, key, text);
 }
 
 bool CResumeStateDoc::GetText(const char* section, const char* key, size_t field, char* buffer,
@@ -107,7 +107,7 @@ bool CResumeStateDoc::GetText(const char* section, const char* key, size_t field
 {
     CXmlNode node;
     return FindSection(section, node) &&
-           GetAttribute(node, key, buffer, size < field ? size : field);
+        GetAttribute(node, key, buffer, size < field ? size : field);
 }
 
 bool CResumeStateDoc::SetUrl(const char* url)
@@ -166,8 +166,8 @@ bool CResumeStateDoc::SetBlock(uint32_t index, uint32_t pointer, uint32_t size, 
 {
     CXmlNode node;
     return MakeBlock(index, node) && SetDocU32(*this, node, "Key_BlockPointer", pointer) &&
-           SetDocU32(*this, node, "Key_BlockSize", size) &&
-           SetDocU32(*this, node, "Key_DownloadedSize", downloaded);
+        SetDocU32(*this, node, "Key_BlockSize", size) &&
+        SetDocU32(*this, node, "Key_DownloadedSize", downloaded);
 }
 
 bool CResumeStateDoc::GetBlock(uint32_t index, uint32_t* pointer, uint32_t* size,

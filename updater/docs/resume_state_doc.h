@@ -45,7 +45,8 @@ private:
     bool FindBlock(uint32_t index, CXmlNode& out) const;
     bool MakeBlock(uint32_t index, CXmlNode& out);
     bool SetText(const char* section, const char* key, const char* text, size_t field);
-    bool GetText(const char* section, const char* key, size_t field, char* buffer, size_t size) const;
+    bool GetText(const char* section, const char* key, size_t field, char* buffer,
+                 size_t size) const;
 
     char m_path[DOC_PATH_FIELD];
 };

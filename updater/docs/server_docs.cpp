@@ -9,7 +9,8 @@ bool CListLocatorDoc::Read(char* url, SYSTEMTIME* date, uint32_t* packing) const
     char modified[DOC_DATE_FIELD];
     uint32_t type = 0;
     if (!Root(root) || !GetAttribute(root, "URL", address, sizeof address) ||
-        !GetAttribute(root, "LM", modified, sizeof modified) || !GetDocU32(*this, root, "CT", &type))
+        !GetAttribute(root, "LM", modified, sizeof modified) ||
+        !GetDocU32(*this, root, "CT", &type))
         return false;
     if (url)
         std::memcpy(url, address, std::strlen(address) + 1);
@@ -64,7 +65,8 @@ bool CUpdateListDoc::ReadFileEntry(const CXmlNode& file, UPD_REMOTE_FILE_INFO* r
     uint32_t packing = 0;
     uint32_t updateCondition = 0;
     uint32_t updateMode = 0;
-    if (!GetAttribute(file, "RURL", r.url, sizeof r.url) || !GetDocU32(*this, file, "RCT", &packing) ||
+    if (!GetAttribute(file, "RURL", r.url, sizeof r.url) ||
+        !GetDocU32(*this, file, "RCT", &packing) ||
         !GetAttribute(file, "RRename", r.rename, sizeof r.rename) ||
         !GetAttribute(file, "RLM", modified, sizeof modified) ||
         !GetDocU64(*this, file, "RVer", &r.version) || !GetDocU32(*this, file, "RSize", &r.size) ||
@@ -73,7 +75,8 @@ bool CUpdateListDoc::ReadFileEntry(const CXmlNode& file, UPD_REMOTE_FILE_INFO* r
         !GetAttribute(file, "RDept", r.dept, sizeof r.dept) ||
         !GetDocU32(*this, file, "LPT", &l.pathType) ||
         !GetAttribute(file, "LFN", l.path, sizeof l.path) ||
-        !GetDocU32(*this, file, "UC", &updateCondition) || !GetDocU32(*this, file, "UM", &updateMode))
+        !GetDocU32(*this, file, "UC", &updateCondition) ||
+        !GetDocU32(*this, file, "UM", &updateMode))
         return false;
     r.packing = static_cast<int32_t>(packing);
     ParseDocDate(modified, &r.lastModified);
@@ -88,8 +91,9 @@ bool CUpdateListDoc::ReadFileEntry(const CXmlNode& file, UPD_REMOTE_FILE_INFO* r
     return true;
 }
 
-bool CUpdateListDoc::FirstFile(const CXmlNode& project, CXmlNode& file, UPD_REMOTE_FILE_INFO* remote,
-                               UPD_LOCAL_FILE_INFO* local, uint32_t* condition, uint32_t* mode) const
+bool CUpdateListDoc::FirstFile(const CXmlNode& project, CXmlNode& file,
+                               UPD_REMOTE_FILE_INFO* remote, UPD_LOCAL_FILE_INFO* local,
+                               uint32_t* condition, uint32_t* mode) const
 {
     CXmlNode found;
     if (!FirstChild(project, found) || !ReadFileEntry(found, remote, local, condition, mode))

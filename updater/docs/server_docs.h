@@ -9,21 +9,21 @@
 
 // What the list says about a file on the server.
 struct UPD_REMOTE_FILE_INFO {
-    char url[DOC_URL_FIELD];         // RURL
-    int32_t packing;                 // RCT: 1 the file itself, 2 a zip archive holding it
-    char rename[DOC_PATH_FIELD];     // RRename
-    SYSTEMTIME lastModified;         // RLM
-    uint64_t version;                // RVer: major << 48 | minor << 32 | build << 16 | revision
-    uint32_t size;                   // RSize
-    char dept[DOC_TEXT_FIELD];       // RDept
-    uint32_t updatesHelper;          // RU
-    uint32_t downloadSize;           // RDSize
+    char url[DOC_URL_FIELD];      // RURL
+    int32_t packing;              // RCT: 1 the file itself, 2 a zip archive holding it
+    char rename[DOC_PATH_FIELD];  // RRename
+    SYSTEMTIME lastModified;      // RLM
+    uint64_t version;             // RVer: major << 48 | minor << 32 | build << 16 | revision
+    uint32_t size;                // RSize
+    char dept[DOC_TEXT_FIELD];    // RDept
+    uint32_t updatesHelper;       // RU
+    uint32_t downloadSize;        // RDSize
 };
 
 // Where the file belongs on this machine.
 struct UPD_LOCAL_FILE_INFO {
-    uint32_t pathType;           // LPT
-    char path[DOC_PATH_FIELD];   // LFN
+    uint32_t pathType;          // LPT
+    char path[DOC_PATH_FIELD];  // LFN
 };
 
 class CListLocatorDoc : public CXmlDocument {

@@ -68,8 +68,9 @@ bool CopyAnsi(const wchar_t* text, UINT length, char* buffer, size_t size)
     const int bytes = AnsiLength(text, length);
     if (bytes < 0 || !buffer || static_cast<size_t>(bytes) + 1 > size)
         return false;
-    if (bytes > 0 && WideCharToMultiByte(CP_ACP, 0, text, static_cast<int>(length), buffer, bytes,
-                                         nullptr, nullptr) != bytes)
+    if (bytes > 0 &&
+        WideCharToMultiByte(CP_ACP, 0, text, static_cast<int>(length), buffer, bytes, nullptr,
+                            nullptr) != bytes)
         return false;
     buffer[bytes] = '\0';
     return true;
@@ -153,8 +154,9 @@ CXmlDocument::~CXmlDocument()
 IXMLDOMDocument2* CXmlDocument::MakeInstance()
 {
     IUnknown* unknown = nullptr;
-    if (FAILED(CoCreateInstance(kClsidDomDocument30, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER,
-                                IID_IUnknown, reinterpret_cast<void**>(&unknown))) ||
+    if (FAILED(CoCreateInstance(kClsidDomDocument30, nullptr,
+                                CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER, IID_IUnknown,
+                                reinterpret_cast<void**>(&unknown))) ||
         !unknown)
         return nullptr;
     IXMLDOMDocument2* document = nullptr;
@@ -199,8 +201,8 @@ bool CXmlDocument::Load(const char* path)
     source.vt = VT_BSTR;
     source.bstrVal = file.Get();  // still owned by `file`
     VARIANT_BOOL loaded = VARIANT_FALSE;
-    if (FAILED(m_document->put_async(VARIANT_FALSE)) ||
-        FAILED(m_document->load(source, &loaded)) || loaded != VARIANT_TRUE) {
+    if (FAILED(m_document->put_async(VARIANT_FALSE)) || FAILED(m_document->load(source, &loaded)) ||
+        loaded != VARIANT_TRUE) {
         Release();
         return false;
     }

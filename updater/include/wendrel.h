@@ -13,11 +13,11 @@
 
 // Proxy settings; a null pointer means a direct connection.
 struct UPD_PROXY_INFO {
-    uint32_t type;  // UPD_PROXY_HTTP, UPD_PROXY_SOCKS4 or UPD_PROXY_SOCKS5
-    char* host;     // dotted IPv4 text
-    uint32_t port;  // only the low 16 bits are used
-    char* user;     // may be null
-    char* password; // may be null
+    uint32_t type;   // UPD_PROXY_HTTP, UPD_PROXY_SOCKS4 or UPD_PROXY_SOCKS5
+    char* host;      // dotted IPv4 text
+    uint32_t port;   // only the low 16 bits are used
+    char* user;      // may be null
+    char* password;  // may be null
 };
 
 enum : uint32_t {
@@ -36,7 +36,7 @@ struct UPD_OPTIONS {
     uint32_t passProcessHandle;  // nonzero: give the helper a handle of the caller
     char restartProgram[MAX_PATH];
     char restartCommandLine[MAX_PATH];
-    uint32_t dialogStyle;        // 1 full download dialog, 2 compact; absent in the old record
+    uint32_t dialogStyle;  // 1 full download dialog, 2 compact; absent in the old record
 };
 
 enum : uint32_t {

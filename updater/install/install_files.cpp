@@ -37,14 +37,16 @@ bool MakeRecordPath(const char* tempFolder, char* path, size_t size)
     RPC_CSTR text = nullptr;
     if (UuidCreate(&uuid) != RPC_S_OK || UuidToStringA(&uuid, &text) != RPC_S_OK)
         return false;
-    const int length = std::snprintf(path, size, "%s%s.xml", tempFolder, reinterpret_cast<char*>(text));
+    const int length =
+        std::snprintf(path, size, "%s%s.xml", tempFolder, reinterpret_cast<char*>(text));
     RpcStringFreeA(&text);
     return length > 0 && static_cast<size_t>(length) < size;
 }
 
 }  // namespace
 
-int32_t ReplaceHelperFiles(CFileGroupDoc* const* groups, size_t count, const char* helperProgram, unsigned* moved)
+int32_t ReplaceHelperFiles(CFileGroupDoc* const* groups, size_t count, const char* helperProgram,
+                           unsigned* moved)
 {
     *moved = 0;
     char source[DOC_PATH_FIELD];
@@ -80,7 +82,8 @@ int32_t SavePendingRecords(CFileGroupDoc* const* groups, size_t count, const cha
     return UPD_OK;
 }
 
-int32_t RunHelper(const UPD_OPTIONS& options, const CPendingFileDoc& pending, const char* helperProgram)
+int32_t RunHelper(const UPD_OPTIONS& options, const CPendingFileDoc& pending,
+                  const char* helperProgram)
 {
     size_t textLength = 0;
     if (!pending.ToText(nullptr, 0, &textLength))
@@ -90,8 +93,8 @@ int32_t RunHelper(const UPD_OPTIONS& options, const CPendingFileDoc& pending, co
     // The block's handle is inherited by the helper, which finds it by the
     // number on its command line.
     SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-    COwnedHandle mapping(
-        CreateFileMappingA(INVALID_HANDLE_VALUE, &inherit, PAGE_READWRITE, 0, static_cast<DWORD>(blockSize), nullptr));
+    COwnedHandle mapping(CreateFileMappingA(INVALID_HANDLE_VALUE, &inherit, PAGE_READWRITE, 0,
+                                            static_cast<DWORD>(blockSize), nullptr));
     if (!mapping)
         return UPD_ERR_CREATE;
     COwnedMapView view(MapViewOfFile(mapping.Get(), FILE_MAP_WRITE, 0, 0, 0));
@@ -108,8 +111,8 @@ int32_t RunHelper(const UPD_OPTIONS& options, const CPendingFileDoc& pending, co
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process = {};
-    if (!CreateProcessA(helperProgram, commandLine, nullptr, nullptr, TRUE, CREATE_SUSPENDED, nullptr, nullptr,
-                        &startup, &process))
+    if (!CreateProcessA(helperProgram, commandLine, nullptr, nullptr, TRUE, CREATE_SUSPENDED,
+                        nullptr, nullptr, &startup, &process))
         return UPD_ERR_HELPER_START;
     COwnedHandle helper(process.hProcess);
     COwnedHandle thread(process.hThread);
@@ -120,8 +123,8 @@ int32_t RunHelper(const UPD_OPTIONS& options, const CPendingFileDoc& pending, co
         handoff->resultOrHandle = UPD_HANDOFF_NO_RESULT;
     } else if (options.passProcessHandle) {
         HANDLE caller = nullptr;
-        if (!DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), helper.Get(), &caller, 0, FALSE,
-                             DUPLICATE_SAME_ACCESS)) {
+        if (!DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), helper.Get(), &caller, 0,
+                             FALSE, DUPLICATE_SAME_ACCESS)) {
             TerminateProcess(helper.Get(), UPD_ERR_CREATE);
             return UPD_ERR_CREATE;
         }

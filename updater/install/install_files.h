@@ -40,4 +40,5 @@ int32_t SavePendingRecords(CFileGroupDoc* const* groups, size_t count, const cha
 
 // Starts the helper with the hand-off block; in waiting mode waits for it
 // and gives its result.
-int32_t RunHelper(const UPD_OPTIONS& options, const CPendingFileDoc& pending, const char* helperProgram);
+int32_t RunHelper(const UPD_OPTIONS& options, const CPendingFileDoc& pending,
+                  const char* helperProgram);

@@ -45,13 +45,14 @@ bool IsDeviceName(const char* part, size_t length)
     size_t base = 0;
     while (base < length && part[base] != '.')
         ++base;
-    static const char* const kDevices[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$", "CLOCK$"};
+    static const char* const kDevices[] = {"CON",    "PRN",     "AUX",   "NUL",
+                                           "CONIN$", "CONOUT$", "CLOCK$"};
     for (const char* device : kDevices) {
         if (EqualsNoCase(part, base, device))
             return true;
     }
-    return base == 4 && (EqualsNoCase(part, 3, "COM") || EqualsNoCase(part, 3, "LPT")) && part[3] >= '1' &&
-           part[3] <= '9';
+    return base == 4 && (EqualsNoCase(part, 3, "COM") || EqualsNoCase(part, 3, "LPT")) &&
+        part[3] >= '1' && part[3] <= '9';
 }
 
 // One part between separators, as given (not "." nor empty).
@@ -158,8 +159,8 @@ PathFault NormalizePath(const char* path, char* out, size_t size)
     return PathFault::None;
 }
 
-PathFault CheckTargetPath(uint32_t pathType, const char* target, const char* programFolder, char* normalized,
-                          size_t size)
+PathFault CheckTargetPath(uint32_t pathType, const char* target, const char* programFolder,
+                          char* normalized, size_t size)
 {
     char root[MAX_PATH];
     const uint32_t kind = pathType & 0xFFFF;
@@ -169,7 +170,8 @@ PathFault CheckTargetPath(uint32_t pathType, const char* target, const char* pro
     } else if (kind == 3) {
         const int csidl = static_cast<int>(pathType >> 16);
         char folder[MAX_PATH] = {};
-        if ((csidl != CSIDL_APPDATA && csidl != CSIDL_LOCAL_APPDATA && csidl != CSIDL_COMMON_APPDATA) ||
+        if ((csidl != CSIDL_APPDATA && csidl != CSIDL_LOCAL_APPDATA &&
+             csidl != CSIDL_COMMON_APPDATA) ||
             FAILED(SHGetFolderPathA(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, folder)) ||
             NormalizePath(folder, root, sizeof root) != PathFault::None)
             return PathFault::BadFolderKind;
@@ -207,7 +209,8 @@ int32_t CheckTempPath(const char* tempFolder, const char* path)
         while (*p && *p != '\\' && *p != '/')
             p = Next(p);
         const size_t length = static_cast<size_t>(p - start);
-        if (*p == '/' || (length == 1 && *start == '.') || CheckPart(start, length) != PathFault::None)
+        if (*p == '/' || (length == 1 && *start == '.') ||
+            CheckPart(start, length) != PathFault::None)
             return UPD_ERR_URL;
         if (*p == '\0')
             return UPD_OK;

@@ -9,12 +9,12 @@
 enum class PathFault {
     None,
     TooLong,
-    NotAbsolute,    // no "X:\" at the start (a share or a relative path)
-    DotDot,         // a ".." part
-    Colon,          // a ":" after the drive's
-    Device,         // a part that names a device (CON, NUL, COM1, LPT1.txt, ...)
-    TrailingDot,    // a part ending in "." or a blank
-    BadCharacter,   // a control character, a wildcard, "<", ">", '"' or "|"
+    NotAbsolute,   // no "X:\" at the start (a share or a relative path)
+    DotDot,        // a ".." part
+    Colon,         // a ":" after the drive's
+    Device,        // a part that names a device (CON, NUL, COM1, LPT1.txt, ...)
+    TrailingDot,   // a part ending in "." or a blank
+    BadCharacter,  // a control character, a wildcard, "<", ">", '"' or "|"
     EmptyPart,
     Outside,        // not inside the folder it must lie in
     BadFolderKind,  // a path type or special folder that is not allowed

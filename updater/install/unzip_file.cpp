@@ -41,10 +41,10 @@ bool CreateFolderPath(const char* file)
 // before every piece.
 class CFileZipStream : public CZipStream {
 public:
-    CFileZipStream(HANDLE archive, uint64_t size, HANDLE output, UPD_UNZIP_HOOK hook, void* hookData)
+    CFileZipStream(HANDLE archive, uint64_t size, HANDLE output, UPD_UNZIP_HOOK hook,
+                   void* hookData)
         : m_archive(archive), m_left(size), m_output(output), m_hook(hook), m_hookData(hookData)
-    {
-    }
+    { }
 
     bool GoOn() override { return !m_hook || m_hook(m_hookData); }
 
@@ -76,16 +76,19 @@ private:
 
 }  // namespace
 
-bool UnzipFile(const char* archive, const char* output, UPD_UNZIP_HOOK hook, void* hookData, ZipResult* reason)
+bool UnzipFile(const char* archive, const char* output, UPD_UNZIP_HOOK hook, void* hookData,
+               ZipResult* reason)
 {
     ZipResult result = ZipResult::ReadFailed;
-    COwnedHandle in(CreateFileA(archive, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    COwnedHandle in(
+        CreateFileA(archive, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
     LARGE_INTEGER size = {};
     if (in && GetFileSizeEx(in.Get(), &size) && CreateFolderPath(output)) {
         COwnedHandle out(CreateFileA(output, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                                      FILE_ATTRIBUTE_NORMAL, nullptr));
         if (out) {
-            CFileZipStream stream(in.Get(), static_cast<uint64_t>(size.QuadPart), out.Get(), hook, hookData);
+            CFileZipStream stream(in.Get(), static_cast<uint64_t>(size.QuadPart), out.Get(), hook,
+                                  hookData);
             CZipCodec codec;
             result = codec.Unzip(stream);
             out.Reset();
@@ -104,8 +107,8 @@ int32_t UnpackDownload(const char* archive, const char* output, UPD_UNZIP_HOOK h
 {
     FILETIME lastWrite = {};
     {
-        COwnedHandle file(CreateFileA(archive, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                      OPEN_EXISTING, 0, nullptr));
+        COwnedHandle file(CreateFileA(archive, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
+                                      nullptr, OPEN_EXISTING, 0, nullptr));
         if (!file || !GetFileTime(file.Get(), nullptr, nullptr, &lastWrite))
             return UPD_ERR_UNZIP_OPEN;
     }
@@ -114,7 +117,8 @@ int32_t UnpackDownload(const char* archive, const char* output, UPD_UNZIP_HOOK h
     // with the next list address.
     if (!UnzipFile(archive, output, hook, hookData))
         return UPD_ERR_UNZIP;
-    COwnedHandle out(CreateFileA(output, FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    COwnedHandle out(CreateFileA(output, FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr,
+                                 OPEN_EXISTING, 0, nullptr));
     if (out)
         SetFileTime(out.Get(), nullptr, nullptr, &lastWrite);
     out.Reset();

@@ -20,4 +20,5 @@ bool UnzipFile(const char* archive, const char* output, UPD_UNZIP_HOOK hook, voi
 // archive cannot be opened for reading and writing, UPD_ERR_UNZIP when the
 // unpacking fails (a stop answer too), else UPD_OK: the output then has the
 // archive's last-write time and the archive is deleted.
-int32_t UnpackDownload(const char* archive, const char* output, UPD_UNZIP_HOOK hook, void* hookData);
+int32_t UnpackDownload(const char* archive, const char* output, UPD_UNZIP_HOOK hook,
+                       void* hookData);

@@ -32,7 +32,7 @@ uint16_t Read16(const uint8_t* p)
 uint32_t Read32(const uint8_t* p)
 {
     return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+        (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 
 uint32_t Crc(uint32_t crc, const uint8_t* data, size_t size)
@@ -43,7 +43,7 @@ uint32_t Crc(uint32_t crc, const uint8_t* data, size_t size)
 // Ends an inflate stream when it goes.
 class CInflateEnd {
 public:
-    explicit CInflateEnd(z_stream& stream) : m_stream(stream) {}
+    explicit CInflateEnd(z_stream& stream) : m_stream(stream) { }
     ~CInflateEnd() { inflateEnd(&m_stream); }
     CInflateEnd(const CInflateEnd&) = delete;
     CInflateEnd& operator=(const CInflateEnd&) = delete;
@@ -148,7 +148,8 @@ ZipResult CZipCodec::Emit(const uint8_t* data, size_t size)
         return ZipResult::Ok;
     if (!m_stream->GoOn())
         return ZipResult::Cancelled;
-    return m_stream->Write(data, static_cast<uint32_t>(size)) ? ZipResult::Ok : ZipResult::WriteFailed;
+    return m_stream->Write(data, static_cast<uint32_t>(size)) ? ZipResult::Ok
+                                                              : ZipResult::WriteFailed;
 }
 
 // One local entry with its data and descriptor. A folder entry (its name
@@ -239,7 +240,8 @@ ZipResult CZipCodec::ScanStored(uint32_t* crc, uint32_t* size)
         size_t i = 0;
         while (i + kDescriptorSize <= available) {
             const void* mark = std::memchr(data + i, 'P', available - kDescriptorSize + 1 - i);
-            const size_t next = mark ? static_cast<const uint8_t*>(mark) - data : available - kDescriptorSize + 1;
+            const size_t next =
+                mark ? static_cast<const uint8_t*>(mark) - data : available - kDescriptorSize + 1;
             scanCrc = Crc(scanCrc, data + i, next - i);
             i = next;
             if (i + kDescriptorSize > available)

@@ -27,7 +27,7 @@ protected:
 
 enum class ZipResult {
     Ok,
-    Cancelled,    // GoOn answered false
+    Cancelled,  // GoOn answered false
     ReadFailed,
     WriteFailed,
     NoMemory,

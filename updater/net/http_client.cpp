@@ -43,7 +43,8 @@ UPD_PROXY_INFO* CopyProxy(const UPD_PROXY_INFO* proxy, bool& ok)
     ok = true;
     if (!proxy)
         return nullptr;
-    UPD_PROXY_INFO* copy = new (std::nothrow) UPD_PROXY_INFO{proxy->type, nullptr, proxy->port, nullptr, nullptr};
+    UPD_PROXY_INFO* copy =
+        new (std::nothrow) UPD_PROXY_INFO{proxy->type, nullptr, proxy->port, nullptr, nullptr};
     if (!copy || !CopyText(proxy->host, copy->host) || !CopyText(proxy->user, copy->user) ||
         !CopyText(proxy->password, copy->password)) {
         FreeProxyCopy(copy);
@@ -145,11 +146,21 @@ bool HttpBuildRequest(const char* path, const char* host, uint32_t rangeStart,
     return true;
 }
 
-CHttpClient::CHttpClient() : m_agent{0, 0, "Unknown OS"} {}
+CHttpClient::CHttpClient() : m_agent{0, 0, "Unknown OS"}
+{ }
 
-int CHttpClient::OnFirstResponseWait(const HTTP_WAIT_CONTEXT&) { return 1; }
-int CHttpClient::OnBlockConnectWait(const HTTP_WAIT_CONTEXT&) { return 1; }
-int CHttpClient::OnDataWait(const HTTP_WAIT_CONTEXT&) { return 1; }
+int CHttpClient::OnFirstResponseWait(const HTTP_WAIT_CONTEXT&)
+{
+    return 1;
+}
+int CHttpClient::OnBlockConnectWait(const HTTP_WAIT_CONTEXT&)
+{
+    return 1;
+}
+int CHttpClient::OnDataWait(const HTTP_WAIT_CONTEXT&)
+{
+    return 1;
+}
 
 int CHttpClient::OnResponseWait(SOCKET, uintptr_t data)
 {
@@ -196,10 +207,12 @@ int CHttpClient::RequestOnce(const char* url, const UPD_PROXY_INFO* proxy, int32
 
     char request[HTTP_HEADER_SIZE];
     size_t requestLength;
-    if (!HttpBuildRequest(parts.path, parts.host, rangeStart, m_agent, request, sizeof request, requestLength))
+    if (!HttpBuildRequest(parts.path, parts.host, rangeStart, m_agent, request, sizeof request,
+                          requestLength))
         return HTTP_BAD_URL;
     uint32_t moved;
-    result = SendAll(s.Get(), request, static_cast<uint32_t>(requestLength), timeLimitMs, wait, moved);
+    result =
+        SendAll(s.Get(), request, static_cast<uint32_t>(requestLength), timeLimitMs, wait, moved);
     if (result != NET_OK)
         return HttpKindFromNetResult(result);
 
@@ -299,8 +312,9 @@ uint32_t CHttpClient::ProtocolVersion(const HTTP_RESPONSE* response)
 bool CHttpClient::ContentLength(const HTTP_RESPONSE* response, uint32_t& length)
 {
     char text[64];
-    return HttpHeaderValue(response->header, response->headerLength, "Content-Length:", text, sizeof text) &&
-           HttpParseU32(text, length);
+    return HttpHeaderValue(response->header, response->headerLength, "Content-Length:", text,
+                           sizeof text) &&
+        HttpParseU32(text, length);
 }
 
 bool CHttpClient::ETag(const HTTP_RESPONSE* response, char* field, size_t fieldSize)
@@ -311,7 +325,8 @@ bool CHttpClient::ETag(const HTTP_RESPONSE* response, char* field, size_t fieldS
 bool CHttpClient::LastModified(const HTTP_RESPONSE* response, char* field, size_t fieldSize,
                                SYSTEMTIME* time)
 {
-    if (!HttpHeaderValue(response->header, response->headerLength, "Last-Modified:", field, fieldSize))
+    if (!HttpHeaderValue(response->header, response->headerLength, "Last-Modified:", field,
+                         fieldSize))
         return false;
     if (time && !InternetTimeToSystemTimeA(field, time, 0))
         std::memset(time, 0, sizeof *time);

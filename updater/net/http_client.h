@@ -11,16 +11,16 @@
 // Error kinds of the client.
 enum : int {
     HTTP_OK = 0,
-    HTTP_BAD_URL = 1,            // cannot be canonicalised or split, or not http://
-    HTTP_CONNECT_FAILED = 2,     // host not resolved, connection refused or failed
+    HTTP_BAD_URL = 1,         // cannot be canonicalised or split, or not http://
+    HTTP_CONNECT_FAILED = 2,  // host not resolved, connection refused or failed
     HTTP_NO_SOCKET = 3,
-    HTTP_STOPPED = 4,            // a hook answered stop
-    HTTP_TIMEOUT = 5,            // a wait reached the time limit
+    HTTP_STOPPED = 4,  // a hook answered stop
+    HTTP_TIMEOUT = 5,  // a wait reached the time limit
     HTTP_NO_MEMORY = 6,
-    HTTP_SOCKET_FAILED = 7,      // select, send, receive, or an early close
-    HTTP_BAD_HEADER = 8,         // no header end in 4168 bytes, a redirect without
-                                 // "Location:", or too many redirects
-    HTTP_BAD_STATUS = 9,         // no status line, or a status outside 200-399
+    HTTP_SOCKET_FAILED = 7,  // select, send, receive, or an early close
+    HTTP_BAD_HEADER = 8,     // no header end in 4168 bytes, a redirect without
+                             // "Location:", or too many redirects
+    HTTP_BAD_STATUS = 9,     // no status line, or a status outside 200-399
     HTTP_PROXY_REFUSED = 12,
     HTTP_PROXY_TYPE = 13,
     HTTP_PROXY_REQUEST_TOO_LONG = 15,
@@ -54,7 +54,7 @@ struct HTTP_RESPONSE {
     int32_t timeLimitMs;
     char header[HTTP_HEADER_SIZE];
     uint32_t headerLength;
-    COwnedSocket socket;    // positioned at the body's first byte
+    COwnedSocket socket;  // positioned at the body's first byte
 };
 
 // The parts of the User-Agent line: the browser version and the OS text.

@@ -4,14 +4,17 @@
 
 namespace {
 
-uint32_t RotateLeft(uint32_t x, int n) { return (x << n) | (x >> (32 - n)); }
+uint32_t RotateLeft(uint32_t x, int n)
+{
+    return (x << n) | (x >> (32 - n));
+}
 
 void Md4Block(uint32_t state[4], const uint8_t block[64])
 {
     uint32_t x[16];
     for (int i = 0; i < 16; ++i)
         x[i] = block[4 * i] | (block[4 * i + 1] << 8) | (block[4 * i + 2] << 16) |
-               (static_cast<uint32_t>(block[4 * i + 3]) << 24);
+            (static_cast<uint32_t>(block[4 * i + 3]) << 24);
     uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
 
     auto f = [](uint32_t u, uint32_t v, uint32_t w) { return (u & v) | (~u & w); };
@@ -21,21 +24,35 @@ void Md4Block(uint32_t state[4], const uint8_t block[64])
     static const int kRound1Shift[4] = {3, 7, 11, 19};
     for (int i = 0; i < 16; ++i) {
         uint32_t t = RotateLeft(a + f(b, c, d) + x[i], kRound1Shift[i % 4]);
-        a = d; d = c; c = b; b = t;
+        a = d;
+        d = c;
+        c = b;
+        b = t;
     }
     static const int kRound2Order[16] = {0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15};
     static const int kRound2Shift[4] = {3, 5, 9, 13};
     for (int i = 0; i < 16; ++i) {
-        uint32_t t = RotateLeft(a + g(b, c, d) + x[kRound2Order[i]] + 0x5A827999u, kRound2Shift[i % 4]);
-        a = d; d = c; c = b; b = t;
+        uint32_t t =
+            RotateLeft(a + g(b, c, d) + x[kRound2Order[i]] + 0x5A827999u, kRound2Shift[i % 4]);
+        a = d;
+        d = c;
+        c = b;
+        b = t;
     }
     static const int kRound3Order[16] = {0, 8, 4, 12, 2, 10, 6, 14, 1, 9, 5, 13, 3, 11, 7, 15};
     static const int kRound3Shift[4] = {3, 9, 11, 15};
     for (int i = 0; i < 16; ++i) {
-        uint32_t t = RotateLeft(a + h(b, c, d) + x[kRound3Order[i]] + 0x6ED9EBA1u, kRound3Shift[i % 4]);
-        a = d; d = c; c = b; b = t;
+        uint32_t t =
+            RotateLeft(a + h(b, c, d) + x[kRound3Order[i]] + 0x6ED9EBA1u, kRound3Shift[i % 4]);
+        a = d;
+        d = c;
+        c = b;
+        b = t;
     }
-    state[0] += a; state[1] += b; state[2] += c; state[3] += d;
+    state[0] += a;
+    state[1] += b;
+    state[2] += c;
+    state[3] += d;
 
     volatile uint32_t* wipe = x;
     for (int i = 0; i < 16; ++i)

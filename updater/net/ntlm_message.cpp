@@ -51,7 +51,7 @@ bool NtlmReadChallenge(const uint8_t* message, size_t length, uint8_t challenge[
     if (length < 32 || std::memcmp(message, kSignature, 8) != 0)
         return false;
     uint32_t type = message[8] | (message[9] << 8) | (message[10] << 16) |
-                    (static_cast<uint32_t>(message[11]) << 24);
+        (static_cast<uint32_t>(message[11]) << 24);
     if (type != 2)
         return false;
     std::memcpy(challenge, message + 24, 8);

@@ -6,11 +6,16 @@ const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz01
 
 int DigitValue(char c)
 {
-    if (c >= 'A' && c <= 'Z') return c - 'A';
-    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-    if (c >= '0' && c <= '9') return c - '0' + 52;
-    if (c == '+') return 62;
-    if (c == '/') return 63;
+    if (c >= 'A' && c <= 'Z')
+        return c - 'A';
+    if (c >= 'a' && c <= 'z')
+        return c - 'a' + 26;
+    if (c >= '0' && c <= '9')
+        return c - '0' + 52;
+    if (c == '+')
+        return 62;
+    if (c == '/')
+        return 63;
     return -1;
 }
 
@@ -23,8 +28,10 @@ std::string Base64Encode(const void* data, size_t length)
     text.reserve((length + 2) / 3 * 4);
     for (size_t at = 0; at < length; at += 3) {
         uint32_t group = bytes[at] << 16;
-        if (at + 1 < length) group |= bytes[at + 1] << 8;
-        if (at + 2 < length) group |= bytes[at + 2];
+        if (at + 1 < length)
+            group |= bytes[at + 1] << 8;
+        if (at + 2 < length)
+            group |= bytes[at + 2];
         text += kAlphabet[(group >> 18) & 63];
         text += kAlphabet[(group >> 12) & 63];
         text += at + 1 < length ? kAlphabet[(group >> 6) & 63] : '=';

@@ -108,7 +108,8 @@ int CProxySocket::ConnectVia(const UPD_PROXY_INFO* proxy, const char* target, ui
 int CProxySocket::SendRequest(Handshake& h, SOCKET s, const std::string& request)
 {
     uint32_t sent;
-    return SendAll(s, request.data(), static_cast<uint32_t>(request.size()), h.limit, h.context, sent);
+    return SendAll(s, request.data(), static_cast<uint32_t>(request.size()), h.limit, h.context,
+                   sent);
 }
 
 // Reads the answer to a CONNECT: its 12 first bytes compared ignoring case
@@ -123,8 +124,10 @@ int CProxySocket::ReadConnectAnswer(Handshake& h, SOCKET s, bool& authRequired, 
     int result = ReceiveExact(s, status, 12, h.limit, h.context, got);
     if (result != NET_OK)
         return result;
-    bool ok = _strnicmp(status, "HTTP/1.0 200", 12) == 0 || _strnicmp(status, "HTTP/1.1 200", 12) == 0;
-    bool auth = _strnicmp(status, "HTTP/1.0 407", 12) == 0 || _strnicmp(status, "HTTP/1.1 407", 12) == 0;
+    bool ok =
+        _strnicmp(status, "HTTP/1.0 200", 12) == 0 || _strnicmp(status, "HTTP/1.1 200", 12) == 0;
+    bool auth =
+        _strnicmp(status, "HTTP/1.0 407", 12) == 0 || _strnicmp(status, "HTTP/1.1 407", 12) == 0;
     if (ok) {
         bool found;
         result = ReceiveUntil(s, nullptr, 0, "\r\n\r\n", h.limit, h.context, got, found);
@@ -163,7 +166,8 @@ int CProxySocket::HttpConnect(Handshake& h, COwnedSocket& s)
     // Proxy-Authenticate line gets the plain credentials line.
     bool anyScheme = false, basic = false, ntlm = false;
     size_t from = 0, start, length, end;
-    while (HttpFindHeader(header.data(), header.size(), "Proxy-Authenticate:", from, start, length, end)) {
+    while (HttpFindHeader(header.data(), header.size(), "Proxy-Authenticate:", from, start, length,
+                          end)) {
         anyScheme = true;
         if (StartsWithWord(header.data() + start, length, "NTLM"))
             ntlm = true;
@@ -210,7 +214,7 @@ int CProxySocket::HttpConnect(Handshake& h, COwnedSocket& s)
 int CProxySocket::HttpNtlm(Handshake& h, SOCKET s)
 {
     const std::string head = "CONNECT " + h.target + " HTTP/1.1\r\nHost: " + h.target +
-                             "\r\nConnection: Keep-Alive\r\nProxy-Authorization: NTLM ";
+        "\r\nConnection: Keep-Alive\r\nProxy-Authorization: NTLM ";
     uint8_t negotiate[NTLM_NEGOTIATE_LENGTH];
     NtlmBuildNegotiate(negotiate);
     int result = SendRequest(h, s, head + Base64Encode(negotiate, sizeof negotiate) + "\r\n\r\n");
@@ -225,7 +229,8 @@ int CProxySocket::HttpNtlm(Handshake& h, SOCKET s)
     size_t start, length, end, from = 0;
     const char* challengeText = nullptr;
     size_t challengeLength = 0;
-    while (HttpFindHeader(header.data(), header.size(), "Proxy-Authenticate:", from, start, length, end)) {
+    while (HttpFindHeader(header.data(), header.size(), "Proxy-Authenticate:", from, start, length,
+                          end)) {
         const char* value = header.data() + start;
         if (length > 5 && _strnicmp(value, "NTLM ", 5) == 0) {
             challengeText = value + 5;
@@ -244,7 +249,8 @@ int CProxySocket::HttpNtlm(Handshake& h, SOCKET s)
     // before the next request goes out.
     char lengthText[64];
     uint32_t bodyLength = 0;
-    if (HttpHeaderValue(header.data(), header.size(), "Content-Length:", lengthText, sizeof lengthText) &&
+    if (HttpHeaderValue(header.data(), header.size(), "Content-Length:", lengthText,
+                        sizeof lengthText) &&
         !HttpParseU32(lengthText, bodyLength))
         return NET_PROXY_REFUSED;
     if (bodyLength > kMaxChallengeBody)
@@ -279,7 +285,8 @@ int CProxySocket::Socks4(Handshake& h, SOCKET s)
     uint32_t address = inet_addr(h.address ? h.address : "");
     if (address == INADDR_NONE)
         return NET_REFUSED;
-    uint8_t request[9] = {4, 1, static_cast<uint8_t>(h.port >> 8), static_cast<uint8_t>(h.port), 0, 0, 0, 0, 0};
+    uint8_t request[9] = {
+        4, 1, static_cast<uint8_t>(h.port >> 8), static_cast<uint8_t>(h.port), 0, 0, 0, 0, 0};
     std::memcpy(request + 4, &address, 4);
     uint32_t moved;
     int result = SendAll(s, request, sizeof request, h.limit, h.context, moved);
@@ -320,7 +327,8 @@ int CProxySocket::Socks5(Handshake& h, SOCKET s)
         step.append(h.user, userLength);
         step += static_cast<char>(passwordLength);
         step.append(h.password, passwordLength);
-        result = SendAll(s, step.data(), static_cast<uint32_t>(step.size()), h.limit, h.context, moved);
+        result =
+            SendAll(s, step.data(), static_cast<uint32_t>(step.size()), h.limit, h.context, moved);
         WipeString(step);
         if (result != NET_OK)
             return result;
@@ -332,7 +340,8 @@ int CProxySocket::Socks5(Handshake& h, SOCKET s)
             return NET_PROXY_REFUSED;
     }
 
-    uint8_t request[10] = {5, 1, 0, 1, 0, 0, 0, 0, static_cast<uint8_t>(h.port >> 8), static_cast<uint8_t>(h.port)};
+    uint8_t request[10] = {
+        5, 1, 0, 1, 0, 0, 0, 0, static_cast<uint8_t>(h.port >> 8), static_cast<uint8_t>(h.port)};
     std::memcpy(request + 4, &address, 4);
     result = SendAll(s, request, sizeof request, h.limit, h.context, moved);
     if (result != NET_OK)

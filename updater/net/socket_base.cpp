@@ -24,9 +24,18 @@ CSocketBase::~CSocketBase()
         WSACleanup();
 }
 
-int CSocketBase::MayContinueConnect(SOCKET, const WAIT_CONTEXT&) { return 1; }
-int CSocketBase::MayContinueSend(SOCKET, const WAIT_CONTEXT&) { return 1; }
-int CSocketBase::MayContinueReceive(SOCKET, const WAIT_CONTEXT&) { return 1; }
+int CSocketBase::MayContinueConnect(SOCKET, const WAIT_CONTEXT&)
+{
+    return 1;
+}
+int CSocketBase::MayContinueSend(SOCKET, const WAIT_CONTEXT&)
+{
+    return 1;
+}
+int CSocketBase::MayContinueReceive(SOCKET, const WAIT_CONTEXT&)
+{
+    return 1;
+}
 
 int CSocketBase::WaitReady(SOCKET s, Wait what, TIME_SLICES& budget, const WAIT_CONTEXT& context)
 {
@@ -34,7 +43,7 @@ int CSocketBase::WaitReady(SOCKET s, Wait what, TIME_SLICES& budget, const WAIT_
         if (budget.slices == 0)
             return NET_TIMEOUT;
         int goOn = what == Wait::Connect ? MayContinueConnect(s, context)
-                 : what == Wait::Send    ? MayContinueSend(s, context)
+            : what == Wait::Send         ? MayContinueSend(s, context)
                                          : MayContinueReceive(s, context);
         if (!goOn)
             return NET_STOPPED;
@@ -142,8 +151,8 @@ int CSocketBase::ReceiveExact(SOCKET s, void* buffer, uint32_t length, int32_t t
 }
 
 int CSocketBase::ReceiveUntil(SOCKET s, char* buffer, uint32_t maximum, const char* terminator,
-                              int32_t timeLimitMs, const WAIT_CONTEXT& context,
-                              uint32_t& received, bool& found)
+                              int32_t timeLimitMs, const WAIT_CONTEXT& context, uint32_t& received,
+                              bool& found)
 {
     received = 0;
     found = false;
@@ -211,10 +220,31 @@ int CEventSocket::Dispatch(SOCKET s, const WAIT_CONTEXT& context)
     }
 }
 
-int CEventSocket::MayContinueConnect(SOCKET s, const WAIT_CONTEXT& context) { return Dispatch(s, context); }
-int CEventSocket::MayContinueSend(SOCKET s, const WAIT_CONTEXT& context) { return Dispatch(s, context); }
-int CEventSocket::MayContinueReceive(SOCKET s, const WAIT_CONTEXT& context) { return Dispatch(s, context); }
-int CEventSocket::OnEvent4(SOCKET, uintptr_t) { return 1; }
-int CEventSocket::OnEvent3(SOCKET, uintptr_t) { return 1; }
-int CEventSocket::OnEvent2(SOCKET, uintptr_t) { return 1; }
-int CEventSocket::OnEvent1(SOCKET, uintptr_t) { return 1; }
+int CEventSocket::MayContinueConnect(SOCKET s, const WAIT_CONTEXT& context)
+{
+    return Dispatch(s, context);
+}
+int CEventSocket::MayContinueSend(SOCKET s, const WAIT_CONTEXT& context)
+{
+    return Dispatch(s, context);
+}
+int CEventSocket::MayContinueReceive(SOCKET s, const WAIT_CONTEXT& context)
+{
+    return Dispatch(s, context);
+}
+int CEventSocket::OnEvent4(SOCKET, uintptr_t)
+{
+    return 1;
+}
+int CEventSocket::OnEvent3(SOCKET, uintptr_t)
+{
+    return 1;
+}
+int CEventSocket::OnEvent2(SOCKET, uintptr_t)
+{
+    return 1;
+}
+int CEventSocket::OnEvent1(SOCKET, uintptr_t)
+{
+    return 1;
+}

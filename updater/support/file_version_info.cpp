@@ -23,7 +23,8 @@ int CFileVersionInfo::Open(const char* path)
     m_fixed = static_cast<const VS_FIXEDFILEINFO*>(fixed);
     void* table = nullptr;
     UINT tableLength = 0;
-    if (VerQueryValueA(m_resource.data(), "\\VarFileInfo\\Translation", &table, &tableLength) && table) {
+    if (VerQueryValueA(m_resource.data(), "\\VarFileInfo\\Translation", &table, &tableLength) &&
+        table) {
         m_translations = static_cast<const DWORD*>(table);
         m_translationCount = tableLength / sizeof(DWORD);
     }

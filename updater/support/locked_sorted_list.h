@@ -15,7 +15,7 @@
 template <typename Value>
 class CLockedSortedList {
 public:
-    CLockedSortedList() : m_lock(CreateEventA(nullptr, FALSE, TRUE, nullptr)) {}
+    CLockedSortedList() : m_lock(CreateEventA(nullptr, FALSE, TRUE, nullptr)) { }
     CLockedSortedList(const CLockedSortedList&) = delete;
     CLockedSortedList& operator=(const CLockedSortedList&) = delete;
 

@@ -30,7 +30,7 @@ private:
 // A start-up token held for the length of one dialog run.
 class CGdiplusToken {
 public:
-    CGdiplusToken() : m_held(CUpgradeApp::Instance().StartGdiplus()) {}
+    CGdiplusToken() : m_held(CUpgradeApp::Instance().StartGdiplus()) { }
     ~CGdiplusToken()
     {
         if (m_held)

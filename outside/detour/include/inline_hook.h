@@ -13,13 +13,13 @@
 
 enum HookResult {
     HOOK_OK = 0,
-    HOOK_BAD_ARGUMENT,      // no function or no replacement
-    HOOK_ALREADY_ACTIVE,    // this object holds a hook already
-    HOOK_UNKNOWN_ENTRY,     // the entry's instructions are not recognised
-    HOOK_NO_MEMORY,         // no executable memory for the trampoline
-    HOOK_PROTECT_FAILED,    // the code page could not be made writable
-    HOOK_NOT_ACTIVE,        // Remove without a hook
-    HOOK_ENTRY_CHANGED,     // the entry no longer holds our jump; left alone
+    HOOK_BAD_ARGUMENT,    // no function or no replacement
+    HOOK_ALREADY_ACTIVE,  // this object holds a hook already
+    HOOK_UNKNOWN_ENTRY,   // the entry's instructions are not recognised
+    HOOK_NO_MEMORY,       // no executable memory for the trampoline
+    HOOK_PROTECT_FAILED,  // the code page could not be made writable
+    HOOK_NOT_ACTIVE,      // Remove without a hook
+    HOOK_ENTRY_CHANGED,   // the entry no longer holds our jump; left alone
 };
 
 // Length of the whole recognised instructions at code that cover at least

@@ -36,15 +36,15 @@ typedef BOOL (*SKIN_QUERY_CALLBACK)(void* context, int kind, HWND window, SKIN_T
 #pragma pack(push, 1)
 /* One theme found by SkinEngineEnumThemes. */
 typedef struct SKIN_THEME_ENTRY {
-    char folder[128];      /* the theme's folder name */
-    char path[260];        /* <folder>\<theme>\Skin.xml */
+    char folder[128]; /* the theme's folder name */
+    char path[260];   /* <folder>\<theme>\Skin.xml */
 } SKIN_THEME_ENTRY;
 
 /* What SkinEngineGetThemeInfo tells about a theme. */
 typedef struct SKIN_THEME_INFO {
-    uint16_t version;      /* 1 when filled */
-    char name[1554];       /* display name, NUL-terminated */
-    HBITMAP preview;       /* preview picture, owned by the caller */
+    uint16_t version; /* 1 when filled */
+    char name[1554];  /* display name, NUL-terminated */
+    HBITMAP preview;  /* preview picture, owned by the caller */
 } SKIN_THEME_INFO;
 #pragma pack(pop)
 
@@ -91,7 +91,7 @@ typedef void (*PFN_SkinEngineShutdown)(void);
    word and attaches the object to it (glazel_controls.h); null when the
    class word is not one the engine has. */
 typedef HWND (*PFN_SkinEngineCreateControl)(void* object, const char* classWord, HWND parent,
-                                           DWORD style, UINT id, const RECT* rect, void* creation);
+                                            DWORD style, UINT id, const RECT* rect, void* creation);
 /* 13: the window's scroll bars take the section's look. */
 typedef BOOL (*PFN_SkinEngineSkinScrollbars)(void* engine, HWND window, const char* section);
 /* 15: the resource text of a key; FALSE when the theme has none. */
@@ -107,7 +107,8 @@ typedef BOOL (*PFN_SkinEngineLoadImage)(void* imageSource, const char* name, HBI
 typedef BOOL (*PFN_SkinEngineGetThemeInfo)(const char* skinXmlPath, SKIN_THEME_INFO* info);
 /* 20: the themes under a folder (one sub-folder each, holding Skin.xml), in
    folder-name order; the array is freed by the caller with LocalFree. */
-typedef BOOL (*PFN_SkinEngineEnumThemes)(const char* folder, SKIN_THEME_ENTRY** entries, uint32_t* count);
+typedef BOOL (*PFN_SkinEngineEnumThemes)(const char* folder, SKIN_THEME_ENTRY** entries,
+                                         uint32_t* count);
 
 #ifdef __cplusplus
 }

@@ -45,9 +45,9 @@ enum : UINT {
 #pragma pack(push, 4)
 // The record of both notifications (lParam of WM_NOTIFY).
 struct SKIN_TAB_NOTIFY {
-    NMHDR hdr;      // the control's window, its id, the code above
-    int index;      // the clicked item
-    POINT point;    // where it was clicked, in the control's client coordinates
+    NMHDR hdr;    // the control's window, its id, the code above
+    int index;    // the clicked item
+    POINT point;  // where it was clicked, in the control's client coordinates
 };
 #pragma pack(pop)
 LOBBY_ASSERT_SIZE(SKIN_TAB_NOTIFY, 24);
@@ -72,6 +72,7 @@ public:
     int GetItemCount() const { return static_cast<int>(SendMessage(SKIN_TCM_GETITEMCOUNT)); }
     bool GetItemRect(int index, RECT* rect) const
     {
-        return SendMessage(SKIN_TCM_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(rect)) != 0;
+        return SendMessage(SKIN_TCM_GETITEMRECT, static_cast<WPARAM>(index),
+                           reinterpret_cast<LPARAM>(rect)) != 0;
     }
 };

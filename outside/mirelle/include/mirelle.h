@@ -23,26 +23,26 @@ typedef int(__stdcall* MRL_ROOM_EVENT_HOOK)(uint32_t event, const void* data, vo
 
 // Results the stand-in gives (besides those of the scripted answers).
 enum : uint32_t {
-    MRL_OK                = 0,
-    MRL_E_NOT_SUPPORTED   = 1,   // a call the stand-in does not serve
-    MRL_E_BAD_ARGUMENT    = 2,
-    MRL_E_CANNOT_CONNECT  = 3,
-    MRL_E_TIMEOUT         = 4,   // the time limit passed
-    MRL_E_ABANDONED       = 5,   // a hook answered 0
-    MRL_E_NETWORK         = 6,   // not connected
-    MRL_E_REFUSED         = 14,  // the platform refused the connection
-    MRL_E_BAD_LOGIN       = 15,
-    MRL_E_LOGIN_REFUSED   = 16,
+    MRL_OK = 0,
+    MRL_E_NOT_SUPPORTED = 1,  // a call the stand-in does not serve
+    MRL_E_BAD_ARGUMENT = 2,
+    MRL_E_CANNOT_CONNECT = 3,
+    MRL_E_TIMEOUT = 4,    // the time limit passed
+    MRL_E_ABANDONED = 5,  // a hook answered 0
+    MRL_E_NETWORK = 6,    // not connected
+    MRL_E_REFUSED = 14,   // the platform refused the connection
+    MRL_E_BAD_LOGIN = 15,
+    MRL_E_LOGIN_REFUSED = 16,
     MRL_E_INVALID_ACCOUNT = 259,
-    MRL_E_ROOM_FULL       = 265,
-    MRL_E_USER_EXISTS     = 312,  // registration: the user name is taken
-    MRL_E_USER_NOT_FOUND  = 323,
+    MRL_E_ROOM_FULL = 265,
+    MRL_E_USER_EXISTS = 312,  // registration: the user name is taken
+    MRL_E_USER_NOT_FOUND = 323,
     MRL_E_BAD_VERIFY_CODE = 365,
-    MRL_E_VERIFY_IDENTITY = 369, // the platform asks for identity verification
+    MRL_E_VERIFY_IDENTITY = 369,  // the platform asks for identity verification
 };
 
-#define MRL_WAIT int32_t timeLimit, MRL_WAIT_HOOK hook, void* hookContext
-#define MRL_ITEMS MRL_ITEM_HOOK itemHook, void* itemContext
+#define MRL_WAIT int32_t timeLimit, MRL_WAIT_HOOK hook, void *hookContext
+#define MRL_ITEMS MRL_ITEM_HOOK itemHook, void *itemContext
 
 // Connection and login.
 MRL_API MRL_GetServerAddr(const MRL_HOST_PORT* hosts, uint32_t hostCount, int32_t* startIndex,
@@ -51,8 +51,8 @@ MRL_API MRL_GetServerAddr(const MRL_HOST_PORT* hosts, uint32_t hostCount, int32_
 MRL_API MRL_ConnectToServerEx(const MRL_HOST_PORT* host, uint32_t hostCount, uint32_t* session,
                               const MRL_PROXY* proxy, MRL_WAIT, uint32_t* token);
 MRL_API MRL_Login(uint32_t kind, const void* user, const char* password, MRL_WAIT);
-MRL_API MRL_LoginWithHostInfo(uint32_t token, uint32_t kind, const void* user,
-                              const char* password, MRL_WAIT, uint8_t* challenge);
+MRL_API MRL_LoginWithHostInfo(uint32_t token, uint32_t kind, const void* user, const char* password,
+                              MRL_WAIT, uint8_t* challenge);
 MRL_API MRL_LoginWithSecurityInfo(uint32_t token, uint32_t kind, const void* user,
                                   const char* password, const uint8_t* answer, const char* code,
                                   MRL_WAIT);
@@ -81,8 +81,7 @@ MRL_API MRL_TestUserExists(const MRL_HOST_PORT* servers, uint32_t count, int32_t
 MRL_API MRL_UserRegister(const MRL_HOST_PORT* servers, uint32_t count, int32_t* startIndex,
                          const MRL_PROXY* proxy, const MRL_REGISTER_RECORD* record, MRL_WAIT,
                          void* out);
-MRL_API MRL_QueryUserName(uint32_t kind, const void* value, MRL_WAIT,
-                          MRL_USER_NAME_RECORD* record);
+MRL_API MRL_QueryUserName(uint32_t kind, const void* value, MRL_WAIT, MRL_USER_NAME_RECORD* record);
 MRL_API MRL_SetUserInfo(uint32_t partMask, const MRL_USER_RECORD* record, MRL_WAIT);
 MRL_API MRL_GetUserInfo(MRL_WAIT, uint32_t* partMask, MRL_USER_RECORD* record);
 MRL_API MRL_SetUserPassword(uint32_t a, MRL_WAIT);
@@ -100,10 +99,10 @@ MRL_API MRL_GetBankInfo(MRL_WAIT, MRL_BANK_RECORD* record);
 MRL_API MRL_SetGameTransfer(uint32_t a, uint32_t beansLow, uint32_t beansHigh, uint32_t direction,
                             MRL_WAIT);
 MRL_API MRL_SetBankTransfer(uint32_t direction, uint32_t a, uint32_t b, uint32_t c, MRL_WAIT);
-MRL_API MRL_SetGameTransferEx(uint32_t a, uint32_t beansLow, uint32_t beansHigh,
-                              uint32_t direction, MRL_WAIT, void* answer);
-MRL_API MRL_SetBankTransferEx(uint32_t direction, uint32_t a, uint32_t beansLow,
-                              uint32_t beansHigh, MRL_WAIT, uint32_t b);
+MRL_API MRL_SetGameTransferEx(uint32_t a, uint32_t beansLow, uint32_t beansHigh, uint32_t direction,
+                              MRL_WAIT, void* answer);
+MRL_API MRL_SetBankTransferEx(uint32_t direction, uint32_t a, uint32_t beansLow, uint32_t beansHigh,
+                              MRL_WAIT, uint32_t b);
 MRL_API MRL_TestBankExists(MRL_WAIT, void* out);
 MRL_API MRL_SetBankPassword(uint32_t a, MRL_WAIT);
 MRL_API MRL_SetBankPasswordEx(uint32_t a, uint32_t b, MRL_WAIT);
@@ -125,9 +124,9 @@ MRL_API MRL_DeleteFromPlayerList(const uint64_t* ids, uint32_t count, MRL_WAIT);
 // Rooms. `room` is the handle MRL_EnterRoomEx returned.
 MRL_API MRL_EnterRoom(const MRL_HOST_PORT* hosts, uint32_t hostCount, uint32_t roomId, MRL_WAIT,
                       MRL_ROOM_EVENT_HOOK eventHook, void* eventContext, uint32_t* room);
-MRL_API MRL_EnterRoomEx(const MRL_HOST_PORT* hosts, uint32_t hostCount, uint32_t roomId,
-                        MRL_WAIT, MRL_ROOM_EVENT_HOOK eventHook, void* eventContext,
-                        uint32_t* room, MRL_ROOM_ENTRY_ANSWER* answer);
+MRL_API MRL_EnterRoomEx(const MRL_HOST_PORT* hosts, uint32_t hostCount, uint32_t roomId, MRL_WAIT,
+                        MRL_ROOM_EVENT_HOOK eventHook, void* eventContext, uint32_t* room,
+                        MRL_ROOM_ENTRY_ANSWER* answer);
 MRL_API MRL_ReentryRoom(uint32_t room, MRL_WAIT);
 MRL_API MRL_ReservedCall11(MRL_WAIT);
 MRL_API MRL_RoomHeartbeat(uint32_t room);

@@ -54,7 +54,7 @@ struct MRL_LOGIN_RECORD {
     uint64_t loginId;
     char name[64];
     char nickname[64];
-    uint32_t memberFlag;    // 1 = member
+    uint32_t memberFlag;  // 1 = member
     uint32_t valueA;
     uint32_t reserved;
     uint32_t valueC;
@@ -131,9 +131,9 @@ MRL_CHECK_AT(MRL_LOGIN_RECORD_EX, tail, 2290);
 // covers the basic part (id to basicText2), bit 1 the extended part.
 struct MRL_USER_RECORD {
     uint64_t userId;
-    uint32_t flag;       // 1 or 2
-    uint32_t flag2;      // registration only
-    uint32_t flag3;      // registration only
+    uint32_t flag;   // 1 or 2
+    uint32_t flag2;  // registration only
+    uint32_t flag3;  // registration only
     char basicText1[64];
     uint32_t basicMarker;  // registration only: 1 with the basic part
     char basicText2[32];
@@ -436,33 +436,33 @@ MRL_CHECK_AT(MRL_ROOM_PLAYER, tableLocked, 208);
 
 // Room event numbers.
 enum : uint32_t {
-    MRL_EV_SNAPSHOT           = 1,
-    MRL_EV_PLAYER_ENTER       = 2,
-    MRL_EV_PLAYER_LEAVE       = 3,
-    MRL_EV_PLAYER_SIT         = 4,
-    MRL_EV_PLAYER_SIT_LOCKED  = 5,
-    MRL_EV_PLAYER_STAND       = 6,
-    MRL_EV_PLAYER_READY       = 7,
-    MRL_EV_PLAYER_LOOKON      = 9,
-    MRL_EV_PLAYER_LOOKON_END  = 10,
-    MRL_EV_LEAVE_TABLE        = 11,
-    MRL_EV_PLAYER_MARKED      = 12,
+    MRL_EV_SNAPSHOT = 1,
+    MRL_EV_PLAYER_ENTER = 2,
+    MRL_EV_PLAYER_LEAVE = 3,
+    MRL_EV_PLAYER_SIT = 4,
+    MRL_EV_PLAYER_SIT_LOCKED = 5,
+    MRL_EV_PLAYER_STAND = 6,
+    MRL_EV_PLAYER_READY = 7,
+    MRL_EV_PLAYER_LOOKON = 9,
+    MRL_EV_PLAYER_LOOKON_END = 10,
+    MRL_EV_LEAVE_TABLE = 11,
+    MRL_EV_PLAYER_MARKED = 12,
     MRL_EV_TABLE_GAME_STARTED = 13,
-    MRL_EV_TABLE_GAME_ENDED   = 14,
-    MRL_EV_GAME_DATA          = 15,
-    MRL_EV_TABLE_SEATS        = 16,
-    MRL_EV_VALUES_SET         = 17,
-    MRL_EV_PLAYER_CALL        = 18,
-    MRL_EV_ROOM_LOST          = 19,
-    MRL_EV_MARK_ENDED         = 20,
-    MRL_EV_UNMARKED           = 21,
-    MRL_EV_VALUES_ADD         = 22,
-    MRL_EV_BEANS_TAKEN        = 23,
-    MRL_EV_BEANS_GIVEN        = 24,
-    MRL_EV_CHAT_TEXT          = 25,
-    MRL_EV_PLAYER_MESSAGE     = 26,
-    MRL_EV_PLAYER_REMOVED     = 27,
-    MRL_EV_GAME_NOTICE        = 29,
+    MRL_EV_TABLE_GAME_ENDED = 14,
+    MRL_EV_GAME_DATA = 15,
+    MRL_EV_TABLE_SEATS = 16,
+    MRL_EV_VALUES_SET = 17,
+    MRL_EV_PLAYER_CALL = 18,
+    MRL_EV_ROOM_LOST = 19,
+    MRL_EV_MARK_ENDED = 20,
+    MRL_EV_UNMARKED = 21,
+    MRL_EV_VALUES_ADD = 22,
+    MRL_EV_BEANS_TAKEN = 23,
+    MRL_EV_BEANS_GIVEN = 24,
+    MRL_EV_CHAT_TEXT = 25,
+    MRL_EV_PLAYER_MESSAGE = 26,
+    MRL_EV_PLAYER_REMOVED = 27,
+    MRL_EV_GAME_NOTICE = 29,
 };
 
 // Event 1: a part of the room's player list (a snapshot may come in parts).

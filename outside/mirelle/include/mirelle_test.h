@@ -30,11 +30,11 @@ struct MRLT_ANSWER {
 struct MRLT_LOG_ENTRY {
     char function[40];
     uint32_t argCount;
-    uint32_t args[16];   // the call's arguments as 32-bit words, in order
-    int32_t timeLimit;   // the time limit argument, or -2 when the call has none
-    uint32_t threadId;   // the calling thread
-    uint32_t tick;       // GetTickCount at entry
-    uint32_t result;     // the call's result
+    uint32_t args[16];  // the call's arguments as 32-bit words, in order
+    int32_t timeLimit;  // the time limit argument, or -2 when the call has none
+    uint32_t threadId;  // the calling thread
+    uint32_t tick;      // GetTickCount at entry
+    uint32_t result;    // the call's result
 };
 
 // Back to the start: no scripts, empty log, default latencies, no rooms, no

@@ -21,14 +21,25 @@ TEST(BoundedText, CopiesWholeCharactersOnly)
         {"ASCII that fits", std::string("abc\0\0\0", 6), 8, "abc"},
         {"ASCII cut to the destination", "abcdef", 4, "abc"},
         {"double-byte character at the cut", "ab\xB1\xED", 4, "ab"},
-        {"cut exactly after a whole character", "a\xB1\xED" "cd", 4, "a\xB1\xED"},
+        {"cut exactly after a whole character",
+         "a\xB1\xED"
+         "cd",
+         4, "a\xB1\xED"},
         {"two characters of lead-range bytes", "a\xB1\xB1\xB1\xB1", 4, "a\xB1\xB1"},
-        {"trail byte that is a backslash", "\xD5\x5C" "x", 3, "\xD5\x5C"},
+        {"trail byte that is a backslash",
+         "\xD5\x5C"
+         "x",
+         3, "\xD5\x5C"},
         {"source not terminated", "abcd", 8, "abcd"},
         {"source field ends inside a character", "ab\xB1", 8, "ab"},
         {"lone lead byte before the terminator", std::string("ab\xB1\0z", 5), 8, "ab"},
         {"lone lead byte inside the text stays", "a\xB1 b", 8, "a\xB1 b"},
-        {"0x7F is no trail byte", "\xB1\x7F" "c", 8, "\xB1\x7F" "c"},
+        {"0x7F is no trail byte",
+         "\xB1\x7F"
+         "c",
+         8,
+         "\xB1\x7F"
+         "c"},
         {"destination of one byte", "abc", 1, ""},
         {"empty source", "", 4, ""},
     };

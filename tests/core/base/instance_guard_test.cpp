@@ -161,8 +161,7 @@ TEST(SingleInstanceGuard, WindowStoredByAnotherProcessIsReadHere)
     ASSERT_NE(nullptr, window.Get());
 
     EXPECT_EQ(2u * 16 + 0, RunChild(name + " store " + WindowArg(window.Get())));
-    EXPECT_EQ(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(window.Get())),
-              StoredWindow(name));
+    EXPECT_EQ(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(window.Get())), StoredWindow(name));
     EXPECT_EQ(0u, guard.ActivateOther());
     EXPECT_TRUE(IsWindowVisible(window.Get()));
 }
@@ -205,7 +204,10 @@ TEST(SingleInstanceGuard, OperationsWithoutABlockGiveFour)
 
 TEST(SingleInstanceGuard, NamesOf246CharactersOrMoreAreRefused)
 {
-    struct Case { size_t length; uint32_t result; };
+    struct Case {
+        size_t length;
+        uint32_t result;
+    };
     const Case cases[] = {{245, 0}, {246, 4}, {300, 4}};
     for (const Case& c : cases) {
         std::string name = GuardName("len");

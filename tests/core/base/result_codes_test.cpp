@@ -20,15 +20,15 @@ TEST(RunTimeCodePage, IsChinese)
 
 TEST(MapNetError, TranslatesEveryListedCode)
 {
-    struct Case { uint32_t net, lobby; };
+    struct Case {
+        uint32_t net, lobby;
+    };
     const Case cases[] = {
-        {3, 4121}, {4, 4103}, {5, 4097}, {6, 4119}, {14, 4136}, {15, 4106},
-        {16, 4123}, {19, 4122}, {21, 4120}, {24, 4133}, {25, 4134},
-        {259, 4141}, {265, 4129}, {289, 4126}, {302, 4110}, {303, 4109},
-        {312, 4113}, {323, 4127}, {328, 4114}, {339, 4125}, {341, 4115},
-        {345, 4116}, {346, 4117}, {347, 4118}, {349, 4130}, {350, 4132},
-        {352, 4135}, {354, 4131}, {362, 4142}, {365, 4137}, {366, 4138},
-        {367, 4139}, {368, 4140},
+        {3, 4121},   {4, 4103},   {5, 4097},   {6, 4119},   {14, 4136},  {15, 4106},  {16, 4123},
+        {19, 4122},  {21, 4120},  {24, 4133},  {25, 4134},  {259, 4141}, {265, 4129}, {289, 4126},
+        {302, 4110}, {303, 4109}, {312, 4113}, {323, 4127}, {328, 4114}, {339, 4125}, {341, 4115},
+        {345, 4116}, {346, 4117}, {347, 4118}, {349, 4130}, {350, 4132}, {352, 4135}, {354, 4131},
+        {362, 4142}, {365, 4137}, {366, 4138}, {367, 4139}, {368, 4140},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.lobby, MapNetError(c.net)) << "library code " << c.net;
@@ -71,18 +71,29 @@ TEST(GetResultText, EmptyTexts)
 TEST(GetResultText, DefaultFormatIsCodePage936WithAsciiColon)
 {
     // "错误代码:4100。" in code page 936.
-    const std::string expected = Bytes({0xb4, 0xed, 0xce, 0xf3, 0xb4, 0xfa, 0xc2, 0xeb, ':'}) +
-                                 "4100" + Bytes({0xa1, 0xa3});
+    const std::string expected =
+        Bytes({0xb4, 0xed, 0xce, 0xf3, 0xb4, 0xfa, 0xc2, 0xeb, ':'}) + "4100" + Bytes({0xa1, 0xa3});
     EXPECT_EQ(expected, GetResultText(4100));
 }
 
 TEST(GetResultText, CodesWithoutTextGetTheDefault)
 {
-    struct Case { uint32_t code; const char* number; };
+    struct Case {
+        uint32_t code;
+        const char* number;
+    };
     const Case cases[] = {
-        {4100, "4100"}, {4101, "4101"}, {4102, "4102"}, {4104, "4104"},
-        {4105, "4105"}, {4112, "4112"}, {4124, "4124"}, {4135, "4135"},
-        {4351, "4351"}, {7, "7"}, {static_cast<uint32_t>(-5), "-5"},
+        {4100, "4100"},
+        {4101, "4101"},
+        {4102, "4102"},
+        {4104, "4104"},
+        {4105, "4105"},
+        {4112, "4112"},
+        {4124, "4124"},
+        {4135, "4135"},
+        {4351, "4351"},
+        {7, "7"},
+        {static_cast<uint32_t>(-5), "-5"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(std::string("错误代码:") + c.number + "。", GetResultText(c.code)) << c.code;
@@ -91,10 +102,11 @@ TEST(GetResultText, CodesWithoutTextGetTheDefault)
 TEST(GetResultText, TextsAreTheExactBytes)
 {
     // "内存不足。"
-    EXPECT_EQ(Bytes({0xc4, 0xda, 0xb4, 0xe6, 0xb2, 0xbb, 0xd7, 0xe3, 0xa1, 0xa3}), GetResultText(4098));
+    EXPECT_EQ(Bytes({0xc4, 0xda, 0xb4, 0xe6, 0xb2, 0xbb, 0xd7, 0xe3, 0xa1, 0xa3}),
+              GetResultText(4098));
     // "服务器异常,请稍后重试。": the comma is ASCII.
-    EXPECT_EQ(Bytes({0xb7, 0xfe, 0xce, 0xf1, 0xc6, 0xf7, 0xd2, 0xec, 0xb3, 0xa3, 0x2c, 0xc7, 0xeb,
-                     0xc9, 0xd4, 0xba, 0xf3, 0xd6, 0xd8, 0xca, 0xd4, 0xa1, 0xa3}),
+    EXPECT_EQ(Bytes({0xb7, 0xfe, 0xce, 0xf1, 0xc6, 0xf7, 0xd2, 0xec, 0xb3, 0xa3, 0x2c, 0xc7,
+                     0xeb, 0xc9, 0xd4, 0xba, 0xf3, 0xd6, 0xd8, 0xca, 0xd4, 0xa1, 0xa3}),
               GetResultText(4133));
 }
 
@@ -118,4 +130,4 @@ TEST(GetResultText, LoginRefusedIsFiveLinesJoinedByCrLf)
     EXPECT_NE('\n', text.back());
 }
 
-} // namespace
+}  // namespace

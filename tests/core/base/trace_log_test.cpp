@@ -142,8 +142,8 @@ TEST(AppTrace, LevelSixUntilConfiguredThenFromSettingsDefaultOne)
 TEST(CoreTrace, PathCarriesTheProcessIdAndStaysTheSame)
 {
     TempFolder folder;
-    const std::string expected = folder.Path() + "\\PID" + std::to_string(GetCurrentProcessId()) +
-                                 "_QZ_Trace.txt";
+    const std::string expected =
+        folder.Path() + "\\PID" + std::to_string(GetCurrentProcessId()) + "_QZ_Trace.txt";
     ConfigureCoreTrace(folder.Path().c_str());
     EXPECT_EQ(expected, PathOf(g_coreTrace));
     EXPECT_EQ(1u, g_coreTrace.GetLevel());

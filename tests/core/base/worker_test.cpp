@@ -14,7 +14,7 @@ namespace {
 
 class CFnTask : public CWorkerTask {
 public:
-    explicit CFnTask(std::function<uint32_t(void*)> fn) : m_fn(std::move(fn)) {}
+    explicit CFnTask(std::function<uint32_t(void*)> fn) : m_fn(std::move(fn)) { }
     uint32_t Run(void* request) override { return m_fn(request); }
 
 private:
@@ -276,7 +276,11 @@ protected:
 // The hook is asked after every 200 ms slice and whenever input arrives.
 TEST_F(WaitPumpingMessagesTest, HookAnsweringZeroEndsTheWait)
 {
-    struct Case { int stopAt; bool messageAt50Ms; DWORD atLeast, below; };
+    struct Case {
+        int stopAt;
+        bool messageAt50Ms;
+        DWORD atLeast, below;
+    };
     const Case cases[] = {
         {1, false, 180, 200 + testsupport::kCeilingMs},  // the first slice
         {3, false, 580, 600 + testsupport::kCeilingMs},  // three slices
@@ -286,8 +290,8 @@ TEST_F(WaitPumpingMessagesTest, HookAnsweringZeroEndsTheWait)
         CTestWindow window;
         ASSERT_NE(nullptr, window.Get());
         HANDLE poster = c.messageAt50Ms
-                            ? CreateThread(nullptr, 0, PostLaterThread, window.Get(), 0, nullptr)
-                            : nullptr;
+            ? CreateThread(nullptr, 0, PostLaterThread, window.Get(), 0, nullptr)
+            : nullptr;
         HookScript script{c.stopAt};
         WaitClock clock;
         EXPECT_EQ(WAIT_PUMP_HOOK_ENDED,

@@ -20,7 +20,8 @@ using namespace gametest;
 
 namespace {
 
-std::vector<uint8_t> Pattern(uint32_t n, uint8_t salt = 0) {
+std::vector<uint8_t> Pattern(uint32_t n, uint8_t salt = 0)
+{
     std::vector<uint8_t> v(n);
     for (uint32_t i = 0; i < n; ++i)
         v[i] = static_cast<uint8_t>(i * 7 + salt);
@@ -33,12 +34,14 @@ const uint8_t kSeed[kGameKeySize] = {0x10, 0x21, 0x32, 0x43, 0x54, 0x65, 0x76, 0
 // A lobby connection over an in-process loopback pair, and the raw game end.
 class Pair {
 public:
-    explicit Pair(bool keyed, const uint8_t* seed = kSeed) {
+    explicit Pair(bool keyed, const uint8_t* seed = kSeed)
+    {
         SocketPair sockets = MakeSocketPair();
         conn = CreateChannelConn(sockets.lobby, nullptr, keyed ? 1 : 0, seed);
         game = new RawGameSide(sockets.game, keyed, seed);
     }
-    ~Pair() {
+    ~Pair()
+    {
         game->Close();
         DestroyChannel(conn);
         delete game;
@@ -47,7 +50,8 @@ public:
     Pair& operator=(const Pair&) = delete;
 
     int Receive(uint16_t* id, std::vector<uint8_t>* payload, uint32_t* closed,
-                uint32_t timeout = 5000) {
+                uint32_t timeout = 5000)
+    {
         const uint8_t* data = nullptr;
         uint16_t length = 0;
         const int r = ReceiveFrame(conn, nullptr, nullptr, timeout, closed, id, m_buffer.data(),
@@ -63,11 +67,13 @@ private:
     std::vector<uint8_t> m_buffer = std::vector<uint8_t>(kGameFrameBufferSize);
 };
 
-uint16_t U16(const std::vector<uint8_t>& b, size_t at) {
+uint16_t U16(const std::vector<uint8_t>& b, size_t at)
+{
     return static_cast<uint16_t>(b[at] | (b[at + 1] << 8));
 }
 
-void PutU16(std::vector<uint8_t>* b, size_t at, uint16_t v) {
+void PutU16(std::vector<uint8_t>* b, size_t at, uint16_t v)
+{
     (*b)[at] = static_cast<uint8_t>(v);
     (*b)[at + 1] = static_cast<uint8_t>(v >> 8);
 }
@@ -75,13 +81,16 @@ void PutU16(std::vector<uint8_t>* b, size_t at, uint16_t v) {
 // A keyed frame built by hand: any cipher bytes, any plain length, and the
 // check computed as the receiver will (unless `checkDelta` spoils it).
 std::vector<uint8_t> HandKeyedFrame(uint32_t cipherLength, uint16_t plainLength, uint8_t keyByte,
-                                    int checkDelta = 0) {
+                                    int checkDelta = 0)
+{
     std::vector<uint8_t> f(kKeyedHeaderSize + cipherLength);
     for (uint32_t i = 0; i < cipherLength; ++i)
         f[kKeyedHeaderSize + i] = static_cast<uint8_t>(i * 13 + 5);
     PutU16(&f, 0, static_cast<uint16_t>(f.size()));
-    PutU16(&f, 2, static_cast<uint16_t>(GameFrameCheck(f.data() + kKeyedHeaderSize, cipherLength,
-                                                       plainLength, keyByte) + checkDelta));
+    PutU16(&f, 2,
+           static_cast<uint16_t>(
+               GameFrameCheck(f.data() + kKeyedHeaderSize, cipherLength, plainLength, keyByte) +
+               checkDelta));
     PutU16(&f, 4, plainLength);
     return f;
 }
@@ -89,7 +98,8 @@ std::vector<uint8_t> HandKeyedFrame(uint32_t cipherLength, uint16_t plainLength,
 // ---------------------------------------------------------------------------
 // Frame arithmetic.
 
-TEST(GameFrameChecksum, InternetChecksumOverLittleEndianWords) {
+TEST(GameFrameChecksum, InternetChecksumOverLittleEndianWords)
+{
     // Words 0x0201 + 0x0403 = 0x0604, complemented.
     const uint8_t even[] = {1, 2, 3, 4};
     EXPECT_EQ(0xF9FB, GameFrameChecksum(even, 4));
@@ -109,7 +119,8 @@ struct LengthCase {
     uint32_t total;
 };
 
-void CheckFrameOnTheWire(const LengthCase& c) {
+void CheckFrameOnTheWire(const LengthCase& c)
+{
     SCOPED_TRACE(testing::Message() << "keyed " << c.keyed << " payload " << c.payload);
     EXPECT_EQ(c.total, GameFrameLength(c.payload, c.keyed));
     Pair pair(c.keyed);
@@ -121,9 +132,9 @@ void CheckFrameOnTheWire(const LengthCase& c) {
     EXPECT_EQ(c.total, U16(frame, 0));
     if (c.keyed) {
         EXPECT_EQ(c.payload + 2, U16(frame, 4));
-        EXPECT_EQ(GameFrameCheck(frame.data() + 6, c.total - 6, U16(frame, 4),
-                                 pair.game->RecvKey()[0]),
-                  U16(frame, 2));
+        EXPECT_EQ(
+            GameFrameCheck(frame.data() + 6, c.total - 6, U16(frame, 4), pair.game->RecvKey()[0]),
+            U16(frame, 2));
     } else {
         EXPECT_EQ(0x1234, U16(frame, 2));
         EXPECT_TRUE(std::equal(payload.begin(), payload.end(), frame.begin() + 4));
@@ -140,13 +151,16 @@ void CheckFrameOnTheWire(const LengthCase& c) {
     EXPECT_FALSE(pair.game->ReadExact(&extra, 1, 100)) << "bytes beyond the frame";
 }
 
-TEST(GameFrameLengths, PlainFramesOnTheWire) {
-    const LengthCase cases[] = {{false, 0, 4}, {false, 1, 5}, {false, 7, 11}, {false, 32768, 32772}};
+TEST(GameFrameLengths, PlainFramesOnTheWire)
+{
+    const LengthCase cases[] = {
+        {false, 0, 4}, {false, 1, 5}, {false, 7, 11}, {false, 32768, 32772}};
     for (const LengthCase& c : cases)
         CheckFrameOnTheWire(c);
 }
 
-TEST(GameFrameLengths, KeyedFramesOnTheWire) {
+TEST(GameFrameLengths, KeyedFramesOnTheWire)
+{
     SKIP_WITHOUT_CIPHER(true);
     const LengthCase cases[] = {{true, 0, 14},  {true, 6, 14},  {true, 7, 22},
                                 {true, 14, 22}, {true, 15, 30}, {true, 32768, 32782}};
@@ -154,7 +168,8 @@ TEST(GameFrameLengths, KeyedFramesOnTheWire) {
         CheckFrameOnTheWire(c);
 }
 
-TEST(GameFrameLengths, PayloadAboveTheLimitIsNotSent) {
+TEST(GameFrameLengths, PayloadAboveTheLimitIsNotSent)
+{
     Pair pair(false);
     const std::vector<uint8_t> big(32769);
     EXPECT_EQ(GCR_CIPHER, SendFrame(pair.conn, 1, big.data(), 32769));
@@ -162,7 +177,8 @@ TEST(GameFrameLengths, PayloadAboveTheLimitIsNotSent) {
     EXPECT_FALSE(pair.game->ReadExact(&byte, 1, 100));
 }
 
-TEST(GameFrameKeys, TwoKeyedFramesRaiseTheKeyByteByTwoWithWrap) {
+TEST(GameFrameKeys, TwoKeyedFramesRaiseTheKeyByteByTwoWithWrap)
+{
     SKIP_WITHOUT_CIPHER(true);
     // Seed chosen so that the lobby's send key starts at 254 and its
     // receive key at 255.
@@ -207,7 +223,8 @@ TEST(GameFrameKeys, TwoKeyedFramesRaiseTheKeyByteByTwoWithWrap) {
     EXPECT_EQ(1, pair.conn->recvKey[0]);
 }
 
-TEST(GameFrameKeys, FailedSendLeavesTheKeyAlone) {
+TEST(GameFrameKeys, FailedSendLeavesTheKeyAlone)
+{
     SKIP_WITHOUT_CIPHER(true);
     Pair pair(true);
     const uint8_t before = pair.conn->sendKey[0];
@@ -219,7 +236,8 @@ TEST(GameFrameKeys, FailedSendLeavesTheKeyAlone) {
 // ---------------------------------------------------------------------------
 // Refusals: every bad frame ends the connection from the lobby's side.
 
-void ExpectRefused(bool keyed, const std::vector<uint8_t>& frame, const char* what) {
+void ExpectRefused(bool keyed, const std::vector<uint8_t>& frame, const char* what)
+{
     SCOPED_TRACE(what);
     Pair pair(keyed);
     ASSERT_TRUE(pair.game->SendBytes(frame));
@@ -232,13 +250,15 @@ void ExpectRefused(bool keyed, const std::vector<uint8_t>& frame, const char* wh
     EXPECT_TRUE(pair.game->SeesClose()) << "the lobby did not shut down its side";
 }
 
-TEST(GameFrameRefusals, BadKeyedFrames) {
+TEST(GameFrameRefusals, BadKeyedFrames)
+{
     uint8_t key[kGameKeySize];
     DeriveGameKey(key, kSeed, kGameKeyTableGameToLobby);
     const uint8_t k = key[0];
     ExpectRefused(true, HandKeyedFrame(8, 8, k, +1), "check one above");
     ExpectRefused(true, HandKeyedFrame(8, 8, k, -1), "check one below");
-    ExpectRefused(true, HandKeyedFrame(8, 8, static_cast<uint8_t>(k + 1)), "check with the next key byte");
+    ExpectRefused(true, HandKeyedFrame(8, 8, static_cast<uint8_t>(k + 1)),
+                  "check with the next key byte");
     ExpectRefused(true, HandKeyedFrame(12, 8, k), "cipher length not a multiple of 8");
     ExpectRefused(true, HandKeyedFrame(1, 1, k), "cipher shorter than a block");
     ExpectRefused(true, HandKeyedFrame(8, 1, k), "plain length below 2");
@@ -248,7 +268,8 @@ TEST(GameFrameRefusals, BadKeyedFrames) {
     ExpectRefused(true, tiny, "total below 7");
 }
 
-TEST(GameFrameRefusals, BadPlainFrames) {
+TEST(GameFrameRefusals, BadPlainFrames)
+{
     ExpectRefused(false, {3, 0, 1}, "total 3");
     ExpectRefused(false, {2, 0}, "total 2");
     ExpectRefused(false, {0, 0}, "total 0");
@@ -257,7 +278,8 @@ TEST(GameFrameRefusals, BadPlainFrames) {
     ExpectRefused(false, big, "payload 32769");
 }
 
-TEST(GameFrameRefusals, KeyedFrameWithTheRightCheckIsAccepted) {
+TEST(GameFrameRefusals, KeyedFrameWithTheRightCheckIsAccepted)
+{
     SKIP_WITHOUT_CIPHER(true);
     Pair pair(true);
     std::vector<uint8_t> frame = pair.game->Frame(0x55, "hello", 5);
@@ -273,7 +295,8 @@ TEST(GameFrameRefusals, KeyedFrameWithTheRightCheckIsAccepted) {
 // ---------------------------------------------------------------------------
 // Reading exactly one frame.
 
-TEST(GameFrameReading, NeverReadsIntoTheNextFrame) {
+TEST(GameFrameReading, NeverReadsIntoTheNextFrame)
+{
     Pair pair(false);
     std::vector<uint8_t> bytes = pair.game->Frame(1, "aa", 2);
     std::vector<uint8_t> b = pair.game->Frame(2, "bbb", 3);
@@ -295,7 +318,8 @@ TEST(GameFrameReading, NeverReadsIntoTheNextFrame) {
     ASSERT_TRUE(pair.game->SendBytes(std::vector<uint8_t>(c.begin() + 3, c.end())));
 }
 
-TEST(GameFrameReading, TimeLimitAndCallbackStopTheWait) {
+TEST(GameFrameReading, TimeLimitAndCallbackStopTheWait)
+{
     Pair pair(false);
     uint16_t id = 0;
     std::vector<uint8_t> payload;
@@ -309,12 +333,14 @@ TEST(GameFrameReading, TimeLimitAndCallbackStopTheWait) {
     const uint8_t* data = nullptr;
     uint16_t length = 0;
     auto stop = [](void*) { return 0; };
-    EXPECT_EQ(GCR_STOPPED, ReceiveFrame(pair.conn, stop, nullptr, kGameWaitForever, &closed, &id,
-                                        buffer.data(), &data, &length));
+    EXPECT_EQ(GCR_STOPPED,
+              ReceiveFrame(pair.conn, stop, nullptr, kGameWaitForever, &closed, &id, buffer.data(),
+                           &data, &length));
     EXPECT_EQ(0u, closed);
 }
 
-TEST(GameFrameReading, PeerCloseIsAMessagelessSuccess) {
+TEST(GameFrameReading, PeerCloseIsAMessagelessSuccess)
+{
     Pair pair(false);
     pair.game->Close();
     uint16_t id = 0;
@@ -328,7 +354,8 @@ TEST(GameFrameReading, PeerCloseIsAMessagelessSuccess) {
 // ---------------------------------------------------------------------------
 // Reader and dispatcher threads.
 
-TEST(GameChannelThreads, MessagesInOrderThenChannelClosedOnce) {
+TEST(GameChannelThreads, MessagesInOrderThenChannelClosedOnce)
+{
     Pair pair(false);
     Recorder rec;
     ASSERT_EQ(GCR_OK, StartChannelThreads(pair.conn, Recorder::Handler, &rec));
@@ -345,7 +372,8 @@ TEST(GameChannelThreads, MessagesInOrderThenChannelClosedOnce) {
     EXPECT_TRUE(messages[3].second.empty());
 }
 
-TEST(GameChannelThreads, NonzeroHandlerResultDropsLaterMessagesAndEndsTheReader) {
+TEST(GameChannelThreads, NonzeroHandlerResultDropsLaterMessagesAndEndsTheReader)
+{
     Pair pair(false);
     Recorder rec;
     rec.StopAt(1, 7);
@@ -361,7 +389,8 @@ TEST(GameChannelThreads, NonzeroHandlerResultDropsLaterMessagesAndEndsTheReader)
     EXPECT_EQ(std::vector<uint16_t>({1}), rec.Ids()) << "nothing after the stop, not even the end";
 }
 
-TEST(GameChannelThreads, HandlerExceptionStopsDeliveryInsteadOfEndingTheProcess) {
+TEST(GameChannelThreads, HandlerExceptionStopsDeliveryInsteadOfEndingTheProcess)
+{
     Pair pair(false);
     volatile LONG calls = 0;
     auto throwing = [](GAME_CONN*, void* context, uint16_t, const uint8_t*, uint16_t) -> uint32_t {
@@ -376,7 +405,8 @@ TEST(GameChannelThreads, HandlerExceptionStopsDeliveryInsteadOfEndingTheProcess)
     EXPECT_EQ(1, calls);
 }
 
-TEST(GameChannelThreads, ReaderWithoutMemoryStillEndsWithChannelClosed) {
+TEST(GameChannelThreads, ReaderWithoutMemoryStillEndsWithChannelClosed)
+{
     Pair pair(false);
     Recorder rec;
     g_gameChannelBlockAlloc = [](size_t) -> void* { return nullptr; };
@@ -388,7 +418,8 @@ TEST(GameChannelThreads, ReaderWithoutMemoryStillEndsWithChannelClosed) {
     EXPECT_EQ(std::vector<uint16_t>({GM_CHANNEL_CLOSED}), rec.Ids());
 }
 
-TEST(GameChannelThreads, StopWhileTheReaderWaitsReturnsPromptly) {
+TEST(GameChannelThreads, StopWhileTheReaderWaitsReturnsPromptly)
+{
     Pair pair(false);
     Recorder rec;
     ASSERT_EQ(GCR_OK, StartChannelThreads(pair.conn, Recorder::Handler, &rec));
@@ -415,7 +446,8 @@ struct SenderArgs {
     int failures;
 };
 
-DWORD WINAPI SenderThread(LPVOID p) {
+DWORD WINAPI SenderThread(LPVOID p)
+{
     auto* a = static_cast<SenderArgs*>(p);
     for (uint32_t i = 0; i < a->frames; ++i) {
         uint32_t body[3] = {a->thread, i, a->thread * 31 + i};
@@ -425,7 +457,8 @@ DWORD WINAPI SenderThread(LPVOID p) {
     return 0;
 }
 
-void RunConcurrentSends(bool keyed) {
+void RunConcurrentSends(bool keyed)
+{
     constexpr uint32_t kThreads = 8, kFrames = 500;
     Pair pair(keyed);
     SenderArgs args[kThreads];
@@ -459,9 +492,13 @@ void RunConcurrentSends(bool keyed) {
     }
 }
 
-TEST(GameChannelConcurrency, SendsFromEightThreadsStayInStepPlain) { RunConcurrentSends(false); }
+TEST(GameChannelConcurrency, SendsFromEightThreadsStayInStepPlain)
+{
+    RunConcurrentSends(false);
+}
 
-TEST(GameChannelConcurrency, SendsFromEightThreadsStayInStepKeyed) {
+TEST(GameChannelConcurrency, SendsFromEightThreadsStayInStepKeyed)
+{
     SKIP_WITHOUT_CIPHER(true);
     RunConcurrentSends(true);
 }
@@ -469,7 +506,8 @@ TEST(GameChannelConcurrency, SendsFromEightThreadsStayInStepKeyed) {
 // ---------------------------------------------------------------------------
 // Peer checks.
 
-TEST(GameChannelPeers, OnlyLoopbackPeersAndOnlyTheGameWhenTheOwnerIsKnown) {
+TEST(GameChannelPeers, OnlyLoopbackPeersAndOnlyTheGameWhenTheOwnerIsKnown)
+{
     sockaddr_in remote = {};
     remote.sin_family = AF_INET;
     remote.sin_addr.s_addr = inet_addr("10.0.0.5");
@@ -507,23 +545,27 @@ TEST(GameChannelPeers, OnlyLoopbackPeersAndOnlyTheGameWhenTheOwnerIsKnown) {
 
 class GameLaunch : public testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         StartWinsock();
         m_report = NewReportPath();
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         if (m_conn) {
             WaitClientExitAfterClose();
         }
         DeleteFileA(m_report.c_str());
     }
     int Launch(const std::string& args, uint32_t keyed, uint32_t timeout,
-               GAME_KEEP_GOING liveness = nullptr, void* arg = nullptr) {
+               GAME_KEEP_GOING liveness = nullptr, void* arg = nullptr)
+    {
         return LaunchGameProcess(GameClientPath().c_str(), ClientArgs(m_report, args).c_str(),
                                  SW_HIDE, keyed, timeout, liveness, arg, &m_conn);
     }
     // Closing the channel makes the demo client end; its handle goes last.
-    void WaitClientExitAfterClose() {
+    void WaitClientExitAfterClose()
+    {
         HANDLE process = nullptr;
         DuplicateHandle(GetCurrentProcess(), m_conn->process, GetCurrentProcess(), &process, 0,
                         FALSE, DUPLICATE_SAME_ACCESS);
@@ -537,29 +579,32 @@ protected:
     }
     // A client whose launch gave up ends by itself: after its linger, or at
     // once when the block was already gone when it looked (a slow start).
-    void ExpectClientEndsAlone() {
-        EXPECT_TRUE(testsupport::PumpUntilValue(
-            [&] { return ReadReport(m_report); },
-            [](const std::vector<std::string>& lines) {
-                for (const std::string& line : lines)
-                    if (line == "never_connected" || line == "error=no_block")
-                        return true;
-                return false;
-            },
-            20000));
+    void ExpectClientEndsAlone()
+    {
+        EXPECT_TRUE(testsupport::PumpUntilValue([&] { return ReadReport(m_report); },
+                                                [](const std::vector<std::string>& lines) {
+                                                    for (const std::string& line : lines)
+                                                        if (line == "never_connected" ||
+                                                            line == "error=no_block")
+                                                            return true;
+                                                    return false;
+                                                },
+                                                20000));
     }
     std::string m_report;
     GAME_CONN* m_conn = nullptr;
 };
 
-TEST_F(GameLaunch, MissingProgramIsOne) {
-    EXPECT_EQ(GCR_NO_PROGRAM, LaunchGameProcess((ProgramFolder() + "no-such-game.exe").c_str(),
-                                                nullptr, SW_HIDE, 0, 1000, nullptr, nullptr,
-                                                &m_conn));
+TEST_F(GameLaunch, MissingProgramIsOne)
+{
+    EXPECT_EQ(GCR_NO_PROGRAM,
+              LaunchGameProcess((ProgramFolder() + "no-such-game.exe").c_str(), nullptr, SW_HIDE, 0,
+                                1000, nullptr, nullptr, &m_conn));
     EXPECT_EQ(nullptr, m_conn);
 }
 
-TEST_F(GameLaunch, ClientExitingBeforeConnectingIsThreeWithoutATimeLimit) {
+TEST_F(GameLaunch, ClientExitingBeforeConnectingIsThreeWithoutATimeLimit)
+{
     const DWORD start = GetTickCount();
     EXPECT_EQ(GCR_PROCESS, Launch("-exitearly", 0, kGameWaitForever));
     EXPECT_LT(GetTickCount() - start, testsupport::kCeilingMs);
@@ -567,7 +612,8 @@ TEST_F(GameLaunch, ClientExitingBeforeConnectingIsThreeWithoutATimeLimit) {
     EXPECT_EQ("exit_early", WaitReportLine(m_report, "exit_early"));
 }
 
-TEST_F(GameLaunch, TimeLimitIsSix) {
+TEST_F(GameLaunch, TimeLimitIsSix)
+{
     const DWORD start = GetTickCount();
     EXPECT_EQ(GCR_TIMEOUT, Launch("-noconnect -linger 1500", 0, 600));
     const DWORD elapsed = GetTickCount() - start;
@@ -583,30 +629,34 @@ struct StopAfter {
     int calls;
 };
 
-int StopAfterKeepGoing(void* p) {
+int StopAfterKeepGoing(void* p)
+{
     auto* s = static_cast<StopAfter*>(p);
     if (s->calls++ == 0)
         s->start = GetTickCount();  // the wait begins after the process was started
     return GetTickCount() - s->start < s->ms;
 }
 
-TEST_F(GameLaunch, CallersStopIsFive) {
+TEST_F(GameLaunch, CallersStopIsFive)
+{
     StopAfter stop = {0, 300, 0};
-    EXPECT_EQ(GCR_STOPPED, Launch("-noconnect -linger 1500", 0, kGameWaitForever,
-                                  StopAfterKeepGoing, &stop));
+    EXPECT_EQ(GCR_STOPPED,
+              Launch("-noconnect -linger 1500", 0, kGameWaitForever, StopAfterKeepGoing, &stop));
     EXPECT_GT(stop.calls, 1);
     EXPECT_EQ(nullptr, m_conn);
     ExpectClientEndsAlone();
 }
 
-std::string SeedHexFromKey(const uint8_t key[kGameKeySize], const uint8_t table[kGameKeySize]) {
+std::string SeedHexFromKey(const uint8_t key[kGameKeySize], const uint8_t table[kGameKeySize])
+{
     char hex[40] = {};
     for (int i = 0; i < kGameKeySize; ++i)
         sprintf(hex + 2 * i, "%02x", static_cast<uint8_t>(key[i] - table[i]));
     return hex;
 }
 
-TEST_F(GameLaunch, SuccessHandsTheClientTheRendezvousBlock) {
+TEST_F(GameLaunch, SuccessHandsTheClientTheRendezvousBlock)
+{
     for (uint32_t keyed : {0u, 7u}) {
         SCOPED_TRACE(keyed);
         ASSERT_EQ(GCR_OK, Launch("-road none", keyed, 15000));
@@ -622,8 +672,8 @@ TEST_F(GameLaunch, SuccessHandsTheClientTheRendezvousBlock) {
             EXPECT_NE(std::string(32, '0'), seed);
         }
         const std::string expected = "rendezvous port=" + std::to_string(ntohs(local.sin_port)) +
-                                     " pid=" + std::to_string(GetCurrentProcessId()) +
-                                     " keyed=" + std::to_string(keyed) + " seed=" + seed;
+            " pid=" + std::to_string(GetCurrentProcessId()) + " keyed=" + std::to_string(keyed) +
+            " seed=" + seed;
         EXPECT_EQ(expected, WaitReportLine(m_report, "rendezvous"));
         EXPECT_EQ("connected", WaitReportLine(m_report, "connected"));
         // Where the system names the owner of the game's end, it is the game.
@@ -646,7 +696,8 @@ struct Stranger {
     bool tried = false;
 };
 
-bool FindGamePort(uint16_t* port) {
+bool FindGamePort(uint16_t* port)
+{
     HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
     if (snap == INVALID_HANDLE_VALUE)
         return false;
@@ -663,7 +714,8 @@ bool FindGamePort(uint16_t* port) {
         HANDLE mapping = OpenFileMappingA(FILE_MAP_READ, FALSE, name);
         if (!mapping)
             continue;
-        if (const void* view = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, sizeof(GAME_RENDEZVOUS))) {
+        if (const void* view =
+                MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, sizeof(GAME_RENDEZVOUS))) {
             GAME_RENDEZVOUS block;
             memcpy(&block, view, sizeof(block));
             UnmapViewOfFile(view);
@@ -676,7 +728,8 @@ bool FindGamePort(uint16_t* port) {
     return found;
 }
 
-int StrangerKeepGoing(void* p) {
+int StrangerKeepGoing(void* p)
+{
     auto* s = static_cast<Stranger*>(p);
     uint16_t port = 0;
     if (!s->tried && FindGamePort(&port)) {
@@ -703,7 +756,8 @@ class GameLaunchStranger : public GameLaunch {
 protected:
     // `addressRefuses`: the address alone must refuse the stranger; else
     // only the owner of its port can, where the system reports it.
-    void Run(const char* from, bool addressRefuses) {
+    void Run(const char* from, bool addressRefuses)
+    {
         Stranger stranger;
         stranger.from = from;
         ASSERT_EQ(GCR_OK, Launch("-road none -delay 1000", 0, 15000, StrangerKeepGoing, &stranger));
@@ -716,7 +770,7 @@ protected:
         len = sizeof(stranger_local);
         getsockname(stranger.socket, reinterpret_cast<sockaddr*>(&stranger_local), &len);
         const bool strangerAccepted = peer.sin_addr.s_addr == stranger_local.sin_addr.s_addr &&
-                                      peer.sin_port == stranger_local.sin_port;
+            peer.sin_port == stranger_local.sin_port;
         if (strangerAccepted && !addressRefuses) {
             closesocket(stranger.socket);
             GTEST_SKIP() << "the system did not report the owner of the stranger's port";
@@ -728,20 +782,23 @@ protected:
     }
 };
 
-TEST_F(GameLaunchStranger, PeerOffTheLoopbackAddressIsRefusedAndTheWaitGoesOn) {
+TEST_F(GameLaunchStranger, PeerOffTheLoopbackAddressIsRefusedAndTheWaitGoesOn)
+{
     Run("127.0.0.2", true);
 }
 
 // Wine names the owner of a loopback port only for sockets that existed
 // when the process first asked; the first check here is the launch's own.
-TEST_F(GameLaunchStranger, OtherProcessOnLoopbackIsRefusedWhereOwnersAreKnown) {
+TEST_F(GameLaunchStranger, OtherProcessOnLoopbackIsRefusedWhereOwnersAreKnown)
+{
     Run("127.0.0.1", false);
 }
 
 // ---------------------------------------------------------------------------
 // The demo client misbehaving on purpose.
 
-TEST_F(GameLaunch, ClientFrameWithWrongCheckEndsTheChannel) {
+TEST_F(GameLaunch, ClientFrameWithWrongCheckEndsTheChannel)
+{
     for (uint32_t keyed : {0u, 1u}) {
         SCOPED_TRACE(keyed);
         if (keyed && !CipherAvailable())
@@ -755,7 +812,8 @@ TEST_F(GameLaunch, ClientFrameWithWrongCheckEndsTheChannel) {
     }
 }
 
-TEST_F(GameLaunch, FramesArrivingOneByteAtATimeAreReadWhole) {
+TEST_F(GameLaunch, FramesArrivingOneByteAtATimeAreReadWhole)
+{
     for (uint32_t keyed : {0u, 1u}) {
         SCOPED_TRACE(keyed);
         if (keyed && !CipherAvailable())

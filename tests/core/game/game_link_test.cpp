@@ -16,7 +16,8 @@ using namespace gametest;
 
 namespace {
 
-GAME_PLAYER Player(uint64_t id, const char* name, uint32_t seat) {
+GAME_PLAYER Player(uint64_t id, const char* name, uint32_t seat)
+{
     GAME_PLAYER p = {};
     p.userId = id;
     strcpy(p.name, name);
@@ -29,7 +30,8 @@ GAME_PLAYER Player(uint64_t id, const char* name, uint32_t seat) {
 
 // Block {u32 count; entries}.
 template <typename T>
-std::vector<uint8_t> Counted(const std::vector<T>& entries) {
+std::vector<uint8_t> Counted(const std::vector<T>& entries)
+{
     std::vector<uint8_t> block(4 + entries.size() * sizeof(T));
     const uint32_t count = static_cast<uint32_t>(entries.size());
     memcpy(block.data(), &count, 4);
@@ -42,14 +44,16 @@ std::vector<uint8_t> Counted(const std::vector<T>& entries) {
 // does, and records every message it is handed.
 class TestLobby : public CGameLink {
 public:
-    TestLobby() {
+    TestLobby()
+    {
         strcpy(self.roomName, "欢乐一区");
         strcpy(self.longText, "房间说明");
         self.table = 12;
         self.scoreMode = 1;
         facts.ownUserId = 1001;
         cfg = {1, 0, 0xFF8080, 0x40FF00};
-        table = {{Player(1001, "我自己", 0), 1, 0}, {Player(1002, "对手甲", 1), 0, 0x100},
+        table = {{Player(1001, "我自己", 0), 1, 0},
+                 {Player(1002, "对手甲", 1), 0, 0x100},
                  {Player(1003, "对手乙", 2), 1, 0}};
         lookers = {Player(2001, "看客一", 0), Player(2002, "看客二", 1)};
         friends = {3001, 3002};
@@ -59,7 +63,8 @@ public:
     }
 
     uint32_t OnGameMessage(GAME_CONN* conn, void* context, uint16_t id, const uint8_t* data,
-                           uint16_t length) override {
+                           uint16_t length) override
+    {
         if (context != &contextMarker || conn != client->conn)
             wrongContext = true;
         if ((id == GM_GET_START_INFO || id == GM_GET_SELF) && length >= 4)
@@ -71,25 +76,18 @@ public:
         return id == stopOn ? 1 : 0;
     }
 
-    void Answer(uint16_t id, const uint8_t* data, uint16_t length) {
+    void Answer(uint16_t id, const uint8_t* data, uint16_t length)
+    {
         switch (id) {
         case GM_CLIENT_HELLO: {
             const int32_t value = helloVersion == kGameProtocolVersion ? 0 : -1;
             SendHelloReply(client, &value);
             break;
         }
-        case GM_GET_SELF:
-            SendSelfReply(client, self);
-            break;
-        case GM_GET_TABLE_PLAYERS:
-            SendTablePlayersReply(client, Counted(table).data());
-            break;
-        case GM_GET_LOOKERS_ON:
-            SendLookersOnReply(client, Counted(lookers).data());
-            break;
-        case GM_GET_ROOM_FACTS:
-            SendRoomFactsReply(client, facts);
-            break;
+        case GM_GET_SELF: SendSelfReply(client, self); break;
+        case GM_GET_TABLE_PLAYERS: SendTablePlayersReply(client, Counted(table).data()); break;
+        case GM_GET_LOOKERS_ON: SendLookersOnReply(client, Counted(lookers).data()); break;
+        case GM_GET_ROOM_FACTS: SendRoomFactsReply(client, facts); break;
         case GM_READY: {
             const int32_t ok = 0;
             SendReadyReply(client, &ok);
@@ -125,15 +123,13 @@ public:
                         &result);
             break;
         }
-        case GM_GET_ROOM_NAMES:
-            SendEncoded(GM_ROOM_NAMES_REPLY, &names);
-            break;
-        default:
-            break;
+        case GM_GET_ROOM_NAMES: SendEncoded(GM_ROOM_NAMES_REPLY, &names); break;
+        default: break;
         }
     }
 
-    int SendEncoded(uint16_t id, const void* record) {
+    int SendEncoded(uint16_t id, const void* record)
+    {
         uint8_t* bytes = nullptr;
         uint16_t length = 0;
         if (EncodeGameMessage(id, record, &bytes, &length) != 0)
@@ -163,11 +159,13 @@ public:
 // DEMOGAME_ARGS because the link passes no command line.
 class GameLinkRun : public testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         StartWinsock();
         report = NewReportPath();
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         if (lobby.client)
             CloseAndWait();
         if (HasFailure())
@@ -176,7 +174,8 @@ protected:
         SetEnvironmentVariableA("DEMOGAME_ARGS", nullptr);
         DeleteFileA(report.c_str());
     }
-    bool Start(const std::string& args, uint32_t keyed) {
+    bool Start(const std::string& args, uint32_t keyed)
+    {
         SetEnvironmentVariableA("DEMOGAME_ARGS", ClientArgs(report, args).c_str());
         const int r = lobby.StartGame(GameClientPath().c_str(), SW_HIDE, &lobby.client, keyed);
         SetEnvironmentVariableA("DEMOGAME_ARGS", nullptr);
@@ -189,7 +188,8 @@ protected:
         return true;
     }
     // Closes the link; the demo client ends when its channel does.
-    void CloseAndWait() {
+    void CloseAndWait()
+    {
         EXPECT_EQ(0, lobby.Close(lobby.client));
         lobby.client = nullptr;
         if (WaitForSingleObject(process, 15000) != WAIT_OBJECT_0) {
@@ -206,7 +206,8 @@ protected:
 };
 
 // The window whose handle the game reported carries the game's name.
-void ExpectWindowTitle(uint32_t handle, const char* name) {
+void ExpectWindowTitle(uint32_t handle, const char* name)
+{
     HWND window = reinterpret_cast<HWND>(static_cast<uintptr_t>(handle));
     ASSERT_TRUE(IsWindow(window));
     EXPECT_TRUE(testsupport::PumpUntilEq(
@@ -218,15 +219,17 @@ void ExpectWindowTitle(uint32_t handle, const char* name) {
         std::string(name)));
 }
 
-TEST(GameLinkStart, MissingProgramIsOneAndNoRecord) {
+TEST(GameLinkStart, MissingProgramIsOneAndNoRecord)
+{
     TestLobby lobby;
     GAME_LINK_CLIENT* client = reinterpret_cast<GAME_LINK_CLIENT*>(1);
-    EXPECT_EQ(GCR_NO_PROGRAM, lobby.StartGame((ProgramFolder() + "missing.exe").c_str(), SW_HIDE,
-                                              &client, 0));
+    EXPECT_EQ(GCR_NO_PROGRAM,
+              lobby.StartGame((ProgramFolder() + "missing.exe").c_str(), SW_HIDE, &client, 0));
     EXPECT_EQ(nullptr, client);
 }
 
-TEST_F(GameLinkRun, FixedRoadHandshakePlainAndKeyed) {
+TEST_F(GameLinkRun, FixedRoadHandshakePlainAndKeyed)
+{
     for (uint32_t keyed : {0u, 1u}) {
         SCOPED_TRACE(keyed);
         if (keyed && !CipherAvailable())
@@ -248,7 +251,8 @@ TEST_F(GameLinkRun, FixedRoadHandshakePlainAndKeyed) {
         EXPECT_TRUE(ReportShows(report, "looker id=2002 name=看客二"));
         ExpectWindowTitle(lobby.gameWindow, "演示棋牌");
         // The window shows the table, its seats and the lookers-on.
-        HWND table = GetDlgItem(reinterpret_cast<HWND>(static_cast<uintptr_t>(lobby.gameWindow)), 100);
+        HWND table =
+            GetDlgItem(reinterpret_cast<HWND>(static_cast<uintptr_t>(lobby.gameWindow)), 100);
         char text[1024] = {};
         EXPECT_TRUE(testsupport::PumpUntil([&] {
             DWORD_PTR got = 0;
@@ -265,7 +269,8 @@ TEST_F(GameLinkRun, FixedRoadHandshakePlainAndKeyed) {
     }
 }
 
-TEST_F(GameLinkRun, CodecRoadHandshakePlainAndKeyedTitlesTheWindow) {
+TEST_F(GameLinkRun, CodecRoadHandshakePlainAndKeyedTitlesTheWindow)
+{
     for (uint32_t keyed : {0u, 1u}) {
         SCOPED_TRACE(keyed);
         if (keyed && !CipherAvailable())
@@ -275,18 +280,21 @@ TEST_F(GameLinkRun, CodecRoadHandshakePlainAndKeyedTitlesTheWindow) {
         ASSERT_EQ("handshake=done", WaitReportLine(report, "handshake="));
         EXPECT_EQ(std::vector<uint16_t>({GM_GET_START_INFO, GM_GET_FRIENDS, GM_GET_ROOM_NAMES}),
                   lobby.rec.Ids());
-        EXPECT_TRUE(ReportShows(report, "start_info room=欢乐一区 table=12 own=1001 lookingon=0 "
-                                          "invite=1 colour=ff8080 tables=3 lookers=2"));
+        EXPECT_TRUE(ReportShows(report,
+                                "start_info room=欢乐一区 table=12 own=1001 lookingon=0 "
+                                "invite=1 colour=ff8080 tables=3 lookers=2"));
         EXPECT_TRUE(ReportShows(report, "player id=1001 name=我自己 seat=0 ready=1"));
         EXPECT_TRUE(ReportShows(report, "looker id=2001 name=看客一"));
         EXPECT_TRUE(ReportShows(report, "friends lists=1 ids= 3001 3002"));
-        EXPECT_TRUE(ReportShows(report, "room_names room=欢乐一区 server=电信服务器 kind=演示棋牌"));
+        EXPECT_TRUE(
+            ReportShows(report, "room_names room=欢乐一区 server=电信服务器 kind=演示棋牌"));
         ExpectWindowTitle(lobby.gameWindow, "演示棋牌");
         CloseAndWait();
     }
 }
 
-TEST_F(GameLinkRun, RequestsAGameSends) {
+TEST_F(GameLinkRun, RequestsAGameSends)
+{
     // The switches travel in the environment: ASCII only there.
     ASSERT_TRUE(Start("-road codec -do ready,chat:hello,friends,addfriend:77,removefriend:78,facts,"
                       "wait:300,leave",
@@ -304,8 +312,9 @@ TEST_F(GameLinkRun, RequestsAGameSends) {
     const std::string chat(messages[4].second.begin(), messages[4].second.end());
     EXPECT_EQ(std::string("hello", 6), chat);  // the text with its zero
     void* added = nullptr;
-    ASSERT_EQ(0, DecodeGameMessage(GM_ADD_FRIENDS, messages[6].second.data(),
-                                   static_cast<uint16_t>(messages[6].second.size()), &added));
+    ASSERT_EQ(0,
+              DecodeGameMessage(GM_ADD_FRIENDS, messages[6].second.data(),
+                                static_cast<uint16_t>(messages[6].second.size()), &added));
     ASSERT_EQ(1u, static_cast<GAME_ID_LIST*>(added)->count);
     EXPECT_EQ(77u, static_cast<GAME_ID_LIST*>(added)->ids[0]);
     FreeGameMessage(GM_ADD_FRIENDS, added);
@@ -315,7 +324,8 @@ TEST_F(GameLinkRun, RequestsAGameSends) {
     EXPECT_TRUE(ReportShows(report, "room_facts own=1001 lookingon=0"));
 }
 
-TEST_F(GameLinkRun, EveryFixedLayoutSendArrivesWithItsIdAndLength) {
+TEST_F(GameLinkRun, EveryFixedLayoutSendArrivesWithItsIdAndLength)
+{
     ASSERT_TRUE(Start("-road none", 0));
     ASSERT_EQ("connected", WaitReportLine(report, "connected"));
     GAME_LINK_CLIENT* c = lobby.client;
@@ -383,12 +393,13 @@ TEST_F(GameLinkRun, EveryFixedLayoutSendArrivesWithItsIdAndLength) {
     EXPECT_TRUE(ReportShows(report, "start_blob room=欢乐一区 tables=1 lookers=0"));
 }
 
-TEST(GameLinkSends, ExactBytesOfEmptyReplies) {
+TEST(GameLinkSends, ExactBytesOfEmptyReplies)
+{
     SocketPair sockets = MakeSocketPair();
     const uint8_t seed[kGameKeySize] = {};
     TestLobby lobby;
-    auto* client = new GAME_LINK_CLIENT{&lobby, nullptr,
-                                        CreateChannelConn(sockets.lobby, nullptr, 0, seed)};
+    auto* client =
+        new GAME_LINK_CLIENT{&lobby, nullptr, CreateChannelConn(sockets.lobby, nullptr, 0, seed)};
     RawGameSide game(sockets.game, false, seed);
     std::vector<uint8_t> frame;
 
@@ -410,7 +421,8 @@ TEST(GameLinkSends, ExactBytesOfEmptyReplies) {
     EXPECT_EQ(0, lobby.Close(client));
 }
 
-TEST_F(GameLinkRun, HandlerReturningNonzeroStopsDeliveryIncludingTheEnd) {
+TEST_F(GameLinkRun, HandlerReturningNonzeroStopsDeliveryIncludingTheEnd)
+{
     lobby.stopOn = GM_GET_SELF;
     ASSERT_TRUE(Start("-road fixed", 0));
     ASSERT_TRUE(lobby.rec.WaitFor(GM_GET_SELF));
@@ -425,7 +437,8 @@ TEST_F(GameLinkRun, HandlerReturningNonzeroStopsDeliveryIncludingTheEnd) {
     EXPECT_EQ(std::vector<uint16_t>({GM_CLIENT_HELLO, GM_GET_SELF}), lobby.rec.Ids());
 }
 
-TEST_F(GameLinkRun, ClientClosingInTheMiddleOfTheStart) {
+TEST_F(GameLinkRun, ClientClosingInTheMiddleOfTheStart)
+{
     struct Case {
         const char* args;
         uint16_t first;
@@ -448,7 +461,8 @@ class EchoLobby : public TestLobby {
 public:
     static constexpr uint32_t kThreads = 6;
     uint32_t OnGameMessage(GAME_CONN*, void*, uint16_t id, const uint8_t* data,
-                           uint16_t length) override {
+                           uint16_t length) override
+    {
         if (id == GM_GAME_DATA && length >= 8) {
             uint32_t thread, seq;
             memcpy(&thread, data, 4);
@@ -478,7 +492,8 @@ struct EchoSender {
     int failures;
 };
 
-DWORD WINAPI EchoSenderThread(LPVOID p) {
+DWORD WINAPI EchoSenderThread(LPVOID p)
+{
     auto* s = static_cast<EchoSender*>(p);
     uint8_t body[64] = {};
     for (uint32_t i = 0; i < s->frames; ++i) {
@@ -491,7 +506,8 @@ DWORD WINAPI EchoSenderThread(LPVOID p) {
     return 0;
 }
 
-void RunEcho(bool keyed) {
+void RunEcho(bool keyed)
+{
     constexpr uint32_t kFrames = 1000;
     StartWinsock();
     const std::string report = NewReportPath();
@@ -529,9 +545,13 @@ void RunEcho(bool keyed) {
     DeleteFileA(report.c_str());
 }
 
-TEST(GameLinkConcurrency, SixThreadsThousandsOfFramesPlain) { RunEcho(false); }
+TEST(GameLinkConcurrency, SixThreadsThousandsOfFramesPlain)
+{
+    RunEcho(false);
+}
 
-TEST(GameLinkConcurrency, SixThreadsThousandsOfFramesKeyed) {
+TEST(GameLinkConcurrency, SixThreadsThousandsOfFramesKeyed)
+{
     SKIP_WITHOUT_CIPHER(true);
     RunEcho(true);
 }

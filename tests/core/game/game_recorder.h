@@ -14,11 +14,13 @@ namespace gametest {
 
 class Recorder {
 public:
-    Recorder() {
+    Recorder()
+    {
         InitializeCriticalSection(&m_lock);
         m_event = CreateEventA(nullptr, FALSE, FALSE, nullptr);
     }
-    ~Recorder() {
+    ~Recorder()
+    {
         CloseHandle(m_event);
         DeleteCriticalSection(&m_lock);
     }
@@ -26,17 +28,20 @@ public:
     Recorder& operator=(const Recorder&) = delete;
 
     // The handler returns `result` for message number `n` (1-based), 0 otherwise.
-    void StopAt(size_t n, uint32_t result) {
+    void StopAt(size_t n, uint32_t result)
+    {
         m_stopAt = n;
         m_stopResult = result;
     }
 
     static uint32_t Handler(GAME_CONN*, void* context, uint16_t id, const uint8_t* data,
-                            uint16_t length) {
+                            uint16_t length)
+    {
         return static_cast<Recorder*>(context)->Take(id, data, length);
     }
 
-    uint32_t Take(uint16_t id, const uint8_t* data, uint16_t length) {
+    uint32_t Take(uint16_t id, const uint8_t* data, uint16_t length)
+    {
         EnterCriticalSection(&m_lock);
         m_messages.emplace_back(id, std::vector<uint8_t>(data, data + length));
         const size_t n = m_messages.size();
@@ -45,14 +50,16 @@ public:
         return n == m_stopAt ? m_stopResult : 0;
     }
 
-    std::vector<std::pair<uint16_t, std::vector<uint8_t>>> Messages() {
+    std::vector<std::pair<uint16_t, std::vector<uint8_t>>> Messages()
+    {
         EnterCriticalSection(&m_lock);
         auto copy = m_messages;
         LeaveCriticalSection(&m_lock);
         return copy;
     }
 
-    std::vector<uint16_t> Ids() {
+    std::vector<uint16_t> Ids()
+    {
         std::vector<uint16_t> ids;
         for (const auto& m : Messages())
             ids.push_back(m.first);
@@ -61,14 +68,16 @@ public:
 
     size_t Count() { return Messages().size(); }
 
-    void Clear() {
+    void Clear()
+    {
         EnterCriticalSection(&m_lock);
         m_messages.clear();
         LeaveCriticalSection(&m_lock);
     }
 
     // Waits until a message with `id` was recorded.
-    bool WaitFor(uint16_t id, DWORD timeoutMs = 10000) {
+    bool WaitFor(uint16_t id, DWORD timeoutMs = 10000)
+    {
         const DWORD start = GetTickCount();
         for (;;) {
             for (const auto& m : Messages())
@@ -82,7 +91,8 @@ public:
     }
 
     // Waits until at least `n` messages were recorded.
-    bool WaitCount(size_t n, DWORD timeoutMs = 10000) {
+    bool WaitCount(size_t n, DWORD timeoutMs = 10000)
+    {
         const DWORD start = GetTickCount();
         while (Count() < n) {
             if (GetTickCount() - start >= timeoutMs)

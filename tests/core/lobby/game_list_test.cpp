@@ -45,7 +45,8 @@ RecordBytes Room(uint32_t id, uint32_t server, const char* name)
     return r;
 }
 
-RecordBytes CountItem(uint32_t room, uint32_t kind, uint32_t server, uint32_t online, uint32_t group)
+RecordBytes CountItem(uint32_t room, uint32_t kind, uint32_t server, uint32_t online,
+                      uint32_t group)
 {
     RecordBytes item(kLibRoomCountSize, 0);
     const uint32_t words[5] = {room, kind, server, online, group};
@@ -61,8 +62,9 @@ bool Same(const ONLINE_COUNT& a, const ONLINE_COUNT& b)
 std::string Show(const ONLINE_COUNT& c)
 {
     char text[128];
-    snprintf(text, sizeof text, "{%u,%u,%d,%u,%d,%d,%u}", c.type, c.roomId, static_cast<int>(c.serverId),
-             c.serverGroupId, static_cast<int>(c.kindId), static_cast<int>(c.category), c.onlineCount);
+    snprintf(text, sizeof text, "{%u,%u,%d,%u,%d,%d,%u}", c.type, c.roomId,
+             static_cast<int>(c.serverId), c.serverGroupId, static_cast<int>(c.kindId),
+             static_cast<int>(c.category), c.onlineCount);
     return text;
 }
 
@@ -70,7 +72,8 @@ void ExpectRecords(const std::vector<ONLINE_COUNT>& expected, const std::vector<
 {
     ASSERT_EQ(expected.size(), got.size());
     for (size_t i = 0; i < expected.size(); ++i) {
-        EXPECT_TRUE(Same(expected[i], got[i])) << i << ": want " << Show(expected[i]) << " got " << Show(got[i]);
+        EXPECT_TRUE(Same(expected[i], got[i]))
+            << i << ": want " << Show(expected[i]) << " got " << Show(got[i]);
     }
 }
 
@@ -105,7 +108,8 @@ protected:
 TEST_F(GameListFixture, RoomItemRecordAndCounts)
 {
     ONLINE_COUNT record{};
-    ASSERT_EQ(CGameListMaps::COUNT_STORED, maps.AddRoomCount(CountItem(1001, 10, 101, 5, 1).data(), &record));
+    ASSERT_EQ(CGameListMaps::COUNT_STORED,
+              maps.AddRoomCount(CountItem(1001, 10, 101, 5, 1).data(), &record));
     EXPECT_TRUE(Same(ONLINE_COUNT{OCT_ROOM, 1001, 101, 1, 10, 1, 5}, record)) << Show(record);
     CountAll();  // room 1001 again: its count is replaced, the others add up
     EXPECT_EQ(5u, maps.RoomOnline(1001));
@@ -118,7 +122,8 @@ TEST_F(GameListFixture, RoomItemRecordAndCounts)
 TEST_F(GameListFixture, ItemOfAnUnknownKindChangesNothing)
 {
     ONLINE_COUNT record{};
-    EXPECT_EQ(CGameListMaps::COUNT_IGNORED, maps.AddRoomCount(CountItem(9001, 99, 901, 50, 1).data(), &record));
+    EXPECT_EQ(CGameListMaps::COUNT_IGNORED,
+              maps.AddRoomCount(CountItem(9001, 99, 901, 50, 1).data(), &record));
     EXPECT_EQ(0u, maps.RoomCount());
     EXPECT_EQ(0u, maps.ServerCount());
     std::vector<ONLINE_COUNT> summary;
@@ -160,7 +165,8 @@ TEST_F(GameListFixture, ResetKeepsRoomCountsOnly)
     std::vector<ONLINE_COUNT> summary;
     ASSERT_TRUE(maps.BuildSummary(&summary));
     ASSERT_EQ(12u, summary.size());
-    for (const ONLINE_COUNT& c : summary) EXPECT_EQ(0u, c.onlineCount) << Show(c);
+    for (const ONLINE_COUNT& c : summary)
+        EXPECT_EQ(0u, c.onlineCount) << Show(c);
 }
 
 TEST_F(GameListFixture, NoCategoriesMeansNoTotal)
@@ -175,7 +181,8 @@ TEST_F(GameListFixture, NoCategoriesMeansNoTotal)
     ASSERT_FALSE(summary.empty());
     EXPECT_EQ(OCT_KIND, summary.back().type);
     EXPECT_EQ(kNone, summary[0].category);  // server 101's kind is gone
-    for (const ONLINE_COUNT& c : summary) EXPECT_NE(OCT_TOTAL, c.type);
+    for (const ONLINE_COUNT& c : summary)
+        EXPECT_NE(OCT_TOTAL, c.type);
 }
 
 TEST_F(GameListFixture, NoServersMeansNoSummary)
@@ -248,8 +255,11 @@ TEST_F(GameListFixture, ServerGroupsInOrderOfTheirFirstServer)
     SERVER_GROUP_LIST list{};
     ASSERT_EQ(0u, maps.BuildServerGroups(10, servers, &list));
     ASSERT_EQ(3u, list.count);
-    const struct { uint32_t group; const char* name; uint32_t online; } want[] = {
-        {2, "二区", 4}, {1, "一区", 15}, {3, "三区", 0}};
+    const struct {
+        uint32_t group;
+        const char* name;
+        uint32_t online;
+    } want[] = {{2, "二区", 4}, {1, "一区", 15}, {3, "三区", 0}};
     for (uint32_t i = 0; i < 3; ++i) {
         EXPECT_EQ(10u, list.entries[i].kindId);
         EXPECT_EQ(want[i].group, list.entries[i].groupId);
@@ -263,7 +273,8 @@ TEST_F(GameListFixture, ServerGroupsInOrderOfTheirFirstServer)
     ASSERT_EQ(0u, maps.BuildServerGroups(77, servers, &list));
     ASSERT_EQ(3u, list.count);
     SERVER_GROUP_ENTRY zero{};
-    for (uint32_t i = 0; i < 3; ++i) EXPECT_EQ(0, memcmp(&zero, &list.entries[i], sizeof zero));
+    for (uint32_t i = 0; i < 3; ++i)
+        EXPECT_EQ(0, memcmp(&zero, &list.entries[i], sizeof zero));
     free(list.entries);
 }
 
@@ -272,7 +283,8 @@ TEST_F(GameListFixture, ServerGroupsInOrderOfTheirFirstServer)
 TEST(GameListConcurrency, RefreshAndEnumerationsTogether)
 {
     CGameListMaps maps;
-    for (uint32_t k = 1; k <= 8; ++k) maps.AddKind(Kind(k, k % 5).data());
+    for (uint32_t k = 1; k <= 8; ++k)
+        maps.AddKind(Kind(k, k % 5).data());
     std::atomic<bool> stop{false};
     std::atomic<uint32_t> summaries{0};
     std::thread refresh([&] {
@@ -282,18 +294,22 @@ TEST(GameListConcurrency, RefreshAndEnumerationsTogether)
             for (uint32_t r = 0; r < 64; ++r) {
                 ONLINE_COUNT record;
                 const uint32_t kind = 1 + r % 8;
-                maps.AddRoomCount(CountItem(1000 + r + round % 50, kind, 100 + r % 16, r, r % 3).data(), &record);
+                maps.AddRoomCount(
+                    CountItem(1000 + r + round % 50, kind, 100 + r % 16, r, r % 3).data(), &record);
             }
-            if (maps.BuildSummary(&records)) ++summaries;
+            if (maps.BuildSummary(&records))
+                ++summaries;
         }
     });
     // Both sides go on until each has done its share, however the threads
     // are scheduled.
     const auto start = std::chrono::steady_clock::now();
     for (uint32_t i = 0; i < 300 || summaries < 50; ++i) {
-        if (std::chrono::steady_clock::now() - start > std::chrono::seconds(20)) break;
+        if (std::chrono::steady_clock::now() - start > std::chrono::seconds(20))
+            break;
         maps.ClearKinds();
-        for (uint32_t k = 1; k <= 8; ++k) maps.AddKind(Kind(k, k % 5).data());
+        for (uint32_t k = 1; k <= 8; ++k)
+            maps.AddKind(Kind(k, k % 5).data());
         GAME_KIND_LIST kinds{};
         ASSERT_EQ(0u, maps.BuildKindEntries("C:\\", &kinds));
         free(kinds.entries);
@@ -301,7 +317,8 @@ TEST(GameListConcurrency, RefreshAndEnumerationsTogether)
         GAME_ROOM_LIST list{};
         ASSERT_EQ(0u, maps.BuildRoomEntries(rooms, &list));
         free(list.entries);
-        if (i % 50 == 0) maps.ClearAll();
+        if (i % 50 == 0)
+            maps.ClearAll();
         maps.ServerName(100 + i % 16, nullptr);
     }
     stop = true;

@@ -48,7 +48,8 @@ public:
     LobbyWindow()
     {
         m_window.OnMessage([this](UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
-            if (message != WM_LOBBY_EVENT) return false;
+            if (message != WM_LOBBY_EVENT)
+                return false;
             *result = Handle(wParam, lParam);
             return true;
         });
@@ -80,7 +81,8 @@ public:
     size_t CountOf(uint16_t kind, uint16_t code)
     {
         size_t n = 0;
-        for (const Event& e : Events()) n += e.kind == kind && e.code == code;
+        for (const Event& e : Events())
+            n += e.kind == kind && e.code == code;
         return n;
     }
     // Login step codes in order, repeats folded.
@@ -88,7 +90,8 @@ public:
     {
         std::vector<uint16_t> steps;
         for (const Event& e : Events()) {
-            if (e.kind == LEK_LOGIN_STEP && (steps.empty() || steps.back() != e.code)) steps.push_back(e.code);
+            if (e.kind == LEK_LOGIN_STEP && (steps.empty() || steps.back() != e.code))
+                steps.push_back(e.code);
         }
         return steps;
     }
@@ -104,20 +107,24 @@ private:
             std::lock_guard<std::mutex> hold(m_lock);
             m_events.push_back(e);
         }
-        if (onEvent) onEvent(e);
-        if (e.kind == LEK_STILL_WANTED) return stillWanted;
+        if (onEvent)
+            onEvent(e);
+        if (e.kind == LEK_STILL_WANTED)
+            return stillWanted;
         if (e.kind == LEK_LOGIN_STEP && e.code == LOGIN_STEP_VERIFY) {
             if (verifySleepMs) {
                 Sleep(verifySleepMs);
                 return 1;  // too late: the block is no longer written
             }
-            if (stepAnswer[LOGIN_STEP_VERIFY] == 0) return 0;
+            if (stepAnswer[LOGIN_STEP_VERIFY] == 0)
+                return 0;
             auto* block = reinterpret_cast<LOGIN_VERIFY_BLOCK*>(lParam);
             strncpy(block->code, verifyCode.c_str(), sizeof block->code - 1);
             memcpy(block->answer, block->challenge, sizeof block->answer);
             return 1;
         }
-        if (e.kind == LEK_LOGIN_STEP && e.code < 6) return stepAnswer[e.code];
+        if (e.kind == LEK_LOGIN_STEP && e.code < 6)
+            return stepAnswer[e.code];
         return 1;
     }
 
@@ -134,7 +141,8 @@ public:
         : m_thread([this, handler] {
               CTestWindow window;
               window.OnMessage([handler](UINT message, WPARAM w, LPARAM l, LRESULT* result) {
-                  if (message != WM_LOBBY_EVENT) return false;
+                  if (message != WM_LOBBY_EVENT)
+                      return false;
                   *result = handler(w, l);
                   return true;
               });
@@ -145,7 +153,8 @@ public:
               }
               m_ready.notify_all();
               MSG msg;
-              while (GetMessageA(&msg, nullptr, 0, 0) > 0) DispatchMessageA(&msg);
+              while (GetMessageA(&msg, nullptr, 0, 0) > 0)
+                  DispatchMessageA(&msg);
           })
     {
         std::unique_lock<std::mutex> hold(m_lock);
@@ -169,14 +178,16 @@ private:
 std::vector<MRLT_LOG_ENTRY> Log()
 {
     std::vector<MRLT_LOG_ENTRY> log(MRLT_GetLogCount());
-    for (uint32_t i = 0; i < log.size(); ++i) MRLT_GetLogEntry(i, &log[i]);
+    for (uint32_t i = 0; i < log.size(); ++i)
+        MRLT_GetLogEntry(i, &log[i]);
     return log;
 }
 
 std::vector<std::string> Functions()
 {
     std::vector<std::string> names;
-    for (const MRLT_LOG_ENTRY& e : Log()) names.push_back(e.function);
+    for (const MRLT_LOG_ENTRY& e : Log())
+        names.push_back(e.function);
     return names;
 }
 
@@ -184,13 +195,15 @@ std::vector<std::string> Functions()
 std::vector<std::string> CallsSince(size_t first)
 {
     const std::vector<std::string> all = Functions();
-    return std::vector<std::string>(all.begin() + (first < all.size() ? first : all.size()), all.end());
+    return std::vector<std::string>(all.begin() + (first < all.size() ? first : all.size()),
+                                    all.end());
 }
 
 size_t Calls(const char* function)
 {
     size_t n = 0;
-    for (const std::string& f : Functions()) n += f == function;
+    for (const std::string& f : Functions())
+        n += f == function;
     return n;
 }
 
@@ -202,7 +215,8 @@ void Push(const char* function, uint32_t result, const void* out = nullptr, uint
     MRLT_PushAnswer(function, &a);
 }
 
-void PushItems(const char* function, uint32_t result, const void* items, uint32_t size, uint32_t count)
+void PushItems(const char* function, uint32_t result, const void* items, uint32_t size,
+               uint32_t count)
 {
     MRLT_ANSWER a{result, 0, nullptr, 0, items, size, count};
     MRLT_PushAnswer(function, &a);
@@ -220,7 +234,7 @@ void Pump(DWORD ms)
 using testsupport::LoginSetup;
 
 constexpr uint32_t kLoginServer1 = 0x0100007F;  // 127.0.0.1 in network order
-constexpr uint16_t kLoginPort = 0x7017;        // port 6000 in network order
+constexpr uint16_t kLoginPort = 0x7017;         // port 6000 in network order
 
 class CoreFixture : public ::testing::Test {
 protected:
@@ -260,16 +274,17 @@ TEST_F(CoreFixture, LoginQueriesServersConnectsAndLogsIn)
     EXPECT_STREQ("登录服务器一", setup.servers[0].name);
     EXPECT_EQ((std::vector<uint16_t>{LOGIN_STEP_SERVER_LIST, LOGIN_STEP_CONNECT, LOGIN_STEP_LOGIN}),
               window.Steps());
-    const std::vector<std::string> expected{"MRL_GetServerAddr", "MRL_ConnectToServerEx", "MRL_Login",
-                                            "MRL_LoginWithHostInfo"};
+    const std::vector<std::string> expected{"MRL_GetServerAddr", "MRL_ConnectToServerEx",
+                                            "MRL_Login", "MRL_LoginWithHostInfo"};
     EXPECT_EQ(expected, Functions());
-    for (const MRLT_LOG_ENTRY& e : Log()) EXPECT_EQ(15000, e.timeLimit) << e.function;
+    for (const MRLT_LOG_ENTRY& e : Log())
+        EXPECT_EQ(15000, e.timeLimit) << e.function;
     const MRLT_LOG_ENTRY query = Log()[0];
-    EXPECT_EQ(1u, query.args[1]);    // one entry host
-    EXPECT_EQ(0u, query.args[3]);    // reserved
-    EXPECT_EQ(0u, query.args[4]);    // no proxy
+    EXPECT_EQ(1u, query.args[1]);  // one entry host
+    EXPECT_EQ(0u, query.args[3]);  // reserved
+    EXPECT_EQ(0u, query.args[4]);  // no proxy
     const MRLT_LOG_ENTRY login = Log()[2];
-    EXPECT_EQ(2u, login.args[0]);    // by name
+    EXPECT_EQ(2u, login.args[0]);  // by name
     EXPECT_EQ(LR_ALREADY_LOGGED_IN, core->Login(&setup.request));
 }
 
@@ -297,17 +312,20 @@ TEST_F(CoreFixture, StaleServerListFallsBackToOneFreshQuery)
     EXPECT_EQ(LR_BUFFER_TOO_SMALL, core->Login(&setup.request));
     EXPECT_EQ(1, setup.refreshFlag);
     EXPECT_EQ(2, setup.serverCount);
-    EXPECT_EQ((std::vector<std::string>{"MRL_ConnectToServerEx", "MRL_GetServerAddr"}), Functions());
+    EXPECT_EQ((std::vector<std::string>{"MRL_ConnectToServerEx", "MRL_GetServerAddr"}),
+              Functions());
     ASSERT_EQ(0u, core->Login(&setup.request));
     EXPECT_EQ(kLoginServer1, setup.servers[0].address);
-    EXPECT_EQ((std::vector<std::string>{"MRL_ConnectToServerEx", "MRL_GetServerAddr", "MRL_GetServerAddr",
-                                        "MRL_ConnectToServerEx", "MRL_Login", "MRL_LoginWithHostInfo"}),
-              Functions());
+    EXPECT_EQ(
+        (std::vector<std::string>{"MRL_ConnectToServerEx", "MRL_GetServerAddr", "MRL_GetServerAddr",
+                                  "MRL_ConnectToServerEx", "MRL_Login", "MRL_LoginWithHostInfo"}),
+        Functions());
 
     // Both lists fail: the second failure is the result, no third try.
     CLobbyCore second;
     MRLT_Reset();
-    for (int i = 0; i < 4; ++i) Push("MRL_ConnectToServerEx", 3);
+    for (int i = 0; i < 4; ++i)
+        Push("MRL_ConnectToServerEx", 3);
     LoginSetup again(window.Get(), "demo", "demo123");
     again.Cache({{0x0A0A0A0A, 1}, {0x0B0B0B0B, 1}});  // room for the fresh list
     EXPECT_EQ(LR_CANNOT_CONNECT, second.Login(&again.request));
@@ -349,8 +367,8 @@ TEST_F(CoreFixture, IdentityVerification)
 {
     struct Case {
         const char* name;
-        int answer;      // the window's answer to LOGIN_STEP_VERIFY
-        DWORD sleepMs;   // the window's delay
+        int answer;     // the window's answer to LOGIN_STEP_VERIFY
+        DWORD sleepMs;  // the window's delay
         uint32_t result;
         bool securityCall;
     } cases[] = {
@@ -390,7 +408,8 @@ TEST_F(CoreFixture, IdentityVerification)
 TEST_F(CoreFixture, VerificationWindowGoneBeforeTheStep)
 {
     window.onEvent = [this](const Event& e) {
-        if (e.kind == LEK_LOGIN_STEP && e.code == LOGIN_STEP_LOGIN) window.Destroy();
+        if (e.kind == LEK_LOGIN_STEP && e.code == LOGIN_STEP_LOGIN)
+            window.Destroy();
     };
     MRLT_SetLatency("MRL_Login", 60);
     LoginSetup setup(window.Get(), "check", "check123");
@@ -440,7 +459,8 @@ TEST_F(CoreFixture, BusyWhileALoginRuns)
 {
     uint32_t secondLogin = 0, guarded = 0, unguarded = 1;
     window.onEvent = [&](const Event& e) {
-        if (e.kind != LEK_LOGIN_STEP || e.code != LOGIN_STEP_CONNECT || secondLogin) return;
+        if (e.kind != LEK_LOGIN_STEP || e.code != LOGIN_STEP_CONNECT || secondLogin)
+            return;
         LoginSetup other(window.Get(), "demo", "demo123");
         secondLogin = core->Login(&other.request);
         LOGIN_INFO_EX info;
@@ -499,8 +519,7 @@ TEST_F(CoreFixture, NextRequestResetsTheConnectionFirst)
     const size_t before = Functions().size();
     uint32_t exists = 0;
     EXPECT_EQ(LR_NETWORK_ERROR, core->TestBankExists(&exists, window.Get()));
-    EXPECT_EQ((std::vector<std::string>{"MRL_ResetConnection"}),
-              CallsSince(before));
+    EXPECT_EQ((std::vector<std::string>{"MRL_ResetConnection"}), CallsSince(before));
 }
 
 // A login abandoned after its connection was made leaves no reset pending
@@ -564,91 +583,310 @@ TEST_F(CoreFixture, EveryOpcodeReachesItsCall)
     const uint32_t idsWord = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(ids));
     const int64_t beans = 0x0000000300000004LL;
     const std::vector<OpCase> cases = {
-        {"login info", [](CLobbyCore& c, HWND w) { LOGIN_INFO i; return c.GetLoginInfo(&i, w); },
-         "MRL_GetLoginInfo", {0, 0}, 15000},
-        {"scheme", [](CLobbyCore& c, HWND w) { LOBBY_SCHEME s; return c.GetLobbyScheme(&s, w); },
-         "MRL_GetLobbyScheme", {1}, 15000},
-        {"test user", [&](CLobbyCore& c, HWND w) { return c.TestUserExists(hosts, 1, nullptr, 0, value, out, w); },
-         "MRL_TestUserExists", {kAny, 2, kAny, 0, 1, valueWord}, 15000},
-        {"register", [&](CLobbyCore& c, HWND w) { REGISTER_INFO r{}; return c.UserRegister(hosts, 1, nullptr, &r, out, w); },
-         "MRL_UserRegister", {kAny, 2, kAny, 0}, 15000},
-        {"get user", [](CLobbyCore& c, HWND w) { uint32_t m = 3; USER_INFO u{}; return c.GetUserInfo(&m, &u, w); },
-         "MRL_GetUserInfo", {15000}, 15000},
-        {"set user", [](CLobbyCore& c, HWND w) { USER_INFO u{}; return c.SetUserInfo(3, u, w); },
-         "MRL_SetUserInfo", {3}, 15000},
-        {"password", [](CLobbyCore& c, HWND w) { return c.SetUserPassword(0xA13, w); }, "MRL_SetUserPassword", {0xA13}, 15000},
-        {"label", [](CLobbyCore& c, HWND w) { return c.SetUserLabel(0xA14, w); }, "MRL_SetUserLabel", {0xA14}, 15000},
-        {"bind", [](CLobbyCore& c, HWND w) { return c.BindMac(0xA15, w); }, "MRL_BindMAC", {0xA15}, 15000},
-        {"test bind", [](CLobbyCore& c, HWND w) { return c.TestBindMac(0xA16, w); }, "MRL_TestBindMAC",
-         {15000, kAny, kAny, 0xA16}, 15000},
-        {"query name", [&](CLobbyCore& c, HWND w) { return c.QueryUserName(1, value, out, w); }, "MRL_QueryUserName",
-         {2, valueWord}, 15000},
-        {"query name other kind", [&](CLobbyCore& c, HWND w) { return c.QueryUserName(7, value, out, w); },
-         "MRL_QueryUserName", {0, valueWord}, 15000},
-        {"bank exists", [](CLobbyCore& c, HWND w) { return c.TestBankExists(out, w); }, "MRL_TestBankExists",
-         {15000, kAny, kAny, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(out))}, 15000},
-        {"add bank", [](CLobbyCore& c, HWND w) { return c.AddBank(0xA19, w); }, "MRL_AddBank", {0xA19}, 15000},
-        {"bank password", [](CLobbyCore& c, HWND w) { return c.SetBankPassword(0xA20, w); }, "MRL_SetBankPassword", {0xA20}, 15000},
-        {"login bank", [](CLobbyCore& c, HWND w) { return c.LoginBank(0xA21, w); }, "MRL_LoginBank", {0xA21}, 15000},
-        {"logout bank", [](CLobbyCore& c, HWND w) { return c.LogoutBank(w); }, "MRL_LogoutBank", {15000}, 15000},
-        {"bank transfer", [](CLobbyCore& c, HWND w) { return c.SetBankTransfer(0, 0xB1, 0xB2, 0xB3, w); },
-         "MRL_SetBankTransfer", {1, 0xB1, 0xB2, 0xB3}, 15000},
-        {"bank transfer other direction", [](CLobbyCore& c, HWND w) { return c.SetBankTransfer(9, 0xB1, 0xB2, 0xB3, w); },
-         "MRL_SetBankTransfer", {2, 0xB1, 0xB2, 0xB3}, 15000},
-        {"deposit", [&](CLobbyCore& c, HWND w) { return c.GameTransferDeposit(0xC1, beans, w); },
-         "MRL_SetGameTransfer", {0xC1, 4, 3, 1}, 15000},
-        {"withdraw", [&](CLobbyCore& c, HWND w) { return c.GameTransferWithdraw(0xC1, beans, w); },
-         "MRL_SetGameTransfer", {0xC1, 4, 3, 0}, 15000},
-        {"bank info", [](CLobbyCore& c, HWND w) { BANK_INFO b; return c.GetBankInfo(&b, w); }, "MRL_GetBankInfo", {15000}, 15000},
-        {"resource", [](CLobbyCore& c, HWND w) { int64_t v; return c.GetGameResource(0xA27, &v, w); },
-         "MRL_GetGameResource", {0xA27}, 15000},
-        {"bind ex", [](CLobbyCore& c, HWND w) { return c.BindMacEx(0xA28, 0xB28, w); }, "MRL_BindMACEx", {0xA28, 0xB28}, 15000},
-        {"password ex", [](CLobbyCore& c, HWND w) { return c.SetUserPasswordEx(0xA29, 0xB29, w); },
-         "MRL_SetUserPasswordEx", {0xA29, 0xB29}, 15000},
-        {"bank password ex", [](CLobbyCore& c, HWND w) { return c.SetBankPasswordEx(0xA30, 0xB30, w); },
-         "MRL_SetBankPasswordEx", {0xA30, 0xB30}, 15000},
-        {"transfer log", [](CLobbyCore& c, HWND w) { return c.QueryBankTransferLog(1, 2, w, 3, 4, 5); },
-         "MRL_QueryBankTransferLog", {1, 2, 15000, kAny, kAny, 3, 4, 5}, 15000},
-        {"bank transfer ex", [&](CLobbyCore& c, HWND w) { return c.SetBankTransferEx(0, 0xD1, beans, w, 0xD2); },
-         "MRL_SetBankTransferEx", {1, 0xD1, 4, 3, 15000, kAny, kAny, 0xD2}, 15000},
-        {"deposit ex", [&](CLobbyCore& c, HWND w) { return c.GameTransferExDeposit(0xE1, beans, w, 0, 0); },
-         "MRL_SetGameTransferEx", {0xE1, 4, 3, 1}, 15000},
-        {"withdraw ex", [&](CLobbyCore& c, HWND w) { return c.GameTransferExWithdraw(0xE1, beans, w, 0, 0); },
-         "MRL_SetGameTransferEx", {0xE1, 4, 3, 0}, 15000},
-        {"rooms ex", [](CLobbyCore& c, HWND w) { GAME_ROOM_LIST l{}; uint32_t r = c.EnumGameRoomsEx(0xF1, 0xF2, w, &l); free(l.entries); return r; },
-         "MRL_EnumGameRoom2Ex", {0xF1, 0xF2}, 15000, false},
-        {"login info ex", [](CLobbyCore& c, HWND w) { auto* i = new LOGIN_INFO_EX; uint32_t r = c.GetLoginInfoEx(i, w); delete i; return r; },
-         "MRL_GetLoginInfoEx", {0, 0}, 15000},
-        {"game settings", [&](CLobbyCore& c, HWND w) { GAME_CFG g{}; return c.SetGameCfg(5, reinterpret_cast<ENTERED_ROOM*>(fakeRoom), &g, w); },
-         "MRL_SetGameCfg", {77}, 15000},
-        {"public settings", [](CLobbyCore& c, HWND w) { PUBLIC_CFG p{}; return c.SetPublicCfg(&p, w); }, "MRL_SetPublicCfg", {kAny, 15000}, 15000},
-        {"get public settings", [](CLobbyCore& c, HWND w) { PUBLIC_CFG p{}; return c.GetPublicCfg(w, &p); }, "MRL_GetPublicCfg", {15000}, 15000},
-        {"add players", [&](CLobbyCore& c, HWND w) { return c.AddToPlayerList(1, 2, ids, 2, w); },
-         "MRL_AddToPlayerList", {1, kAny, 2}, 15000},
-        {"add player", [](CLobbyCore& c, HWND w) { PLAYER_LIST_ENTRY e; return c.AddToPlayerList2(1, 0xB42, 7, &e, w); },
-         "MRL_AddToPlayerList2", {2, 0xB42, 1}, 15000},
-        {"add player other kind", [](CLobbyCore& c, HWND w) { PLAYER_LIST_ENTRY e; return c.AddToPlayerList2(0, 0xB42, 2, &e, w); },
-         "MRL_AddToPlayerList2", {1, 0xB42, 2}, 15000},
-        {"delete players", [&](CLobbyCore& c, HWND w) { return c.DeleteFromPlayerList(ids, 2, w); },
-         "MRL_DeleteFromPlayerList", {idsWord, 2}, 15000},
-        {"kinds", [](CLobbyCore& c, HWND w) { GAME_KIND_LIST l{}; uint32_t r = c.EnumGameKinds(w, &l); free(l.entries); return r; },
-         "MRL_EnumGameKind", {2, 0}, 15000},
-        {"server groups", [](CLobbyCore& c, HWND w) { SERVER_GROUP_LIST l{}; uint32_t r = c.EnumServerGroups(101, w, &l); free(l.entries); return r; },
-         "MRL_EnumGameServer", {101}, 15000, false},
-        {"servers with their rooms", [](CLobbyCore& c, HWND w) {
-             GAME_SERVER_LIST l{};
-             uint32_t r = c.EnumGameServers(101, w, &l);
-             for (uint32_t i = 0; i < l.count; ++i) free(l.entries[i].rooms.entries);
+        {"login info",
+         [](CLobbyCore& c, HWND w) {
+             LOGIN_INFO i;
+             return c.GetLoginInfo(&i, w);
+         },
+         "MRL_GetLoginInfo",
+         {0, 0},
+         15000},
+        {"scheme",
+         [](CLobbyCore& c, HWND w) {
+             LOBBY_SCHEME s;
+             return c.GetLobbyScheme(&s, w);
+         },
+         "MRL_GetLobbyScheme",
+         {1},
+         15000},
+        {"test user",
+         [&](CLobbyCore& c, HWND w) {
+             return c.TestUserExists(hosts, 1, nullptr, 0, value, out, w);
+         },
+         "MRL_TestUserExists",
+         {kAny, 2, kAny, 0, 1, valueWord},
+         15000},
+        {"register",
+         [&](CLobbyCore& c, HWND w) {
+             REGISTER_INFO r{};
+             return c.UserRegister(hosts, 1, nullptr, &r, out, w);
+         },
+         "MRL_UserRegister",
+         {kAny, 2, kAny, 0},
+         15000},
+        {"get user",
+         [](CLobbyCore& c, HWND w) {
+             uint32_t m = 3;
+             USER_INFO u{};
+             return c.GetUserInfo(&m, &u, w);
+         },
+         "MRL_GetUserInfo",
+         {15000},
+         15000},
+        {"set user",
+         [](CLobbyCore& c, HWND w) {
+             USER_INFO u{};
+             return c.SetUserInfo(3, u, w);
+         },
+         "MRL_SetUserInfo",
+         {3},
+         15000},
+        {"password",
+         [](CLobbyCore& c, HWND w) { return c.SetUserPassword(0xA13, w); },
+         "MRL_SetUserPassword",
+         {0xA13},
+         15000},
+        {"label",
+         [](CLobbyCore& c, HWND w) { return c.SetUserLabel(0xA14, w); },
+         "MRL_SetUserLabel",
+         {0xA14},
+         15000},
+        {"bind",
+         [](CLobbyCore& c, HWND w) { return c.BindMac(0xA15, w); },
+         "MRL_BindMAC",
+         {0xA15},
+         15000},
+        {"test bind",
+         [](CLobbyCore& c, HWND w) { return c.TestBindMac(0xA16, w); },
+         "MRL_TestBindMAC",
+         {15000, kAny, kAny, 0xA16},
+         15000},
+        {"query name",
+         [&](CLobbyCore& c, HWND w) { return c.QueryUserName(1, value, out, w); },
+         "MRL_QueryUserName",
+         {2, valueWord},
+         15000},
+        {"query name other kind",
+         [&](CLobbyCore& c, HWND w) { return c.QueryUserName(7, value, out, w); },
+         "MRL_QueryUserName",
+         {0, valueWord},
+         15000},
+        {"bank exists",
+         [](CLobbyCore& c, HWND w) { return c.TestBankExists(out, w); },
+         "MRL_TestBankExists",
+         {15000, kAny, kAny, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(out))},
+         15000},
+        {"add bank",
+         [](CLobbyCore& c, HWND w) { return c.AddBank(0xA19, w); },
+         "MRL_AddBank",
+         {0xA19},
+         15000},
+        {"bank password",
+         [](CLobbyCore& c, HWND w) { return c.SetBankPassword(0xA20, w); },
+         "MRL_SetBankPassword",
+         {0xA20},
+         15000},
+        {"login bank",
+         [](CLobbyCore& c, HWND w) { return c.LoginBank(0xA21, w); },
+         "MRL_LoginBank",
+         {0xA21},
+         15000},
+        {"logout bank",
+         [](CLobbyCore& c, HWND w) { return c.LogoutBank(w); },
+         "MRL_LogoutBank",
+         {15000},
+         15000},
+        {"bank transfer",
+         [](CLobbyCore& c, HWND w) { return c.SetBankTransfer(0, 0xB1, 0xB2, 0xB3, w); },
+         "MRL_SetBankTransfer",
+         {1, 0xB1, 0xB2, 0xB3},
+         15000},
+        {"bank transfer other direction",
+         [](CLobbyCore& c, HWND w) { return c.SetBankTransfer(9, 0xB1, 0xB2, 0xB3, w); },
+         "MRL_SetBankTransfer",
+         {2, 0xB1, 0xB2, 0xB3},
+         15000},
+        {"deposit",
+         [&](CLobbyCore& c, HWND w) { return c.GameTransferDeposit(0xC1, beans, w); },
+         "MRL_SetGameTransfer",
+         {0xC1, 4, 3, 1},
+         15000},
+        {"withdraw",
+         [&](CLobbyCore& c, HWND w) { return c.GameTransferWithdraw(0xC1, beans, w); },
+         "MRL_SetGameTransfer",
+         {0xC1, 4, 3, 0},
+         15000},
+        {"bank info",
+         [](CLobbyCore& c, HWND w) {
+             BANK_INFO b;
+             return c.GetBankInfo(&b, w);
+         },
+         "MRL_GetBankInfo",
+         {15000},
+         15000},
+        {"resource",
+         [](CLobbyCore& c, HWND w) {
+             int64_t v;
+             return c.GetGameResource(0xA27, &v, w);
+         },
+         "MRL_GetGameResource",
+         {0xA27},
+         15000},
+        {"bind ex",
+         [](CLobbyCore& c, HWND w) { return c.BindMacEx(0xA28, 0xB28, w); },
+         "MRL_BindMACEx",
+         {0xA28, 0xB28},
+         15000},
+        {"password ex",
+         [](CLobbyCore& c, HWND w) { return c.SetUserPasswordEx(0xA29, 0xB29, w); },
+         "MRL_SetUserPasswordEx",
+         {0xA29, 0xB29},
+         15000},
+        {"bank password ex",
+         [](CLobbyCore& c, HWND w) { return c.SetBankPasswordEx(0xA30, 0xB30, w); },
+         "MRL_SetBankPasswordEx",
+         {0xA30, 0xB30},
+         15000},
+        {"transfer log",
+         [](CLobbyCore& c, HWND w) { return c.QueryBankTransferLog(1, 2, w, 3, 4, 5); },
+         "MRL_QueryBankTransferLog",
+         {1, 2, 15000, kAny, kAny, 3, 4, 5},
+         15000},
+        {"bank transfer ex",
+         [&](CLobbyCore& c, HWND w) { return c.SetBankTransferEx(0, 0xD1, beans, w, 0xD2); },
+         "MRL_SetBankTransferEx",
+         {1, 0xD1, 4, 3, 15000, kAny, kAny, 0xD2},
+         15000},
+        {"deposit ex",
+         [&](CLobbyCore& c, HWND w) { return c.GameTransferExDeposit(0xE1, beans, w, 0, 0); },
+         "MRL_SetGameTransferEx",
+         {0xE1, 4, 3, 1},
+         15000},
+        {"withdraw ex",
+         [&](CLobbyCore& c, HWND w) { return c.GameTransferExWithdraw(0xE1, beans, w, 0, 0); },
+         "MRL_SetGameTransferEx",
+         {0xE1, 4, 3, 0},
+         15000},
+        {"rooms ex",
+         [](CLobbyCore& c, HWND w) {
+             GAME_ROOM_LIST l{};
+             uint32_t r = c.EnumGameRoomsEx(0xF1, 0xF2, w, &l);
              free(l.entries);
              return r;
          },
-         "MRL_EnumGameRoom", {1012}, 15000, false},
-        {"room counts", [](CLobbyCore& c, HWND w) { return c.RefreshOnlineCounts(w, w); },
-         "MRL_EnumRoomPlayers", {1, 0}, 15000},
-        {"player list", [](CLobbyCore& c, HWND w) { PLAYER_ID_LIST l{}; uint32_t r = c.EnumPlayerList(4, w, &l); delete[] l.ids; return r; },
-         "MRL_EnumPlayerList", {4}, 15000},
-        {"player details", [](CLobbyCore& c, HWND w) { PLAYER_LIST l{}; uint32_t r = c.EnumPlayerList2(6, w, &l); delete[] l.entries; return r; },
-         "MRL_EnumPlayerList2", {6}, 15000},
+         "MRL_EnumGameRoom2Ex",
+         {0xF1, 0xF2},
+         15000,
+         false},
+        {"login info ex",
+         [](CLobbyCore& c, HWND w) {
+             auto* i = new LOGIN_INFO_EX;
+             uint32_t r = c.GetLoginInfoEx(i, w);
+             delete i;
+             return r;
+         },
+         "MRL_GetLoginInfoEx",
+         {0, 0},
+         15000},
+        {"game settings",
+         [&](CLobbyCore& c, HWND w) {
+             GAME_CFG g{};
+             return c.SetGameCfg(5, reinterpret_cast<ENTERED_ROOM*>(fakeRoom), &g, w);
+         },
+         "MRL_SetGameCfg",
+         {77},
+         15000},
+        {"public settings",
+         [](CLobbyCore& c, HWND w) {
+             PUBLIC_CFG p{};
+             return c.SetPublicCfg(&p, w);
+         },
+         "MRL_SetPublicCfg",
+         {kAny, 15000},
+         15000},
+        {"get public settings",
+         [](CLobbyCore& c, HWND w) {
+             PUBLIC_CFG p{};
+             return c.GetPublicCfg(w, &p);
+         },
+         "MRL_GetPublicCfg",
+         {15000},
+         15000},
+        {"add players",
+         [&](CLobbyCore& c, HWND w) { return c.AddToPlayerList(1, 2, ids, 2, w); },
+         "MRL_AddToPlayerList",
+         {1, kAny, 2},
+         15000},
+        {"add player",
+         [](CLobbyCore& c, HWND w) {
+             PLAYER_LIST_ENTRY e;
+             return c.AddToPlayerList2(1, 0xB42, 7, &e, w);
+         },
+         "MRL_AddToPlayerList2",
+         {2, 0xB42, 1},
+         15000},
+        {"add player other kind",
+         [](CLobbyCore& c, HWND w) {
+             PLAYER_LIST_ENTRY e;
+             return c.AddToPlayerList2(0, 0xB42, 2, &e, w);
+         },
+         "MRL_AddToPlayerList2",
+         {1, 0xB42, 2},
+         15000},
+        {"delete players",
+         [&](CLobbyCore& c, HWND w) { return c.DeleteFromPlayerList(ids, 2, w); },
+         "MRL_DeleteFromPlayerList",
+         {idsWord, 2},
+         15000},
+        {"kinds",
+         [](CLobbyCore& c, HWND w) {
+             GAME_KIND_LIST l{};
+             uint32_t r = c.EnumGameKinds(w, &l);
+             free(l.entries);
+             return r;
+         },
+         "MRL_EnumGameKind",
+         {2, 0},
+         15000},
+        {"server groups",
+         [](CLobbyCore& c, HWND w) {
+             SERVER_GROUP_LIST l{};
+             uint32_t r = c.EnumServerGroups(101, w, &l);
+             free(l.entries);
+             return r;
+         },
+         "MRL_EnumGameServer",
+         {101},
+         15000,
+         false},
+        {"servers with their rooms",
+         [](CLobbyCore& c, HWND w) {
+             GAME_SERVER_LIST l{};
+             uint32_t r = c.EnumGameServers(101, w, &l);
+             for (uint32_t i = 0; i < l.count; ++i)
+                 free(l.entries[i].rooms.entries);
+             free(l.entries);
+             return r;
+         },
+         "MRL_EnumGameRoom",
+         {1012},
+         15000,
+         false},
+        {"room counts",
+         [](CLobbyCore& c, HWND w) { return c.RefreshOnlineCounts(w, w); },
+         "MRL_EnumRoomPlayers",
+         {1, 0},
+         15000},
+        {"player list",
+         [](CLobbyCore& c, HWND w) {
+             PLAYER_ID_LIST l{};
+             uint32_t r = c.EnumPlayerList(4, w, &l);
+             delete[] l.ids;
+             return r;
+         },
+         "MRL_EnumPlayerList",
+         {4},
+         15000},
+        {"player details",
+         [](CLobbyCore& c, HWND w) {
+             PLAYER_LIST l{};
+             uint32_t r = c.EnumPlayerList2(6, w, &l);
+             delete[] l.entries;
+             return r;
+         },
+         "MRL_EnumPlayerList2",
+         {6},
+         15000},
         {"logout", [](CLobbyCore& c, HWND w) { return c.RequestLogout(w); }, "MRL_Logout", {}, 0},
     };
     MRLT_SetLatency(nullptr, 60);
@@ -668,7 +906,8 @@ TEST_F(CoreFixture, EveryOpcodeReachesItsCall)
             }
         }
         // The window passed is the one asked while the call blocked.
-        if (c.timeLimit == 0) continue;
+        if (c.timeLimit == 0)
+            continue;
         if (c.asks) {
             EXPECT_GT(window.CountOf(LEK_STILL_WANTED, 0), 0u);
         } else {
@@ -754,12 +993,14 @@ TEST_F(CoreFixture, RequestsBeforeLogin)
     uint64_t newId = 0;
     EXPECT_EQ(0u, core->UserRegister(hosts, 1, nullptr, &r, &newId, window.Get()));
     EXPECT_EQ(10004u, newId);
-    EXPECT_EQ((std::vector<std::string>{"MRL_GetServerAddr", "MRL_TestUserExists", "MRL_GetServerAddr",
-                                        "MRL_TestUserExists", "MRL_GetServerAddr", "MRL_UserRegister"}),
-              Functions());
+    EXPECT_EQ(
+        (std::vector<std::string>{"MRL_GetServerAddr", "MRL_TestUserExists", "MRL_GetServerAddr",
+                                  "MRL_TestUserExists", "MRL_GetServerAddr", "MRL_UserRegister"}),
+        Functions());
     // The list query's failure ends the request.
     Push("MRL_GetServerAddr", 3);
-    EXPECT_EQ(LR_CANNOT_CONNECT, core->TestUserExists(hosts, 1, nullptr, 1, "demo", &exists, window.Get()));
+    EXPECT_EQ(LR_CANNOT_CONNECT,
+              core->TestUserExists(hosts, 1, nullptr, 1, "demo", &exists, window.Get()));
     EXPECT_EQ("MRL_GetServerAddr", Functions().back());
     EXPECT_FALSE(core->IsLoggedIn());
 }
@@ -777,8 +1018,7 @@ TEST_F(CoreFixture, LogoutEndsTheSession)
     EXPECT_FALSE(core->IsLoggedIn());
     EXPECT_FALSE(core->IsConnected());
     EXPECT_EQ(0u, core->GameList().KindCount());
-    EXPECT_EQ((std::vector<std::string>{"MRL_Logout", "MRL_Disconnect"}),
-              CallsSince(before));
+    EXPECT_EQ((std::vector<std::string>{"MRL_Logout", "MRL_Disconnect"}), CallsSince(before));
     core->Logout(window.Get());
     EXPECT_EQ(before + 2, MRLT_GetLogCount());
     ASSERT_EQ(0u, LoginDemo());  // and a new session can start
@@ -910,7 +1150,8 @@ TEST_F(CoreFixture, RequestWithoutItsRecordAsksNothing)
     EXPECT_EQ(LR_CANCELLED, core->GetBankInfo(nullptr, window.Get()));
     EXPECT_EQ(LR_CANCELLED, core->GetLoginInfoEx(nullptr, window.Get()));
     EXPECT_EQ(LR_CANCELLED, core->EnumGameKinds(window.Get(), nullptr));
-    EXPECT_EQ(LR_CANCELLED, core->UserRegister(nullptr, 0, nullptr, nullptr, nullptr, window.Get()));
+    EXPECT_EQ(LR_CANCELLED,
+              core->UserRegister(nullptr, 0, nullptr, nullptr, nullptr, window.Get()));
     EXPECT_EQ(before, MRLT_GetLogCount());
     EXPECT_FALSE(core->IsBusy());
 }
@@ -923,7 +1164,8 @@ TEST_F(CoreFixture, EnumerationsIntoMapsAndArrays)
     GAME_KIND_LIST kinds{};
     ASSERT_EQ(0u, core->EnumGameKinds(window.Get(), &kinds));
     ASSERT_EQ(10u, kinds.count);
-    for (uint32_t i = 1; i < kinds.count; ++i) EXPECT_LT(kinds.entries[i - 1].kindId, kinds.entries[i].kindId);
+    for (uint32_t i = 1; i < kinds.count; ++i)
+        EXPECT_LT(kinds.entries[i - 1].kindId, kinds.entries[i].kindId);
     EXPECT_EQ(101u, kinds.entries[0].kindId);
     EXPECT_STREQ("斗地主", kinds.entries[0].name);
     const std::string path = kinds.entries[0].programPath;
@@ -945,7 +1187,8 @@ TEST_F(CoreFixture, EnumerationsIntoMapsAndArrays)
     EXPECT_EQ(87u, servers.entries[0].rooms.entries[0].online);
     EXPECT_EQ(1u, servers.entries[0].rooms.entries[0].beansRoom);
     EXPECT_EQ(0u, servers.entries[1].rooms.entries[0].beansRoom);  // the score room
-    for (uint32_t i = 0; i < servers.count; ++i) free(servers.entries[i].rooms.entries);
+    for (uint32_t i = 0; i < servers.count; ++i)
+        free(servers.entries[i].rooms.entries);
     free(servers.entries);
     uint32_t kind = 0;
     EXPECT_EQ("斗地主一区", core->GetServerName(1011, &kind));
@@ -976,10 +1219,13 @@ TEST_F(CoreFixture, OnlineCountsInTheirOrder)
     std::vector<ONLINE_COUNT> records;
     bool ended = false;
     for (const Event& e : window.Events()) {
-        if (e.kind != LEK_ONLINE_COUNTS) continue;
+        if (e.kind != LEK_ONLINE_COUNTS)
+            continue;
         EXPECT_FALSE(ended) << "a record after the end";
-        if (e.code == GAME_LIST_END) ended = true;
-        else records.push_back(e.count);
+        if (e.code == GAME_LIST_END)
+            ended = true;
+        else
+            records.push_back(e.count);
     }
     ASSERT_TRUE(ended);
     // 12 rooms, 11 servers, 10 groups, 10 kinds, 4 categories, the total.
@@ -993,8 +1239,10 @@ TEST_F(CoreFixture, OnlineCountsInTheirOrder)
     EXPECT_EQ((std::vector<uint32_t>{12, 11, 10, 10, 4, 1}), perType);
     uint32_t roomSum = 0, kindSum = 0;
     for (const ONLINE_COUNT& c : records) {
-        if (c.type == OCT_ROOM) roomSum += c.onlineCount;
-        if (c.type == OCT_KIND) kindSum += c.onlineCount;
+        if (c.type == OCT_ROOM)
+            roomSum += c.onlineCount;
+        if (c.type == OCT_KIND)
+            kindSum += c.onlineCount;
     }
     EXPECT_EQ(roomSum, kindSum);
     EXPECT_EQ(roomSum, records.back().onlineCount);
@@ -1103,10 +1351,12 @@ TEST_F(CoreFixture, LogoutDuringARefreshLeavesNoUseOfFreedMaps)
         std::atomic<bool> armed{false}, loggedOut{false};
         std::atomic<uint32_t> afterLogout{0}, poisoned{0};
         counts.onEvent = [&](const Event& e) {
-            if (e.kind != LEK_ONLINE_COUNTS || e.code != GAME_LIST_COUNT) return;
+            if (e.kind != LEK_ONLINE_COUNTS || e.code != GAME_LIST_COUNT)
+                return;
             if (loggedOut) {
                 ++afterLogout;
-                if (e.count.onlineCount == 0xDDDDDDDD || e.count.category == 0xDDDDDDDD) ++poisoned;
+                if (e.count.onlineCount == 0xDDDDDDDD || e.count.category == 0xDDDDDDDD)
+                    ++poisoned;
             }
             if (armed && e.count.type == trigger && !loggedOut.exchange(true)) {
                 quarantine::Start();
@@ -1172,9 +1422,9 @@ TEST_F(CoreFixture, FlatFunctionsForwardToTheProcessSession)
         const std::string self = std::string(exe).substr(std::string(exe).find_last_of('\\') + 1);
         const std::string mark = testsupport::UniqueTempPath("lobby_core_ran", ".txt");
         SetEnvironmentVariableA(kInFreshFolder, mark.c_str());
-        const DWORD code = RunInFreshFolder(
-            WithRuntime({self, "Mirelle.dll"}), {},
-            "--gtest_filter=CoreFixture.FlatFunctionsForwardToTheProcessSession");
+        const DWORD code =
+            RunInFreshFolder(WithRuntime({self, "Mirelle.dll"}), {},
+                             "--gtest_filter=CoreFixture.FlatFunctionsForwardToTheProcessSession");
         SetEnvironmentVariableA(kInFreshFolder, nullptr);
         EXPECT_EQ(0u, code) << "the case failed in its fresh folder";
         WIN32_FILE_ATTRIBUTE_DATA ran = {};

@@ -65,7 +65,10 @@ TEST(CoreRecords, LoginInfoFromLibraryOffsets)
 
 TEST(CoreRecords, LoginMemberFlagIsOneOnlyForLibraryOne)
 {
-    const struct { uint32_t library; uint32_t member; } cases[] = {{0, 0}, {1, 1}, {2, 0}, {0xFFFFFFFF, 0}};
+    const struct {
+        uint32_t library;
+        uint32_t member;
+    } cases[] = {{0, 0}, {1, 1}, {2, 0}, {0xFFFFFFFF, 0}};
     for (const auto& c : cases) {
         Bytes lib(kLibLoginRecordSize, 0);
         WriteU32(lib.data(), 144, c.library);
@@ -114,8 +117,8 @@ struct SchemeCase {
     size_t extendedAt;
 };
 const SchemeCase kSchemeCases[] = {
-    {SCHEME_CAPTION_ADVERT, 292, 460}, {SCHEME_GIFT_PAGE, 36, 204},
-    {SCHEME_SHOP_PAGE, 1316, 1484},    {SCHEME_HOME_PAGE, 804, 972},
+    {SCHEME_CAPTION_ADVERT, 292, 460},    {SCHEME_GIFT_PAGE, 36, 204},
+    {SCHEME_SHOP_PAGE, 1316, 1484},       {SCHEME_HOME_PAGE, 804, 972},
     {SCHEME_HOME_NAV_PREFIX, 1060, 1228}, {SCHEME_LOGOUT_ADVERT, 548, 716},
 };
 
@@ -127,7 +130,8 @@ std::string SchemeText(uint32_t i)
 TEST(CoreRecords, SchemeTextsValueAndInterval)
 {
     Bytes lib(kLibSchemeRecordSize, 0);
-    for (const auto& c : kSchemeCases) Put(lib, c.schemeAt, SchemeText(c.text).c_str());
+    for (const auto& c : kSchemeCases)
+        Put(lib, c.schemeAt, SchemeText(c.text).c_str());
     Put(lib, 0, "not a text of the lobby");
     WriteU32(lib.data(), 1572, 30000);
     WriteU32(lib.data(), 1576, 12);
@@ -135,7 +139,8 @@ TEST(CoreRecords, SchemeTextsValueAndInterval)
     memset(&scheme, 0x55, sizeof scheme);
     uint32_t interval = 0;
     SchemeFromLibrary(lib.data(), &scheme, &interval);
-    for (const auto& c : kSchemeCases) EXPECT_EQ(SchemeText(c.text), std::string(scheme.texts[c.text])) << c.text;
+    for (const auto& c : kSchemeCases)
+        EXPECT_EQ(SchemeText(c.text), std::string(scheme.texts[c.text])) << c.text;
     EXPECT_EQ("", std::string(scheme.texts[SCHEME_UNUSED]));
     EXPECT_EQ(12u, scheme.value);
     EXPECT_EQ(30000u, interval);
@@ -147,7 +152,8 @@ TEST(CoreRecords, ExtendedLoginWithItsTail)
     WriteU64(lib.data(), 0, 4242);
     Put(lib, 16, "name");
     WriteU32(lib.data(), 164, 9);
-    for (const auto& c : kSchemeCases) Put(lib, c.extendedAt, SchemeText(c.text).c_str());
+    for (const auto& c : kSchemeCases)
+        Put(lib, c.extendedAt, SchemeText(c.text).c_str());
     WriteU32(lib.data(), 1740, 45000);
     WriteU32(lib.data(), 1744, 3);
     lib[1756] = 1;
@@ -155,12 +161,14 @@ TEST(CoreRecords, ExtendedLoginWithItsTail)
     WriteU32(lib.data(), 1758, 0xFF8080);
     WriteU32(lib.data(), 1762, 0x40FF00);
     WriteU32(lib.data(), 2286, 5);
-    for (size_t i = 0; i < 3076; ++i) lib[2290 + i] = static_cast<uint8_t>(i * 7 + 1);
+    for (size_t i = 0; i < 3076; ++i)
+        lib[2290 + i] = static_cast<uint8_t>(i * 7 + 1);
 
     LOGIN_INFO_EX info;
     uint32_t interval = 0;
     LoginInfoExFromLibrary(lib.data(), &info, &interval);
-    for (const auto& c : kSchemeCases) EXPECT_EQ(SchemeText(c.text), std::string(info.scheme.texts[c.text]));
+    for (const auto& c : kSchemeCases)
+        EXPECT_EQ(SchemeText(c.text), std::string(info.scheme.texts[c.text]));
     EXPECT_EQ("", std::string(info.scheme.texts[SCHEME_UNUSED]));
     EXPECT_EQ(3u, info.scheme.value);
     EXPECT_EQ(45000u, interval);
@@ -256,7 +264,8 @@ TEST(CoreRecords, UserInfoToLibraryReplacesOnlyTheParts)
         for (size_t i = 0; i < sizeof kUserTexts / sizeof kUserTexts[0]; ++i) {
             const UserCase& c = kUserTexts[i];
             const std::string expected = (mask & c.part) ? "new" + std::to_string(i) : UserText(i);
-            EXPECT_EQ(expected, TextAt(lib.data(), c.libraryAt, c.size)) << mask << " " << c.libraryAt;
+            EXPECT_EQ(expected, TextAt(lib.data(), c.libraryAt, c.size))
+                << mask << " " << c.libraryAt;
         }
         if (mask == USER_PART_BASIC) {
             EXPECT_EQ(77u, ReadU64(lib.data(), 0));
@@ -274,7 +283,10 @@ TEST(CoreRecords, UserInfoToLibraryReplacesOnlyTheParts)
 
 TEST(CoreRecords, UserFlagBothDirections)
 {
-    const struct { uint32_t library; uint32_t lobby; } fromLibrary[] = {{1, 1}, {2, 0}, {0, 0}};
+    const struct {
+        uint32_t library;
+        uint32_t lobby;
+    } fromLibrary[] = {{1, 1}, {2, 0}, {0, 0}};
     for (const auto& c : fromLibrary) {
         Bytes lib(kLibUserRecordSize, 0);
         WriteU32(lib.data(), 8, c.library);
@@ -282,7 +294,10 @@ TEST(CoreRecords, UserFlagBothDirections)
         UserInfoFromLibrary(lib.data(), USER_PART_BASIC, &info);
         EXPECT_EQ(c.lobby, info.male) << c.library;
     }
-    const struct { uint32_t lobby; uint32_t library; } toLibrary[] = {{1, 1}, {0, 2}, {5, 1}};
+    const struct {
+        uint32_t lobby;
+        uint32_t library;
+    } toLibrary[] = {{1, 1}, {0, 2}, {5, 1}};
     for (const auto& c : toLibrary) {
         Bytes lib(kLibUserRecordSize, 0);
         USER_INFO info{};
@@ -368,8 +383,13 @@ TEST(CoreRecords, StrongboxRecord)
 
 TEST(CoreRecords, ProxyTypeMapping)
 {
-    const struct { uint32_t lobby; bool passed; uint32_t library; } cases[] = {
-        {0, true, 4}, {1, true, 1}, {2, true, 3}, {3, false, 0}, {4, false, 0}, {0xFFFFFFFF, false, 0},
+    const struct {
+        uint32_t lobby;
+        bool passed;
+        uint32_t library;
+    } cases[] = {
+        {0, true, 4},  {1, true, 1},  {2, true, 3},
+        {3, false, 0}, {4, false, 0}, {0xFFFFFFFF, false, 0},
     };
     const char* host = "proxy.example";
     const char* user = "u";
@@ -378,7 +398,8 @@ TEST(CoreRecords, ProxyTypeMapping)
         PROXY_INFO in{c.lobby, host, 8080, user, password};
         LIB_PROXY out;
         EXPECT_EQ(c.passed, ProxyToLibrary(in, &out)) << c.lobby;
-        if (!c.passed) continue;
+        if (!c.passed)
+            continue;
         const auto* raw = reinterpret_cast<const uint8_t*>(&out);
         EXPECT_EQ(c.library, U32At(raw, 0));
         EXPECT_EQ(reinterpret_cast<uintptr_t>(host), U32At(raw, 4));
@@ -391,8 +412,11 @@ TEST(CoreRecords, ProxyTypeMapping)
 
 TEST(CoreRecords, MappedArguments)
 {
-    const struct { uint32_t in, kind, direction, listKind, listType; } cases[] = {
-        {0, 1, 1, 1, 0}, {1, 2, 2, 2, 1}, {2, 0, 2, 1, 2}, {3, 0, 2, 1, 1}, {0xFFFFFFFF, 0, 2, 1, 1},
+    const struct {
+        uint32_t in, kind, direction, listKind, listType;
+    } cases[] = {
+        {0, 1, 1, 1, 0}, {1, 2, 2, 2, 1},          {2, 0, 2, 1, 2},
+        {3, 0, 2, 1, 1}, {0xFFFFFFFF, 0, 2, 1, 1},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.kind, MapAccountKind(c.in)) << c.in;
@@ -509,7 +533,8 @@ TEST(CoreRecords, PlayerRecords)
     EXPECT_EQ(Bytes(44, 0), Bytes(entry + 20, entry + 64));
 }
 
-Bytes KindRecord(uint32_t id, uint32_t category, const char* name, const std::string& path, uint32_t mode)
+Bytes KindRecord(uint32_t id, uint32_t category, const char* name, const std::string& path,
+                 uint32_t mode)
 {
     Bytes k(kLibGameKindSize, 0);
     WriteU32(k.data(), 0, id);
@@ -525,7 +550,8 @@ Bytes KindRecord(uint32_t id, uint32_t category, const char* name, const std::st
 TEST(CoreRecords, KindEntry)
 {
     GAME_KIND_ENTRY e;
-    KindEntryFromLibrary(KindRecord(7, 2, "象棋", "games\\chess\\chess.exe", 1).data(), "C:\\Lobby\\", &e);
+    KindEntryFromLibrary(KindRecord(7, 2, "象棋", "games\\chess\\chess.exe", 1).data(),
+                         "C:\\Lobby\\", &e);
     EXPECT_EQ(2u, e.category);
     EXPECT_EQ(7u, e.kindId);
     EXPECT_EQ("C:\\Lobby\\games\\chess\\chess.exe", std::string(e.programPath));

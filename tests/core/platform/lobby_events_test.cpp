@@ -13,7 +13,10 @@ static_assert(WM_LOBBY_EVENT == 0x500, "WM_LOBBY_EVENT is WM_USER + 0x100");
 
 TEST(LobbyEventParam, CarriesKindInTheLowWordAndCodeInTheHighWord)
 {
-    struct Case { uint16_t kind, code; WPARAM wParam; };
+    struct Case {
+        uint16_t kind, code;
+        WPARAM wParam;
+    };
     const Case cases[] = {
         {LEK_LOGIN_STEP, LOGIN_STEP_SERVER_LIST, 0x10001},
         {LEK_LOGIN_STEP, LOGIN_STEP_CONNECT, 0x20001},
@@ -73,8 +76,9 @@ TEST_F(LobbyEventWindow, LiveWindowsAnswerPassesThrough)
     ROOM_TABLE_LOCK lock = {3, 12, 1};
     for (LRESULT a : {LRESULT{0}, LRESULT{1}, LRESULT{7}}) {
         answer = a;
-        EXPECT_EQ(a, SendLobbyEvent(window.Get(), LEK_ROOM_TABLE, LRT_LOCK,
-                                    reinterpret_cast<LPARAM>(&lock)));
+        EXPECT_EQ(a,
+                  SendLobbyEvent(window.Get(), LEK_ROOM_TABLE, LRT_LOCK,
+                                 reinterpret_cast<LPARAM>(&lock)));
         EXPECT_EQ(WPARAM{0x40007}, lastWParam);
         EXPECT_EQ(reinterpret_cast<LPARAM>(&lock), lastLParam);
     }

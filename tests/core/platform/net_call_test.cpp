@@ -26,19 +26,23 @@ std::atomic<void*> g_watched[2];
 std::atomic<int> g_watchedDeletes[2];
 }  // namespace
 
-void operator delete(void* p) noexcept {
+void operator delete(void* p) noexcept
+{
     for (int i = 0; i < 2; ++i) {
-        if (p && g_watched[i].load() == p) ++g_watchedDeletes[i];
+        if (p && g_watched[i].load() == p)
+            ++g_watchedDeletes[i];
     }
     free(p);
 }
-void operator delete(void* p, size_t) noexcept {
+void operator delete(void* p, size_t) noexcept
+{
     ::operator delete(p);
 }
 
 namespace {
 
-uint32_t NowMs() {
+uint32_t NowMs()
+{
     LARGE_INTEGER f, c;
     QueryPerformanceFrequency(&f);
     QueryPerformanceCounter(&c);
@@ -63,24 +67,31 @@ public:
     int abandonAt = -1;
     uint32_t stopAtItem = 0;  // an item whose first word this is gets 0
 
-#define RECORD_SLOT(n, name) \
-    int name(uint32_t p) override { return Record(n, p, 0, false, 0); }
+#define RECORD_SLOT(n, name)              \
+    int name(uint32_t p) override         \
+    {                                     \
+        return Record(n, p, 0, false, 0); \
+    }
     NET_PENDING_SLOTS(RECORD_SLOT)
 #undef RECORD_SLOT
 
-    int OnEnumItem(uint32_t kind, const void* item, uint32_t p) override {
+    int OnEnumItem(uint32_t kind, const void* item, uint32_t p) override
+    {
         bool waiting = item == NET_ENUM_WAITING;
         uint32_t word = 0;
-        if (!waiting && item) memcpy(&word, item, 4);
+        if (!waiting && item)
+            memcpy(&word, item, 4);
         int r = Record(6, p, kind, waiting, word);
         return (!waiting && stopAtItem != 0 && word == stopAtItem) ? 0 : r;
     }
 
 private:
-    int Record(int slot, uint32_t p, uint32_t kind, bool waiting, uint32_t word) {
+    int Record(int slot, uint32_t p, uint32_t kind, bool waiting, uint32_t word)
+    {
         asks.push_back({slot, p, kind, waiting, word, GetCurrentThreadId()});
         askTimes.push_back(NowMs());
-        if (abandonAt >= 0 && static_cast<int>(asks.size()) > abandonAt) return 0;
+        if (abandonAt >= 0 && static_cast<int>(asks.size()) > abandonAt)
+            return 0;
         return answer;
     }
 };
@@ -96,31 +107,37 @@ public:
     std::atomic<DWORD> thread{0};
     DWORD sleepMs = 0;
 
-    int OnRoomEvent(uint32_t event, const void*, ENTERED_ROOM* room) override {
-        if (exited) ++late;
+    int OnRoomEvent(uint32_t event, const void*, ENTERED_ROOM* room) override
+    {
+        if (exited)
+            ++late;
         lastRoom = room;
         lastEvent = event;
         thread = GetCurrentThreadId();
         ++count;
-        if (sleepMs) Sleep(sleepMs);
+        if (sleepMs)
+            Sleep(sleepMs);
         return 0;
     }
 };
 
 void Script(const char* function, uint32_t result, int32_t latency = 1, const void* out = nullptr,
             uint32_t outLength = 0, const void* items = nullptr, uint32_t itemSize = 0,
-            uint32_t itemCount = 0) {
+            uint32_t itemCount = 0)
+{
     MRLT_ANSWER a{result, latency, out, outLength, items, itemSize, itemCount};
     ASSERT_EQ(MRLT_PushAnswer(function, &a), 0u);
 }
 
-MRLT_LOG_ENTRY LogAt(uint32_t index) {
+MRLT_LOG_ENTRY LogAt(uint32_t index)
+{
     MRLT_LOG_ENTRY e{};
     EXPECT_EQ(MRLT_GetLogEntry(index, &e), 1u) << "log entry " << index;
     return e;
 }
 
-MRLT_LOG_ENTRY LastLog() {
+MRLT_LOG_ENTRY LastLog()
+{
     uint32_t n = MRLT_GetLogCount();
     return n ? LogAt(n - 1) : MRLT_LOG_ENTRY{};
 }
@@ -138,18 +155,21 @@ protected:
 // The virtual-table index of a virtual member function (Itanium C++ ABI:
 // the pointer word holds 1 + the byte offset in the table).
 template <class M>
-int VtableIndex(M member) {
+int VtableIndex(M member)
+{
     struct Rep {
         uintptr_t ptr;
         ptrdiff_t adjust;
     } rep;
     static_assert(sizeof(M) == sizeof(Rep), "pointer to member layout");
     memcpy(&rep, &member, sizeof(rep));
-    if ((rep.ptr & 1) == 0) return -1;
+    if ((rep.ptr & 1) == 0)
+        return -1;
     return static_cast<int>((rep.ptr - 1) / sizeof(void*));
 }
 
-TEST(NetCallSlots, VirtualOperationsStandInSlotOrder) {
+TEST(NetCallSlots, VirtualOperationsStandInSlotOrder)
+{
     // The destructor takes table entries 0 and 1 (complete and deleting), so
     // slot n is entry n + 1.
 #define CHECK_SLOT(n, name) EXPECT_EQ(VtableIndex(&CNetCallSink::name), (n) + 1) << #name;
@@ -159,7 +179,8 @@ TEST(NetCallSlots, VirtualOperationsStandInSlotOrder) {
     EXPECT_EQ(VtableIndex(&CNetCallSink::OnRoomEvent), 56);
 }
 
-TEST(NetCallSlots, DefaultsKeepWaitingAndRoomEventsGive0) {
+TEST(NetCallSlots, DefaultsKeepWaitingAndRoomEventsGive0)
+{
     CNetCallSink sink;
 #define CHECK_DEFAULT(n, name) EXPECT_EQ(sink.name(123), 1) << #name;
     NET_PENDING_SLOTS(CHECK_DEFAULT)
@@ -170,13 +191,13 @@ TEST(NetCallSlots, DefaultsKeepWaitingAndRoomEventsGive0) {
     EXPECT_EQ(sizeof(CNetCallSink), 2 * sizeof(void*));  // the table and the token
 }
 
-TEST(NetCallSlots, EveryWaitCodeReachesExactlyItsSlot) {
+TEST(NetCallSlots, EveryWaitCodeReachesExactlyItsSlot)
+{
     // Slot asked by each wait code 0-66; -1 marks the enumeration wait.
-    const int expected[67] = {
-        1,  2,  3,  4,  5,  -1, 26, 7,  8,  9,  10, 11, 12, 13, 14, 15, 16,
-        17, 18, 21, 24, 23, 22, 27, 28, 29, 30, 32, 33, 34, 35, 36, 38, 41,
-        42, 40, 43, 44, 45, 46, 47, 48, 49, 50, 19, 20, 31, 25, 39, 37, 51,
-        52, 54, 53, 56, 57, 58, 59, 60, 61, 61, 62, -1, 63, 64, 65, 66};
+    const int expected[67] = {1,  2,  3,  4,  5,  -1, 26, 7,  8,  9,  10, 11, 12, 13, 14, 15, 16,
+                              17, 18, 21, 24, 23, 22, 27, 28, 29, 30, 32, 33, 34, 35, 36, 38, 41,
+                              42, 40, 43, 44, 45, 46, 47, 48, 49, 50, 19, 20, 31, 25, 39, 37, 51,
+                              52, 54, 53, 56, 57, 58, 59, 60, 61, 61, 62, -1, 63, 64, 65, 66};
     for (uint32_t code = 0; code <= 70; ++code) {
         RecordingSink sink;
         sink.answer = (code % 3 == 0) ? 0 : 5;
@@ -211,7 +232,8 @@ struct WrapperCase {
     std::vector<uint32_t> args = {};  // expected leading argument words, when given
 };
 
-TEST_F(NetCall, EachWrapperCallsItsFunctionAndAsksItsSlot) {
+TEST_F(NetCall, EachWrapperCallsItsFunctionAndAsksItsSlot)
+{
     static HOST_PORT hosts[2] = {{0x0100007F, 1}, {0x0200007F, 2}};
     static int32_t index = 0, count = 0;
     static uint32_t mask = 0, out = 0;
@@ -233,7 +255,9 @@ TEST_F(NetCall, EachWrapperCallsItsFunctionAndAsksItsSlot) {
          [&](CNetCallSink& s, uint32_t p) {
              return s.ConnectToServerEx(hosts, 1, &index, nullptr, T, p);
          }},
-        {"MRL_Login", 3, [&](CNetCallSink& s, uint32_t p) { return s.Login(2, "u", "pw", T, p); },
+        {"MRL_Login",
+         3,
+         [&](CNetCallSink& s, uint32_t p) { return s.Login(2, "u", "pw", T, p); },
          {2}},
         {"MRL_LoginWithHostInfo", 64,
          [&](CNetCallSink& s, uint32_t p) {
@@ -254,7 +278,8 @@ TEST_F(NetCall, EachWrapperCallsItsFunctionAndAsksItsSlot) {
          [&](CNetCallSink& s, uint32_t p) {
              return s.GetLoginInfoEx(0, 0, T, p, reinterpret_cast<MRL_LOGIN_RECORD_EX*>(rec()));
          }},
-        {"MRL_GetLobbyScheme", 27,
+        {"MRL_GetLobbyScheme",
+         27,
          [&](CNetCallSink& s, uint32_t p) {
              return s.GetLobbyScheme(1, T, p, reinterpret_cast<MRL_SCHEME_RECORD*>(rec()));
          },
@@ -265,23 +290,39 @@ TEST_F(NetCall, EachWrapperCallsItsFunctionAndAsksItsSlot) {
          }},
         {"MRL_UserRegister", 33,
          [&](CNetCallSink& s, uint32_t p) {
-             return s.UserRegister(hosts, 2, &index, nullptr, R(static_cast<MRL_REGISTER_RECORD*>(nullptr)), T, p, &out);
+             return s.UserRegister(hosts, 2, &index, nullptr,
+                                   R(static_cast<MRL_REGISTER_RECORD*>(nullptr)), T, p, &out);
          }},
         {"MRL_QueryUserName", 42,
-         [&](CNetCallSink& s, uint32_t p) { return s.QueryUserName(1, "u", T, p, R(static_cast<MRL_USER_NAME_RECORD*>(nullptr))); }},
-        {"MRL_SetUserInfo", 34,
-         [&](CNetCallSink& s, uint32_t p) { return s.SetUserInfo(3, R(static_cast<MRL_USER_RECORD*>(nullptr)), T, p); }, {3}},
-        {"MRL_GetUserInfo", 35,
-         [&](CNetCallSink& s, uint32_t p) { return s.GetUserInfo(T, p, &mask, R(static_cast<MRL_USER_RECORD*>(nullptr))); }, {T}},
-        {"MRL_SetUserPassword", 36,
-         [&](CNetCallSink& s, uint32_t p) { return s.SetUserPassword(11, T, p); }, {11, T}},
-        {"MRL_SetUserPasswordEx", 37,
+         [&](CNetCallSink& s, uint32_t p) {
+             return s.QueryUserName(1, "u", T, p, R(static_cast<MRL_USER_NAME_RECORD*>(nullptr)));
+         }},
+        {"MRL_SetUserInfo",
+         34,
+         [&](CNetCallSink& s, uint32_t p) {
+             return s.SetUserInfo(3, R(static_cast<MRL_USER_RECORD*>(nullptr)), T, p);
+         },
+         {3}},
+        {"MRL_GetUserInfo",
+         35,
+         [&](CNetCallSink& s, uint32_t p) {
+             return s.GetUserInfo(T, p, &mask, R(static_cast<MRL_USER_RECORD*>(nullptr)));
+         },
+         {T}},
+        {"MRL_SetUserPassword",
+         36,
+         [&](CNetCallSink& s, uint32_t p) { return s.SetUserPassword(11, T, p); },
+         {11, T}},
+        {"MRL_SetUserPasswordEx",
+         37,
          [&](CNetCallSink& s, uint32_t p) { return s.SetUserPasswordEx(11, 12, T, p); },
          {11, 12, T}},
         {"MRL_BindMAC", 38, [&](CNetCallSink& s, uint32_t p) { return s.BindMAC(11, T, p); }},
         {"MRL_BindMACEx", 39,
          [&](CNetCallSink& s, uint32_t p) { return s.BindMACEx(11, 12, T, p); }},
-        {"MRL_TestBindMAC", 41, [&](CNetCallSink& s, uint32_t p) { return s.TestBindMAC(T, p, 11); },
+        {"MRL_TestBindMAC",
+         41,
+         [&](CNetCallSink& s, uint32_t p) { return s.TestBindMAC(T, p, 11); },
          {T}},
         {"MRL_SetUserLabel", 40,
          [&](CNetCallSink& s, uint32_t p) { return s.SetUserLabel(11, T, p); }},
@@ -289,21 +330,27 @@ TEST_F(NetCall, EachWrapperCallsItsFunctionAndAsksItsSlot) {
         {"MRL_LoginBank", 44, [&](CNetCallSink& s, uint32_t p) { return s.LoginBank(11, T, p); }},
         {"MRL_LogoutBank", 45, [&](CNetCallSink& s, uint32_t p) { return s.LogoutBank(T, p); }},
         {"MRL_GetBankInfo", 46,
-         [&](CNetCallSink& s, uint32_t p) { return s.GetBankInfo(T, p, R(static_cast<MRL_BANK_RECORD*>(nullptr))); }},
-        {"MRL_SetGameTransfer", 47,
+         [&](CNetCallSink& s, uint32_t p) {
+             return s.GetBankInfo(T, p, R(static_cast<MRL_BANK_RECORD*>(nullptr)));
+         }},
+        {"MRL_SetGameTransfer",
+         47,
          [&](CNetCallSink& s, uint32_t p) {
              return s.SetGameTransfer(11, 0x0000000300000002LL, 1, T, p);
          },
          {11, 2, 3, 1, T}},
-        {"MRL_SetBankTransfer", 48,
+        {"MRL_SetBankTransfer",
+         48,
          [&](CNetCallSink& s, uint32_t p) { return s.SetBankTransfer(1, 11, 12, 13, T, p); },
          {1, 11, 12, 13, T}},
-        {"MRL_SetGameTransferEx", 53,
+        {"MRL_SetGameTransferEx",
+         53,
          [&](CNetCallSink& s, uint32_t p) {
              return s.SetGameTransferEx(11, -2, 0, T, p, &first, &second);
          },
          {11, 0xFFFFFFFEu, 0xFFFFFFFFu, 0, T}},
-        {"MRL_SetBankTransferEx", 54,
+        {"MRL_SetBankTransferEx",
+         54,
          [&](CNetCallSink& s, uint32_t p) {
              return s.SetBankTransferEx(2, 11, 0x0000000500000004LL, T, p, 12);
          },
@@ -315,86 +362,130 @@ TEST_F(NetCall, EachWrapperCallsItsFunctionAndAsksItsSlot) {
         {"MRL_SetBankPasswordEx", 51,
          [&](CNetCallSink& s, uint32_t p) { return s.SetBankPasswordEx(11, 12, T, p); }},
         {"MRL_GetGameResource", 50,
-         [&](CNetCallSink& s, uint32_t p) { return s.GetGameResource(11, T, p, R(static_cast<MRL_RESOURCE_RECORD*>(nullptr))); }},
-        {"MRL_QueryBankTransferLog", 52,
-         [&](CNetCallSink& s, uint32_t p) { return s.QueryBankTransferLog(11, 12, T, p, 13, 14, 15); },
+         [&](CNetCallSink& s, uint32_t p) {
+             return s.GetGameResource(11, T, p, R(static_cast<MRL_RESOURCE_RECORD*>(nullptr)));
+         }},
+        {"MRL_QueryBankTransferLog",
+         52,
+         [&](CNetCallSink& s, uint32_t p) {
+             return s.QueryBankTransferLog(11, 12, T, p, 13, 14, 15);
+         },
          {11, 12, T}},
-        {"MRL_SetGameCfg", 57,
-         [&](CNetCallSink& s, uint32_t p) { return s.SetGameCfg(&link, R(static_cast<MRL_GAME_CFG_RECORD*>(nullptr)), T, p); }, {0x4242}},
+        {"MRL_SetGameCfg",
+         57,
+         [&](CNetCallSink& s, uint32_t p) {
+             return s.SetGameCfg(&link, R(static_cast<MRL_GAME_CFG_RECORD*>(nullptr)), T, p);
+         },
+         {0x4242}},
         {"MRL_SetPublicCfg", 59,
-         [&](CNetCallSink& s, uint32_t p) { return s.SetPublicCfg(R(static_cast<MRL_PUBLIC_RECORD*>(nullptr)), T, p); }},
+         [&](CNetCallSink& s, uint32_t p) {
+             return s.SetPublicCfg(R(static_cast<MRL_PUBLIC_RECORD*>(nullptr)), T, p);
+         }},
         {"MRL_GetPublicCfg", 60,
-         [&](CNetCallSink& s, uint32_t p) { return s.GetPublicCfg(T, p, R(static_cast<MRL_PUBLIC_RECORD*>(nullptr))); }},
+         [&](CNetCallSink& s, uint32_t p) {
+             return s.GetPublicCfg(T, p, R(static_cast<MRL_PUBLIC_RECORD*>(nullptr)));
+         }},
         {"MRL_AddToPlayerList", 61,
-         [&](CNetCallSink& s, uint32_t p) { return s.AddToPlayerList(1, R(static_cast<MRL_PLAYER_LIST_ENTRY*>(nullptr)), 2, T, p); }},
-        {"MRL_AddToPlayerList2", 61,
-         [&](CNetCallSink& s, uint32_t p) { return s.AddToPlayerList2(2, 11, 1, T, p, R(static_cast<MRL_PLAYER_RECORD*>(nullptr))); },
+         [&](CNetCallSink& s, uint32_t p) {
+             return s.AddToPlayerList(1, R(static_cast<MRL_PLAYER_LIST_ENTRY*>(nullptr)), 2, T, p);
+         }},
+        {"MRL_AddToPlayerList2",
+         61,
+         [&](CNetCallSink& s, uint32_t p) {
+             return s.AddToPlayerList2(2, 11, 1, T, p, R(static_cast<MRL_PLAYER_RECORD*>(nullptr)));
+         },
          {2, 11, 1, T}},
         {"MRL_DeleteFromPlayerList", 62,
          [&](CNetCallSink& s, uint32_t p) { return s.DeleteFromPlayerList(ids, 2, T, p); }},
-        {"MRL_ExitRoom", 10,
+        {"MRL_ExitRoom",
+         10,
          [&](CNetCallSink& s, uint32_t p) {
              // ExitRoom frees its link: give it one of its own.
              return s.ExitRoom(new ROOM_LINK{0x4242, new ROOM_EVENT_CONTEXT{}}, T, p);
          },
          {0x4242, T}},
-        {"MRL_SetEventMonitor", 9,
+        {"MRL_SetEventMonitor",
+         9,
          [&](CNetCallSink& s, uint32_t p) { return s.SetEventMonitor(&link, 1, T, p); },
          {0x4242, 1, T}},
-        {"MRL_SitdownToTable", 12,
+        {"MRL_SitdownToTable",
+         12,
          [&](CNetCallSink& s, uint32_t p) { return s.SitdownToTable(&link, 3, 2, T, p, &ticket); },
          {0x4242, 3, 2, T}},
-        {"MRL_StandupFromTable", 13,
+        {"MRL_StandupFromTable",
+         13,
          [&](CNetCallSink& s, uint32_t p) { return s.StandupFromTable(&link, 3, 2, T, p); },
          {0x4242, T}},
-        {"MRL_PreparedBySitdown", 14,
+        {"MRL_PreparedBySitdown",
+         14,
          [&](CNetCallSink& s, uint32_t p) { return s.PreparedBySitdown(&link, 3, 2, T, p); },
          {0x4242, T}},
-        {"MRL_CancelPrepared", 15,
+        {"MRL_CancelPrepared",
+         15,
          [&](CNetCallSink& s, uint32_t p) { return s.CancelPrepared(&link, 3, 2, T, p); },
          {0x4242, T}},
-        {"MRL_EnterLookon", 16,
+        {"MRL_EnterLookon",
+         16,
          [&](CNetCallSink& s, uint32_t p) {
              return s.EnterLookon(&link, 3, 2, 0x0000000800000007ULL, T, p, &ticket);
          },
          {0x4242, 3, 2, 7, 8, T}},
-        {"MRL_ExitLookon", 17,
+        {"MRL_ExitLookon",
+         17,
          [&](CNetCallSink& s, uint32_t p) { return s.ExitLookon(&link, 3, 2, T, p); },
          {0x4242, T}},
-        {"MRL_LeaveTable", 18,
+        {"MRL_LeaveTable",
+         18,
          [&](CNetCallSink& s, uint32_t p) { return s.LeaveTable(&link, 3, 2, T, p); },
          {0x4242, T}},
-        {"MRL_SwitchTable", 30,
-         [&](CNetCallSink& s, uint32_t p) { return s.SwitchTable(&link, 3, 2, 9, 1, T, p, &ticket); },
+        {"MRL_SwitchTable",
+         30,
+         [&](CNetCallSink& s, uint32_t p) {
+             return s.SwitchTable(&link, 3, 2, 9, 1, T, p, &ticket);
+         },
          {0x4242, 9, 1, T}},
-        {"MRL_ReentryGame", 23,
+        {"MRL_ReentryGame",
+         23,
          [&](CNetCallSink& s, uint32_t p) { return s.ReentryGame(&link, 77, 78, T, p); },
          {0x4242, T}},
-        {"MRL_TestSitdownPassword", 29,
-         [&](CNetCallSink& s, uint32_t p) { return s.TestSitdownPassword(&link, 3, T, p, &ticket); },
+        {"MRL_TestSitdownPassword",
+         29,
+         [&](CNetCallSink& s, uint32_t p) {
+             return s.TestSitdownPassword(&link, 3, T, p, &ticket);
+         },
          {0x4242, 3, T}},
-        {"MRL_SetPlayerPassword", 28,
+        {"MRL_SetPlayerPassword",
+         28,
          [&](CNetCallSink& s, uint32_t p) { return s.SetPlayerPassword(&link, 2, "", "pw", T, p); },
          {0x4242, 2}},
-        {"MRL_SetIPRestriction", 20,
+        {"MRL_SetIPRestriction",
+         20,
          [&](CNetCallSink& s, uint32_t p) { return s.SetIPRestriction(&link, 1, T, p); },
          {0x4242, 1, T}},
         {"MRL_TransferPlayerData", 22,
          [&](CNetCallSink& s, uint32_t p) {
              return s.TransferPlayerData(&link, 4, rec(), 9, 0x0000000600000005ULL, 7, T, p);
          }},
-        {"MRL_TransferGameData", 21,
-         [&](CNetCallSink& s, uint32_t p) { return s.TransferGameData(&link, 3, ticket, rec(), 9, T, p); },
+        {"MRL_TransferGameData",
+         21,
+         [&](CNetCallSink& s, uint32_t p) {
+             return s.TransferGameData(&link, 3, ticket, rec(), 9, T, p);
+         },
          {0x4242, 3, 1, 2, 3, 4}},
         {"MRL_SendPlayerMessage", 19,
          [&](CNetCallSink& s, uint32_t p) {
              return s.SendPlayerMessage(&link, &ticket, 1, rec(), 9, 3, 0, 0, T, p);
          }},
-        {"MRL_KickFromRoom", 31,
-         [&](CNetCallSink& s, uint32_t p) { return s.KickFromRoom(&link, 0x0000000A00000009ULL, T, p); },
+        {"MRL_KickFromRoom",
+         31,
+         [&](CNetCallSink& s, uint32_t p) {
+             return s.KickFromRoom(&link, 0x0000000A00000009ULL, T, p);
+         },
          {0x4242, 9, 10, T}},
         {"MRL_SetInstructFee", 66,
-         [&](CNetCallSink& s, uint32_t p) { return s.SetInstructFee(&link, &ticket, 11, 12, T, p); }},
+         [&](CNetCallSink& s, uint32_t p) {
+             return s.SetInstructFee(&link, &ticket, 11, 12, T, p);
+         }},
     };
     uint32_t parameter = 0x5000;
     for (const WrapperCase& c : cases) {
@@ -418,9 +509,11 @@ TEST_F(NetCall, EachWrapperCallsItsFunctionAndAsksItsSlot) {
     }
 }
 
-TEST_F(NetCall, SetGameTransferExCopiesItsAnswerOnlyOnSuccess) {
+TEST_F(NetCall, SetGameTransferExCopiesItsAnswerOnlyOnSuccess)
+{
     uint8_t answer[16];
-    for (int i = 0; i < 16; ++i) answer[i] = static_cast<uint8_t>(i + 1);
+    for (int i = 0; i < 16; ++i)
+        answer[i] = static_cast<uint8_t>(i + 1);
     Script("MRL_SetGameTransferEx", 0, 1, answer, 16);
     Script("MRL_SetGameTransferEx", 345, 1, answer, 16);
     CNetCallSink sink;
@@ -434,7 +527,8 @@ TEST_F(NetCall, SetGameTransferExCopiesItsAnswerOnlyOnSuccess) {
     EXPECT_EQ(second, 77u);
 }
 
-TEST_F(NetCall, GetGameCfgMakesNoLibraryCall) {
+TEST_F(NetCall, GetGameCfgMakesNoLibraryCall)
+{
     RecordingSink sink;
     uint8_t out[69];
     memset(out, 0xAB, sizeof(out));
@@ -442,12 +536,14 @@ TEST_F(NetCall, GetGameCfgMakesNoLibraryCall) {
     EXPECT_EQ(sink.GetGameCfg(1, 15000, 9, out), 0u);
     EXPECT_EQ(MRLT_GetLogCount(), before);
     EXPECT_TRUE(sink.asks.empty());
-    for (uint8_t b : out) EXPECT_EQ(b, 0xAB);
+    for (uint8_t b : out)
+        EXPECT_EQ(b, 0xAB);
 }
 
 // ---- Connection loop ----
 
-TEST_F(NetCall, ConnectionLoopTriesTheRememberedServerFirst) {
+TEST_F(NetCall, ConnectionLoopTriesTheRememberedServerFirst)
+{
     struct Case {
         uint32_t hosts;
         int32_t index;
@@ -457,26 +553,21 @@ TEST_F(NetCall, ConnectionLoopTriesTheRememberedServerFirst) {
         std::vector<int> tried;
     };
     const Case cases[] = {
-        {3, -1, {0}, 0, 0, {0}},
-        {3, 3, {0}, 0, 0, {0}},
-        {3, 1, {0}, 0, 1, {1}},
-        {3, 1, {3, 14}, 14, 1, {1, 0}},
-        {2, 0, {3, 0}, 0, 1, {0, 1}},
-        {3, 0, {3, 0}, 0, 1, {0, 1}},
-        {3, 0, {14}, 14, 0, {0}},
-        {3, 2, {3, 6, 4}, 4, 2, {2, 0, 1}},
+        {3, -1, {0}, 0, 0, {0}},      {3, 3, {0}, 0, 0, {0}},
+        {3, 1, {0}, 0, 1, {1}},       {3, 1, {3, 14}, 14, 1, {1, 0}},
+        {2, 0, {3, 0}, 0, 1, {0, 1}}, {3, 0, {3, 0}, 0, 1, {0, 1}},
+        {3, 0, {14}, 14, 0, {0}},     {3, 2, {3, 6, 4}, 4, 2, {2, 0, 1}},
         {1, 0, {6}, 6, 0, {0}},
     };
     HOST_PORT hosts[3] = {{0x0100007F, 10}, {0x0200007F, 20}, {0x0300007F, 30}};
     for (const Case& c : cases) {
         MRLT_Reset();
-        for (uint32_t r : c.results) Script("MRL_ConnectToServerEx", r);
+        for (uint32_t r : c.results)
+            Script("MRL_ConnectToServerEx", r);
         RecordingSink sink;
         int32_t index = c.index;
-        std::string name = "hosts " + std::to_string(c.hosts) + " index " +
-                           std::to_string(c.index);
-        EXPECT_EQ(sink.ConnectToServerEx(hosts, c.hosts, &index, nullptr, 15000, 3),
-                  c.expected)
+        std::string name = "hosts " + std::to_string(c.hosts) + " index " + std::to_string(c.index);
+        EXPECT_EQ(sink.ConnectToServerEx(hosts, c.hosts, &index, nullptr, 15000, 3), c.expected)
             << name;
         EXPECT_EQ(index, c.finalIndex) << name;
         ASSERT_EQ(MRLT_GetLogCount(), c.tried.size()) << name;
@@ -485,11 +576,13 @@ TEST_F(NetCall, ConnectionLoopTriesTheRememberedServerFirst) {
             EXPECT_EQ(e.args[0], reinterpret_cast<uintptr_t>(&hosts[c.tried[i]])) << name;
             EXPECT_EQ(e.args[1], 1u) << name;
         }
-        for (const Ask& a : sink.asks) EXPECT_EQ(a.slot, 2) << name;
+        for (const Ask& a : sink.asks)
+            EXPECT_EQ(a.slot, 2) << name;
     }
 }
 
-TEST_F(NetCall, ConnectionWritesTheTokenIntoTheSink) {
+TEST_F(NetCall, ConnectionWritesTheTokenIntoTheSink)
+{
     MRLT_SetToken(0xABCD1234);
     Script("MRL_ConnectToServerEx", 0);
     HOST_PORT host{0x0100007F, 10};
@@ -504,7 +597,8 @@ TEST_F(NetCall, ConnectionWritesTheTokenIntoTheSink) {
 
 // ---- Login token renewal ----
 
-uint32_t Renew(uint32_t token) {
+uint32_t Renew(uint32_t token)
+{
     uint8_t block[8];
     memcpy(block, &token, 4);
     memcpy(block + 4, &token, 4);
@@ -515,7 +609,8 @@ uint32_t Renew(uint32_t token) {
     return renewed;
 }
 
-TEST_F(NetCall, LoginTokenIsRenewedAndKeptOn0And369Only) {
+TEST_F(NetCall, LoginTokenIsRenewedAndKeptOn0And369Only)
+{
     EXPECT_EQ(LoginTokenKey(), "TevLobby@2007");
     const uint32_t start = 0x11223344;
     ASSERT_NE(Renew(start), start);
@@ -539,7 +634,8 @@ TEST_F(NetCall, LoginTokenIsRenewedAndKeptOn0And369Only) {
     }
 }
 
-TEST(NetCallTokenKey, ComesFromConfigIniWhenItHas13Characters) {
+TEST(NetCallTokenKey, ComesFromConfigIniWhenItHas13Characters)
+{
     const auto binaries = WithRuntime({"token_key_probe.exe", "Mirelle.dll"});
     auto config = [](const std::string& key) {
         return std::vector<std::pair<std::string, std::string>>{
@@ -552,7 +648,8 @@ TEST(NetCallTokenKey, ComesFromConfigIniWhenItHas13Characters) {
     EXPECT_EQ(RunInFreshFolder(binaries, {}, "Other#Key2026"), 1u);
 }
 
-TEST_F(NetCall, SecurityLoginRenewsTheStoredTokenOnceMore) {
+TEST_F(NetCall, SecurityLoginRenewsTheStoredTokenOnceMore)
+{
     MRLT_SetToken(0x0BADF00D);
     Script("MRL_ConnectToServerEx", 0);
     Script("MRL_LoginWithHostInfo", 369);
@@ -571,7 +668,8 @@ TEST_F(NetCall, SecurityLoginRenewsTheStoredTokenOnceMore) {
 
 // Against the stand-in's built-in platform: server list, connection and
 // the login steps, with identity verification for the account that needs it.
-TEST_F(NetCall, LogsInToTheBuiltInPlatform) {
+TEST_F(NetCall, LogsInToTheBuiltInPlatform)
+{
     struct Case {
         const char* user;
         const char* password;
@@ -579,9 +677,9 @@ TEST_F(NetCall, LogsInToTheBuiltInPlatform) {
         const char* code;
         uint32_t security;
     };
-    for (const Case& c : {Case{"demo", "demo123", 0, nullptr, 0},
-                          Case{"check", "check123", 369, "8866", 0},
-                          Case{"check", "check123", 369, "0000", 365}}) {
+    for (const Case& c :
+         {Case{"demo", "demo123", 0, nullptr, 0}, Case{"check", "check123", 369, "8866", 0},
+          Case{"check", "check123", 369, "0000", 365}}) {
         MRLT_Reset();
         RecordingSink sink;
         HOST_PORT locator{0x0100007F, 0x7017};
@@ -621,7 +719,8 @@ TEST_F(NetCall, LogsInToTheBuiltInPlatform) {
 
 // ---- Abandoning and time limits ----
 
-TEST_F(NetCall, CallAbandonedBySlotReturns5WithinOnePeriod) {
+TEST_F(NetCall, CallAbandonedBySlotReturns5WithinOnePeriod)
+{
     Script("MRL_Login", 0, MRLT_UNTIL_ABANDONED);
     RecordingSink sink;
     sink.abandonAt = 3;
@@ -633,7 +732,8 @@ TEST_F(NetCall, CallAbandonedBySlotReturns5WithinOnePeriod) {
     EXPECT_EQ(LastLog().timeLimit, -1);
 }
 
-TEST_F(NetCall, CallPastItsLimitReturns4) {
+TEST_F(NetCall, CallPastItsLimitReturns4)
+{
     Script("MRL_GetBankInfo", 0, MRLT_UNTIL_ABANDONED);
     RecordingSink sink;
     MRL_BANK_RECORD record;
@@ -644,7 +744,8 @@ TEST_F(NetCall, CallPastItsLimitReturns4) {
     EXPECT_LE(took, 1000 + testsupport::kCeilingMs);
 }
 
-TEST_F(NetCall, CallsAreLoggedOnTheThreadThatMadeThem) {
+TEST_F(NetCall, CallsAreLoggedOnTheThreadThatMadeThem)
+{
     RecordingSink sink;
     DWORD worker = 0;
     std::thread t([&] {
@@ -662,17 +763,20 @@ TEST_F(NetCall, CallsAreLoggedOnTheThreadThatMadeThem) {
     EXPECT_STREQ(LogAt(2).function, "MRL_Disconnect");
     EXPECT_EQ(LogAt(2).threadId, GetCurrentThreadId());
     ASSERT_FALSE(sink.asks.empty());
-    for (const Ask& a : sink.asks) EXPECT_EQ(a.thread, worker);
+    for (const Ask& a : sink.asks)
+        EXPECT_EQ(a.thread, worker);
 }
 
 // ---- Room links ----
 
-ENTERED_ROOM* FakeRoom() {
+ENTERED_ROOM* FakeRoom()
+{
     static int storage;
     return reinterpret_cast<ENTERED_ROOM*>(&storage);
 }
 
-ROOM_LINK* Enter(CNetCallSink& sink, EventSink& events) {
+ROOM_LINK* Enter(CNetCallSink& sink, EventSink& events)
+{
     Script("MRL_EnterRoomEx", 0);
     HOST_PORT host{0x0100007F, 7101};
     ROOM_LINK* link = nullptr;
@@ -681,7 +785,8 @@ ROOM_LINK* Enter(CNetCallSink& sink, EventSink& events) {
     return link;
 }
 
-TEST_F(NetCall, RoomEventsReachTheEventSinkWithTheRoom) {
+TEST_F(NetCall, RoomEventsReachTheEventSinkWithTheRoom)
+{
     RecordingSink sink;
     EventSink events;
     ROOM_LINK* link = Enter(sink, events);
@@ -690,7 +795,8 @@ TEST_F(NetCall, RoomEventsReachTheEventSinkWithTheRoom) {
     ASSERT_NE(link->events, nullptr);
     EXPECT_EQ(link->events->eventSink, &events);
     EXPECT_EQ(link->events->room, FakeRoom());
-    for (const Ask& a : sink.asks) EXPECT_EQ(a.slot, 25);
+    for (const Ask& a : sink.asks)
+        EXPECT_EQ(a.slot, 25);
     uint32_t data[3] = {10111, 1, 0};
     MRLT_PushRoomEvent(link->roomHandle, 7, data, sizeof(data), nullptr, 0, 0);
     ASSERT_TRUE(WaitUntil([&] { return events.count == 1; }));
@@ -700,19 +806,20 @@ TEST_F(NetCall, RoomEventsReachTheEventSinkWithTheRoom) {
     sink.ExitRoom(link, 1000, 0);
 }
 
-TEST_F(NetCall, FailedEntryLeavesNoLink) {
+TEST_F(NetCall, FailedEntryLeavesNoLink)
+{
     Script("MRL_EnterRoomEx", 265);
     CNetCallSink sink;
     EventSink events;
     HOST_PORT host{0x0100007F, 7101};
     ROOM_LINK* link = nullptr;
     MRL_ROOM_ENTRY_ANSWER answer;
-    EXPECT_EQ(sink.EnterRoomEx(&host, 1, 10111, -1, 4, &events, FakeRoom(), &link, &answer),
-              265u);
+    EXPECT_EQ(sink.EnterRoomEx(&host, 1, 10111, -1, 4, &events, FakeRoom(), &link, &answer), 265u);
     EXPECT_EQ(link, nullptr);
 }
 
-TEST_F(NetCall, FailingExitRoomStillFreesTheLinkAndItsContext) {
+TEST_F(NetCall, FailingExitRoomStillFreesTheLinkAndItsContext)
+{
     CNetCallSink sink;
     EventSink events;
     ROOM_LINK* link = Enter(sink, events);
@@ -736,14 +843,16 @@ TEST_F(NetCall, FailingExitRoomStillFreesTheLinkAndItsContext) {
     EXPECT_EQ(events.count, 0);
 }
 
-TEST_F(NetCall, ExitRoomWithoutALinkIsTwoAndCallsNothing) {
+TEST_F(NetCall, ExitRoomWithoutALinkIsTwoAndCallsNothing)
+{
     RecordingSink sink;
     EXPECT_EQ(sink.ExitRoom(nullptr, 1000, 3), 2u);
     EXPECT_EQ(MRLT_GetLogCount(), 0u);
     EXPECT_TRUE(sink.asks.empty());
 }
 
-TEST_F(NetCall, NoEventArrivesAfterExitRoomReturnsEvenFromABurst) {
+TEST_F(NetCall, NoEventArrivesAfterExitRoomReturnsEvenFromABurst)
+{
     // Long enough that the exit comes in the middle of it even when this
     // thread is kept waiting on a loaded machine.
     constexpr int kBurst = 2000;
@@ -771,7 +880,8 @@ TEST_F(NetCall, NoEventArrivesAfterExitRoomReturnsEvenFromABurst) {
 
 // ---- Enumerations ----
 
-TEST_F(NetCall, EnumerationsPassTheirKindAndItemsInOrder) {
+TEST_F(NetCall, EnumerationsPassTheirKindAndItemsInOrder)
+{
     struct Case {
         const char* function;
         uint32_t kind;
@@ -783,7 +893,8 @@ TEST_F(NetCall, EnumerationsPassTheirKindAndItemsInOrder) {
         {"MRL_EnumGameRoom", 6, [](CNetCallSink& s) { return s.EnumGameRoom(1011, 15000, 8); }},
         {"MRL_EnumGameRoom2Ex", 6,
          [](CNetCallSink& s) { return s.EnumGameRoom2Ex(1, 1011, 15000, 8); }},
-        {"MRL_EnumRoomPlayers", 4, [](CNetCallSink& s) { return s.EnumRoomPlayers(1, 0, 15000, 8); }},
+        {"MRL_EnumRoomPlayers", 4,
+         [](CNetCallSink& s) { return s.EnumRoomPlayers(1, 0, 15000, 8); }},
         {"MRL_EnumPlayerList", 5, [](CNetCallSink& s) { return s.EnumPlayerList(0, 15000, 8); }},
         {"MRL_EnumPlayerList2", 7, [](CNetCallSink& s) { return s.EnumPlayerList2(0, 15000, 8); }},
     };
@@ -805,14 +916,15 @@ TEST_F(NetCall, EnumerationsPassTheirKindAndItemsInOrder) {
             }
         }
         EXPECT_TRUE(askedWaiting) << c.function;
-        EXPECT_EQ(got, (std::vector<uint32_t>{c.kind * 100 + 1, c.kind * 100 + 2,
-                                              c.kind * 100 + 3}))
+        EXPECT_EQ(got,
+                  (std::vector<uint32_t>{c.kind * 100 + 1, c.kind * 100 + 2, c.kind * 100 + 3}))
             << c.function;
         EXPECT_STREQ(LastLog().function, c.function);
     }
 }
 
-TEST_F(NetCall, ItemSlotAnswering0StopsTheEnumeration) {
+TEST_F(NetCall, ItemSlotAnswering0StopsTheEnumeration)
+{
     const uint32_t items[3][5] = {{1}, {2}, {3}};
     Script("MRL_EnumGameRoom", 0, 1, nullptr, 0, items, sizeof(items[0]), 3);
     RecordingSink sink;
@@ -820,7 +932,8 @@ TEST_F(NetCall, ItemSlotAnswering0StopsTheEnumeration) {
     EXPECT_EQ(sink.EnumGameRoom(1011, 15000, 0), 5u);
     std::vector<uint32_t> got;
     for (const Ask& a : sink.asks) {
-        if (!a.waiting) got.push_back(a.itemWord);
+        if (!a.waiting)
+            got.push_back(a.itemWord);
     }
     EXPECT_EQ(got, (std::vector<uint32_t>{1, 2}));
 }

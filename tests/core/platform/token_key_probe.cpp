@@ -4,6 +4,7 @@
 
 #include "core/platform/net_call.h"
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     return argc > 1 && LoginTokenKey() == argv[1] ? 0 : 1;
 }

@@ -60,17 +60,10 @@ TEST(RoomEndToEnd, LoginRoomGameClientAndBackWithNothingLeft)
             return false;
         *result = 1;
         switch (LobbyEventKind(wParam)) {
-        case LEK_ROOM_CALL:
-            LC_RunRoomCall(room, reinterpret_cast<ROOM_CALL*>(lParam));
-            break;
-        case LEK_GAME_CLIENT:
-            gameClientCodes.push_back(LobbyEventCode(wParam));
-            break;
-        case LEK_ROOM_PLAYER:
-            playerCodes.push_back(LobbyEventCode(wParam));
-            break;
-        default:
-            break;
+        case LEK_ROOM_CALL: LC_RunRoomCall(room, reinterpret_cast<ROOM_CALL*>(lParam)); break;
+        case LEK_GAME_CLIENT: gameClientCodes.push_back(LobbyEventCode(wParam)); break;
+        case LEK_ROOM_PLAYER: playerCodes.push_back(LobbyEventCode(wParam)); break;
+        default: break;
         }
         return true;
     });
@@ -106,7 +99,8 @@ TEST(RoomEndToEnd, LoginRoomGameClientAndBackWithNothingLeft)
     // asks the room's names and quits.
     ASSERT_EQ(LC_SitDown(room, kTable, 0, nullptr), 0u);
     const std::string report = gametest::NewReportPath();
-    const std::string args = "-report \"" + report + "\" -do wait:800,ready,addfriend:90003,names,wait:300 -quit";
+    const std::string args =
+        "-report \"" + report + "\" -do wait:800,ready,addfriend:90003,names,wait:300 -quit";
     SetEnvironmentVariableA("DEMOGAME_ARGS", args.c_str());
     ASSERT_EQ(LC_StartGameClient(room), 0u);
     SetEnvironmentVariableA("DEMOGAME_ARGS", nullptr);

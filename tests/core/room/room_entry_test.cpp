@@ -24,7 +24,8 @@ namespace {
 
 // ---- Host table ----
 
-TEST(RoomHostTable, MainAddressThenAtMostSixteenAlternatesAllWithThePort) {
+TEST(RoomHostTable, MainAddressThenAtMostSixteenAlternatesAllWithThePort)
+{
     struct Case {
         uint32_t alternates;
         uint32_t expected;
@@ -55,7 +56,8 @@ TEST(RoomHostTable, MainAddressThenAtMostSixteenAlternatesAllWithThePort) {
     }
 }
 
-TEST(RoomEntryRequest, MissingOrMismatchedRecordsAreRefused) {
+TEST(RoomEntryRequest, MissingOrMismatchedRecordsAreRefused)
+{
     MRL_GAME_ROOM room{};
     room.roomId = 5;
     room.serverId = 50;
@@ -79,10 +81,12 @@ TEST(RoomEntryRequest, MissingOrMismatchedRecordsAreRefused) {
               LR_ROOM_INIT_FAILED);
     EXPECT_EQ(PrepareEnterRoom(&room, &server, nullptr, nullptr, nullptr, &slot, hosts, &request),
               LR_ROOM_INIT_FAILED);
-    EXPECT_EQ(PrepareEnterRoom(&room, &otherServer, &kind, nullptr, nullptr, &slot, hosts, &request),
-              LR_ROOM_INIT_FAILED);
-    EXPECT_EQ(PrepareEnterRoom(&room, &server, &otherKind, nullptr, nullptr, &slot, hosts, &request),
-              LR_ROOM_INIT_FAILED);
+    EXPECT_EQ(
+        PrepareEnterRoom(&room, &otherServer, &kind, nullptr, nullptr, &slot, hosts, &request),
+        LR_ROOM_INIT_FAILED);
+    EXPECT_EQ(
+        PrepareEnterRoom(&room, &server, &otherKind, nullptr, nullptr, &slot, hosts, &request),
+        LR_ROOM_INIT_FAILED);
     MRL_GAME_SERVER noAddress = server;
     noAddress.address = 0;
     EXPECT_EQ(PrepareEnterRoom(&room, &noAddress, &kind, nullptr, nullptr, &slot, hosts, &request),
@@ -99,7 +103,8 @@ TEST(RoomEntryRequest, MissingOrMismatchedRecordsAreRefused) {
 
 const std::string kLongName = std::string(250, 'a') + ".exe";
 
-TEST(GamePaths, ResolvedInsideTheProgramFolderOnly) {
+TEST(GamePaths, ResolvedInsideTheProgramFolderOnly)
+{
     const std::string pf = "C:\\lobby\\";
     struct Case {
         const char* relative;
@@ -108,15 +113,21 @@ TEST(GamePaths, ResolvedInsideTheProgramFolderOnly) {
         std::vector<std::string> libraries;
     };
     const std::vector<Case> cases = {
-        {"games\\card\\doudizhu\\doudizhu.exe", GAME_PATH_OK,
+        {"games\\card\\doudizhu\\doudizhu.exe",
+         GAME_PATH_OK,
          "C:\\lobby\\games\\card\\doudizhu\\doudizhu.exe",
-         {"C:\\lobby\\games\\card\\doudizhu\\Tollan.dll", "C:\\lobby\\games\\card\\common\\Tollan.dll"}},
-        {"chess/xiangqi.exe", GAME_PATH_OK, "C:\\lobby\\chess\\xiangqi.exe",
+         {"C:\\lobby\\games\\card\\doudizhu\\Tollan.dll",
+          "C:\\lobby\\games\\card\\common\\Tollan.dll"}},
+        {"chess/xiangqi.exe",
+         GAME_PATH_OK,
+         "C:\\lobby\\chess\\xiangqi.exe",
          {"C:\\lobby\\chess\\Tollan.dll", "C:\\lobby\\common\\Tollan.dll"}},
         // In the program folder itself: no parent folder is searched.
         {"game.exe", GAME_PATH_OK, "C:\\lobby\\game.exe", {"C:\\lobby\\Tollan.dll"}},
         // A double-byte name whose second byte is a backslash.
-        {"\x81\x5c\\g.exe", GAME_PATH_OK, "C:\\lobby\\\x81\x5c\\g.exe",
+        {"\x81\x5c\\g.exe",
+         GAME_PATH_OK,
+         "C:\\lobby\\\x81\x5c\\g.exe",
          {"C:\\lobby\\\x81\x5c\\Tollan.dll", "C:\\lobby\\common\\Tollan.dll"}},
         {"..\\evil.exe", GAME_PATH_LEAVES, "", {}},
         {"games\\..\\..\\evil.exe", GAME_PATH_LEAVES, "", {}},
@@ -145,18 +156,23 @@ TEST(GamePaths, ResolvedInsideTheProgramFolderOnly) {
 
 // ---- The Tollan search ----
 
-std::string Folder() { return ProgramFolder(); }
+std::string Folder()
+{
+    return ProgramFolder();
+}
 
 // The program folder of the Tollan cases: a folder of this process, so that
 // no other test process copies into it or holds its libraries loaded.
-std::string& CasesFolder() {
+std::string& CasesFolder()
+{
     static std::string folder;
     return folder;
 }
 
 // Copies a built file from the program folder to a place inside the cases'
 // folder.
-bool CopyInto(const std::string& from, const std::string& relative) {
+bool CopyInto(const std::string& from, const std::string& relative)
+{
     const std::string to = CasesFolder() + relative;
     for (size_t at = to.find('\\', CasesFolder().size()); at != std::string::npos;
          at = to.find('\\', at + 1))
@@ -166,11 +182,13 @@ bool CopyInto(const std::string& from, const std::string& relative) {
 
 class TollanSearch : public ::testing::Test {
 protected:
-    static void TearDownTestSuite() {
+    static void TearDownTestSuite()
+    {
         testsupport::RemoveFolderTree(CasesFolder());
         CasesFolder().clear();
     }
-    static void SetUpTestSuite() {
+    static void SetUpTestSuite()
+    {
         CasesFolder() = testsupport::NewTempFolder("tollan_cases");
         ASSERT_FALSE(CasesFolder().empty());
         // game folder | common of the group | missing | a library without the export
@@ -180,7 +198,8 @@ protected:
     }
 };
 
-TEST_F(TollanSearch, FoundInTheGameFolderOrItsCommonFolderElseNoLevels) {
+TEST_F(TollanSearch, FoundInTheGameFolderOrItsCommonFolderElseNoLevels)
+{
     struct Case {
         const char* program;
         const char* loadedFrom;  // null: nothing kept
@@ -202,8 +221,9 @@ TEST_F(TollanSearch, FoundInTheGameFolderOrItsCommonFolderElseNoLevels) {
             EXPECT_EQ(module, nullptr);
             EXPECT_EQ(level, nullptr);
             // A library without the export is not left loaded.
-            EXPECT_EQ(GetModuleHandleA((CasesFolder() + "tollan_cases\\d\\game\\Tollan.dll").c_str()),
-                      nullptr);
+            EXPECT_EQ(
+                GetModuleHandleA((CasesFolder() + "tollan_cases\\d\\game\\Tollan.dll").c_str()),
+                nullptr);
             continue;
         }
         ASSERT_NE(module, nullptr);
@@ -218,7 +238,8 @@ TEST_F(TollanSearch, FoundInTheGameFolderOrItsCommonFolderElseNoLevels) {
     }
 }
 
-TEST_F(TollanSearch, StandInLevelsAndIcons) {
+TEST_F(TollanSearch, StandInLevelsAndIcons)
+{
     HMODULE module = LoadLibraryA("Tollan.dll");
     ASSERT_NE(module, nullptr);
     auto level = reinterpret_cast<LEVEL_INFO_PROC>(
@@ -264,7 +285,8 @@ TEST_F(TollanSearch, StandInLevelsAndIcons) {
 
 class LobbyWindow : public CTestWindow {
 public:
-    LobbyWindow() {
+    LobbyWindow()
+    {
         OnMessage([this](UINT message, WPARAM w, LPARAM, LRESULT* result) {
             if (message != WM_LOBBY_EVENT)
                 return false;
@@ -277,7 +299,8 @@ public:
 
 class RoomEntry : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         testsupport::ResetQuietStandIn();
         testsupport::LoginSetup login(window.Get());
         ASSERT_EQ(core.Login(&login.request), 0u);
@@ -293,7 +316,8 @@ protected:
             free(servers101.entries[i].rooms.entries);
         free(servers101.entries);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         if (room) {
             core.ExitRoom(room->link, 0, 0);
             FreeEnteredRoom(room);
@@ -308,7 +332,8 @@ protected:
     ENTERED_ROOM* room = nullptr;
 };
 
-TEST_F(RoomEntry, EntersThroughTheServerAndBuildsTheRecord) {
+TEST_F(RoomEntry, EntersThroughTheServerAndBuildsTheRecord)
+{
     MRLT_LOG_ENTRY e;
     GAME_CFG cfg;
     memset(&cfg, 0x55, sizeof(cfg));
@@ -356,10 +381,10 @@ TEST_F(RoomEntry, EntersThroughTheServerAndBuildsTheRecord) {
     EXPECT_EQ(cfg.sameAddressLimit, 3u);
     EXPECT_EQ(cfg.option, 1u);
     EXPECT_EQ(room->ownTablePassword, 1u);
-
 }
 
-TEST_F(RoomEntry, AGameStillRunningComesBackWithItsTicketAndMode) {
+TEST_F(RoomEntry, AGameStillRunningComesBackWithItsTicketAndMode)
+{
     MRL_ROOM_ENTRY_ANSWER answer{};
     answer.gameRunning = 1;
     answer.ticket = MRL_SEAT_TICKET{{1, 2, 3, 4}};
@@ -381,7 +406,8 @@ TEST_F(RoomEntry, AGameStillRunningComesBackWithItsTicketAndMode) {
     }
 }
 
-TEST_F(RoomEntry, UnknownRoomsRefusalsAndCancelLeaveNoRecord) {
+TEST_F(RoomEntry, UnknownRoomsRefusalsAndCancelLeaveNoRecord)
+{
     GAME_CFG cfg;
     ENTERED_ROOM* untouched = reinterpret_cast<ENTERED_ROOM*>(0x1234);
     ENTERED_ROOM* slot = untouched;

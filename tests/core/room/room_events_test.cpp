@@ -334,8 +334,8 @@ TEST_F(RoomEvents, ReleaseTakesQueuedCallsAndKeepsNoDeadRecord)
     PushChat("a", "waiting");        // its poster blocks until let go
     // Do not pump: wait until both calls are on their way to the window (the
     // short sleep gives the waiting poster time to queue its call).
-    ASSERT_TRUE(WaitUntil(
-        [&] { return session.returned.load() >= 1 && session.entered.load() >= 2; }));
+    ASSERT_TRUE(
+        WaitUntil([&] { return session.returned.load() >= 1 && session.entered.load() >= 2; }));
     Sleep(50);
     ASSERT_EQ(session.waitingReturned.load(), 0);
     EXPECT_GT(CRoomEventHandler::LiveHandOffBlocks(), baseBlocks);

@@ -66,8 +66,8 @@ protected:
         MRLT_PushAnswer("MRL_EnterRoomEx", &answer);
         HOST_PORT host{0x0100007F, 7101};
         MRL_ROOM_ENTRY_ANSWER entry;
-        ASSERT_EQ(session.EnterRoomEx(&host, 1, kRoomId, -1, 0, &session, room, &room->link, &entry),
-                  0u);
+        ASSERT_EQ(
+            session.EnterRoomEx(&host, 1, kRoomId, -1, 0, &session, room, &room->link, &entry), 0u);
     }
 
     void TearDown() override
@@ -81,7 +81,8 @@ protected:
             << "freed records";
         EXPECT_TRUE(PumpUntilEq([this] { return session.RetiredCount(); }, size_t{0}))
             << "retired records";
-        EXPECT_TRUE(PumpUntilEq([] { return CRoomEventHandler::LiveHandOffBlocks(); }, blocksBefore))
+        EXPECT_TRUE(
+            PumpUntilEq([] { return CRoomEventHandler::LiveHandOffBlocks(); }, blocksBefore))
             << "hand-off blocks";
         EXPECT_EQ(MRLT_GetViolations(), 0u);
     }
@@ -177,9 +178,9 @@ TEST_F(RoomFacade, ReleaseDuringAGameStartEndsTheStart)
             MRLT_PushAnswer("MRL_EnterRoomEx", &answer);
             HOST_PORT host{0x0100007F, 7101};
             MRL_ROOM_ENTRY_ANSWER entry;
-            ASSERT_EQ(session.EnterRoomEx(&host, 1, kRoomId, -1, 0, &session, room, &room->link,
-                                          &entry),
-                      0u);
+            ASSERT_EQ(
+                session.EnterRoomEx(&host, 1, kRoomId, -1, 0, &session, room, &room->link, &entry),
+                0u);
             closed = false;
             ++freedBefore;  // two records are freed in this test
         }
@@ -204,7 +205,8 @@ TEST_F(RoomFacade, ReleaseDuringAGameStartEndsTheStart)
         EXPECT_LT(took, k.closeAfterMs + testsupport::kCeilingMs);
         EXPECT_TRUE(PumpUntilEq([this] { return session.RetiredCount(); }, size_t{0}))
             << "retired records";
-        EXPECT_TRUE(PumpUntilEq([] { return CRoomEventHandler::LiveHandOffBlocks(); }, blocksBefore))
+        EXPECT_TRUE(
+            PumpUntilEq([] { return CRoomEventHandler::LiveHandOffBlocks(); }, blocksBefore))
             << "hand-off blocks";
     }
 }
@@ -250,9 +252,9 @@ TEST_F(RoomFacade, RoomChatOfTheLongestTextThatFitsIsSent)
 {
     ASSERT_EQ(session.Open(room, window.Get(), window.Get()), 0u);
     std::vector<char> longest(65517, 'x');
-    EXPECT_EQ(session.SendChat(room, ~uint64_t{0}, longest.data(),
-                               static_cast<uint16_t>(longest.size())),
-              0u);
+    EXPECT_EQ(
+        session.SendChat(room, ~uint64_t{0}, longest.data(), static_cast<uint16_t>(longest.size())),
+        0u);
     std::vector<MRLT_LOG_ENTRY> sends;
     for (uint32_t i = 0; i < MRLT_GetLogCount(); ++i) {
         MRLT_LOG_ENTRY x{};

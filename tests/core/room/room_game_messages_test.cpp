@@ -229,8 +229,8 @@ TEST_F(RoomGameMessages, DispatchThreadGivesUpWhenTheLinkCloses)
     const uint16_t version = 4;
     ASSERT_TRUE(game->Send(GM_CLIENT_HELLO, &version, sizeof(version)));
     // No pumping: the answer cannot come.
-    ASSERT_TRUE(testsupport::WaitUntil(
-        [&] { return room->gameCall.kind == ROOM_CALL_GAME_MESSAGE; }));
+    ASSERT_TRUE(
+        testsupport::WaitUntil([&] { return room->gameCall.kind == ROOM_CALL_GAME_MESSAGE; }));
     Sleep(300);
     EXPECT_EQ(session.answered.load(), 0);
     room->linkClosing = 1;
@@ -325,7 +325,7 @@ TEST_F(RoomGameMessages, RequestsOfTheGameClientReachThePlatform)
     ASSERT_TRUE(game->Send(GM_GAME_DATA, move, sizeof(move)));
     ASSERT_TRUE(PumpUntil([&] { return CallsOf("MRL_TransferGameData", &e) == 1; }));
     EXPECT_EQ(e.args[0], room->link->roomHandle);
-    EXPECT_EQ(e.args[1], 4u);  // own table
+    EXPECT_EQ(e.args[1], 4u);   // own table
     EXPECT_EQ(e.args[2], 11u);  // the room's seat ticket, by value
     EXPECT_EQ(e.args[5], 14u);
     EXPECT_EQ(e.args[7], sizeof(move));
@@ -388,7 +388,8 @@ TEST_F(RoomGameMessages, BroadcastsReachOpenRoomsButTheExcluded)
     ASSERT_TRUE(game->Receive(&id, &payload));
     EXPECT_EQ(id, GM_FRIENDS_REMOVED);  // the excluded message never came
     void* decoded = nullptr;
-    ASSERT_EQ(DecodeGameMessage(id, payload.data(), static_cast<uint16_t>(payload.size()), &decoded), 0);
+    ASSERT_EQ(
+        DecodeGameMessage(id, payload.data(), static_cast<uint16_t>(payload.size()), &decoded), 0);
     const auto* list = static_cast<const GAME_ID_LIST*>(decoded);
     EXPECT_EQ(list->first, 0u);
     ASSERT_EQ(list->count, 1u);

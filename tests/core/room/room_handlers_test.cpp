@@ -21,7 +21,7 @@ constexpr uint64_t kOwn = 10001;
 struct Notice {
     uint16_t kind;
     uint16_t code;
-    uint64_t id = 0;   // player id of the notice, when it has one
+    uint64_t id = 0;  // player id of the notice, when it has one
     uint32_t count = 0;
     uint32_t table = 0;
     uint32_t value = 0;
@@ -81,9 +81,7 @@ protected:
             case LRP_SNAPSHOT:
                 n.count = reinterpret_cast<const ROOM_PLAYER_SNAPSHOT*>(lParam)->count;
                 break;
-            case LRP_ENTERED:
-                n.id = reinterpret_cast<const PLAYER_INFO*>(lParam)->userId;
-                break;
+            case LRP_ENTERED: n.id = reinterpret_cast<const PLAYER_INFO*>(lParam)->userId; break;
             case LRP_LEFT:
             case LRP_MARKED:
             case LRP_UNMARKED:
@@ -237,17 +235,18 @@ TEST_F(RoomHandlers, SeatsReadinessLookOnAndLocks)
     SeatEvent(RE_PLAYER_SIT, 90001, 3, 1);  // taken by another: nothing
     PlayerEvent(RE_PLAYER_READY, 90002);
     SeatEvent(RE_PLAYER_LOOKON, kOwn, 3, 1);
-    PlayerEvent(RE_PLAYER_LOOKON_END, 0);   // the own player, not busy, looking on
-    PlayerEvent(RE_PLAYER_STAND, 90001);    // as "left the table"
+    PlayerEvent(RE_PLAYER_LOOKON_END, 0);  // the own player, not busy, looking on
+    PlayerEvent(RE_PLAYER_STAND, 90001);   // as "left the table"
     PlayerEvent(RE_PLAYER_LEAVE_TABLE, 90002);
-    EXPECT_EQ(Codes(), (std::vector<P>{{LEK_ROOM_PLAYER, LRP_SAT_DOWN},
-                                       {LEK_ROOM_TABLE, LRT_LOCK},
-                                       {LEK_ROOM_PLAYER, LRP_READY},
-                                       {LEK_ROOM_PLAYER, LRP_LOOKON},
-                                       {LEK_ROOM_PLAYER, LRP_LOOKON_END},
-                                       {LEK_ROOM_PLAYER, LRP_LEFT_TABLE},
-                                       {LEK_ROOM_PLAYER, LRP_LEFT_TABLE},
-                                       {LEK_ROOM_TABLE, LRT_LOCK}}));
+    EXPECT_EQ(Codes(),
+              (std::vector<P>{{LEK_ROOM_PLAYER, LRP_SAT_DOWN},
+                              {LEK_ROOM_TABLE, LRT_LOCK},
+                              {LEK_ROOM_PLAYER, LRP_READY},
+                              {LEK_ROOM_PLAYER, LRP_LOOKON},
+                              {LEK_ROOM_PLAYER, LRP_LOOKON_END},
+                              {LEK_ROOM_PLAYER, LRP_LEFT_TABLE},
+                              {LEK_ROOM_PLAYER, LRP_LEFT_TABLE},
+                              {LEK_ROOM_TABLE, LRT_LOCK}}));
     EXPECT_EQ(notices[1].value, 1u);
     EXPECT_EQ(notices[7].value, 0u);  // the last sitter left the locked table
     EXPECT_EQ(session.Store().FindTable(room, 3), nullptr);
@@ -271,12 +270,13 @@ TEST_F(RoomHandlers, MarksAndTableGames)
     MRL_EV_TABLE_ENDED_DATA ended{kRoomId, 3, 2, nullptr, 0};
     Event(RE_TABLE_GAME_ENDED, &ended);
     EXPECT_EQ(session.Store().GetState(room, 90002), static_cast<uint32_t>(PS_SEATED));
-    EXPECT_EQ(Codes(), (std::vector<P>{{LEK_ROOM_PLAYER, LRP_SAT_DOWN},
-                                       {LEK_ROOM_PLAYER, LRP_MARKED},
-                                       {LEK_ROOM_TABLE, LRT_GAME_STARTED},
-                                       {LEK_ROOM_PLAYER, LRP_MARKED},
-                                       {LEK_ROOM_PLAYER, LRP_UNMARKED},
-                                       {LEK_ROOM_TABLE, LRT_GAME_ENDED}}));
+    EXPECT_EQ(Codes(),
+              (std::vector<P>{{LEK_ROOM_PLAYER, LRP_SAT_DOWN},
+                              {LEK_ROOM_PLAYER, LRP_MARKED},
+                              {LEK_ROOM_TABLE, LRT_GAME_STARTED},
+                              {LEK_ROOM_PLAYER, LRP_MARKED},
+                              {LEK_ROOM_PLAYER, LRP_UNMARKED},
+                              {LEK_ROOM_TABLE, LRT_GAME_ENDED}}));
 }
 
 TEST_F(RoomHandlers, ValuesAndBeansReachTheStoreAndTheWindow)
@@ -343,8 +343,8 @@ TEST_F(RoomHandlers, CallsAndInvitationsFollowTheOptions)
         options.inviteMode = c.inviteMode;
         MRL_EV_CALL_DATA d{c.sender, 42, c.type, &invitation};
         Event(RE_PLAYER_CALL, &d);
-        SCOPED_TRACE(testing::Message() << "type " << c.type << " sender " << c.sender
-                                        << " modes " << int(c.callMode) << int(c.inviteMode));
+        SCOPED_TRACE(testing::Message() << "type " << c.type << " sender " << c.sender << " modes "
+                                        << int(c.callMode) << int(c.inviteMode));
         ASSERT_EQ(notices.size(), c.shown ? 1u : 0u);
         if (c.shown) {
             EXPECT_EQ(notices[0].code, c.type == 1 ? LRP_CALL : LRP_INVITE);
@@ -373,7 +373,8 @@ TEST_F(RoomHandlers, BusyRoomRunsQueuedOwnEventsAfterwardsInOrder)
     *run = ROOM_CALL{ROOM_CALL_RUN_QUEUED, 0, 0, 0, 0};
     ASSERT_TRUE(session.PostRoomCall(room, run));
     DrainMessages();
-    ASSERT_EQ(Codes(), (std::vector<P>{{LEK_ROOM_PLAYER, LRP_LEFT_TABLE}, {LEK_ROOM_PLAYER, LRP_LEFT}}));
+    ASSERT_EQ(Codes(),
+              (std::vector<P>{{LEK_ROOM_PLAYER, LRP_LEFT_TABLE}, {LEK_ROOM_PLAYER, LRP_LEFT}}));
     EXPECT_EQ(notices[0].id, kOwn);
     EXPECT_EQ(notices[1].id, kOwn);
     EXPECT_EQ(room->closing, 1);

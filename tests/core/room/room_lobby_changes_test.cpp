@@ -45,7 +45,8 @@ bool Contains(const std::vector<std::string>& names, const char* name)
     return false;
 }
 
-void Script(const char* function, uint32_t result, const void* out = nullptr, uint32_t outLength = 0)
+void Script(const char* function, uint32_t result, const void* out = nullptr,
+            uint32_t outLength = 0)
 {
     MRLT_ANSWER a{result, 0, out, outLength, nullptr, 0, 0};
     MRLT_PushAnswer(function, &a);

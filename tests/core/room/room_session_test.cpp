@@ -31,7 +31,8 @@ struct Call {
     std::vector<uint32_t> args;
 };
 
-std::vector<Call> CallsSince(uint32_t first) {
+std::vector<Call> CallsSince(uint32_t first)
+{
     std::vector<Call> calls;
     const uint32_t n = MRLT_GetLogCount();
     for (uint32_t i = first; i < n; ++i) {
@@ -45,14 +46,16 @@ std::vector<Call> CallsSince(uint32_t first) {
 }
 
 void Script(const char* function, uint32_t result, const void* out = nullptr,
-            uint32_t outLength = 0, int32_t latency = 0) {
+            uint32_t outLength = 0, int32_t latency = 0)
+{
     MRLT_ANSWER a{result, latency, out, outLength, nullptr, 0, 0};
     MRLT_PushAnswer(function, &a);
 }
 
 // The first report line that starts with `prefix`, while this thread keeps
 // handling its messages (the client's requests reach it posted).
-std::string WaitReportLinePumping(const std::string& path, const std::string& prefix) {
+std::string WaitReportLinePumping(const std::string& path, const std::string& prefix)
+{
     std::string found;
     testsupport::PumpUntil(
         [&] {
@@ -68,7 +71,8 @@ std::string WaitReportLinePumping(const std::string& path, const std::string& pr
 }
 
 PLAYER_INFO View(uint64_t id, uint32_t state = 0, uint32_t table = kNoPlace,
-                 uint32_t seat = kNoPlace) {
+                 uint32_t seat = kNoPlace)
+{
     PLAYER_INFO v{};
     v.userId = id;
     snprintf(v.name, sizeof(v.name), "p%llu", static_cast<unsigned long long>(id));
@@ -83,7 +87,8 @@ PLAYER_INFO View(uint64_t id, uint32_t state = 0, uint32_t table = kNoPlace,
 // notifications and runs the posted game-client calls.
 class RoomSession : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         MRLT_Reset();
         MRLT_SetLatency(nullptr, 1);
         session.Store().SetOwnUserId(kOwn);
@@ -98,9 +103,9 @@ protected:
         Script("MRL_EnterRoomEx", 0);
         HOST_PORT host{0x0100007F, 7101};
         MRL_ROOM_ENTRY_ANSWER answer;
-        ASSERT_EQ(session.EnterRoomEx(&host, 1, kRoomId, -1, 0, &session, room, &room->link,
-                                      &answer),
-                  0u);
+        ASSERT_EQ(
+            session.EnterRoomEx(&host, 1, kRoomId, -1, 0, &session, room, &room->link, &answer),
+            0u);
         window.OnMessage([this](UINT message, WPARAM w, LPARAM l, LRESULT* result) {
             if (message != WM_LOBBY_EVENT)
                 return false;
@@ -116,7 +121,8 @@ protected:
             return true;
         });
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         if (room->gameClient)
             session.CloseGameLinkDirect(room);
         if (room->link)
@@ -130,14 +136,16 @@ protected:
         FreeEnteredRoom(room);
     }
 
-    void Snapshot(const std::vector<PLAYER_INFO>& views) {
+    void Snapshot(const std::vector<PLAYER_INFO>& views)
+    {
         for (const PLAYER_INFO& v : views) {
             ROOM_PLAYER* p = session.Store().AddPlacedPlayer(room, v, nullptr);
             if (v.userId == kOwn)
                 room->ownPlayer = p;
         }
     }
-    std::vector<std::string> Names(const std::vector<Call>& calls) {
+    std::vector<std::string> Names(const std::vector<Call>& calls)
+    {
         std::vector<std::string> names;
         for (const Call& c : calls)
             names.push_back(c.name);
@@ -154,7 +162,8 @@ protected:
 
 using NameList = std::vector<std::string>;
 
-TEST_F(RoomSession, EveryRequestTypeMakesItsCallsInOrderWithItsLimitOnItsThread) {
+TEST_F(RoomSession, EveryRequestTypeMakesItsCallsInOrderWithItsLimitOnItsThread)
+{
     Snapshot({View(kOwn), View(20, PS_SEATED, 4, 0)});
     const HWND w = window.Get();
     struct Case {
@@ -165,62 +174,104 @@ TEST_F(RoomSession, EveryRequestTypeMakesItsCallsInOrderWithItsLimitOnItsThread)
         bool onCaller;
     };
     const std::vector<Case> cases = {
-        {"0 event monitor", [&] { return session.RequestEventMonitor(room->link, w); },
-         {"MRL_SetEventMonitor"}, -1, false},
-        {"1 re-entry", [&] { return session.RequestReentryGame(room->link, w, 7, 8); },
-         {"MRL_ReentryGame"}, -1, false},
+        {"0 event monitor",
+         [&] { return session.RequestEventMonitor(room->link, w); },
+         {"MRL_SetEventMonitor"},
+         -1,
+         false},
+        {"1 re-entry",
+         [&] { return session.RequestReentryGame(room->link, w, 7, 8); },
+         {"MRL_ReentryGame"},
+         -1,
+         false},
         {"12 player password",
          [&] { return session.RequestSetPlayerPassword(room->link, "a", "b", 3, w); },
-         {"MRL_SetPlayerPassword"}, 15000, false},
-        {"15 address restriction", [&] { return session.RequestSetIPRestriction(room->link, 1, w); },
-         {"MRL_SetIPRestriction"}, 15000, false},
-        {"3 sit down with a password", [&] { return session.RequestSitDown(room, 1, 2, "pw"); },
-         {"MRL_SetPlayerPassword", "MRL_SitdownToTable"}, 15000, true},
-        {"5 ready", [&] { return session.RequestPrepare(room, 1, 2); },
-         {"MRL_PreparedBySitdown"}, 15000, true},
-        {"14 switch table", [&] { return session.RequestSwitchTable(room, 3, 1, nullptr); },
-         {"MRL_SwitchTable"}, 15000, true},
-        {"9 leave table", [&] { return session.RequestLeaveTable(room, 3, 1); },
-         {"MRL_LeaveTable"}, 15000, true},
+         {"MRL_SetPlayerPassword"},
+         15000,
+         false},
+        {"15 address restriction",
+         [&] { return session.RequestSetIPRestriction(room->link, 1, w); },
+         {"MRL_SetIPRestriction"},
+         15000,
+         false},
+        {"3 sit down with a password",
+         [&] { return session.RequestSitDown(room, 1, 2, "pw"); },
+         {"MRL_SetPlayerPassword", "MRL_SitdownToTable"},
+         15000,
+         true},
+        {"5 ready",
+         [&] { return session.RequestPrepare(room, 1, 2); },
+         {"MRL_PreparedBySitdown"},
+         15000,
+         true},
+        {"14 switch table",
+         [&] { return session.RequestSwitchTable(room, 3, 1, nullptr); },
+         {"MRL_SwitchTable"},
+         15000,
+         true},
+        {"9 leave table",
+         [&] { return session.RequestLeaveTable(room, 3, 1); },
+         {"MRL_LeaveTable"},
+         15000,
+         true},
         {"7 look on with a password",
          [&] { return session.RequestEnterLookon(room, 4, 0, 20, "pw"); },
-         {"MRL_SetPlayerPassword", "MRL_EnterLookon"}, 15000, true},
-        {"8 look-on end", [&] { return session.RequestExitLookon(room, 4, 0); },
-         {"MRL_ExitLookon"}, 15000, true},
+         {"MRL_SetPlayerPassword", "MRL_EnterLookon"},
+         15000,
+         true},
+        {"8 look-on end",
+         [&] { return session.RequestExitLookon(room, 4, 0); },
+         {"MRL_ExitLookon"},
+         15000,
+         true},
         {"13 sit-down password test",
          [&] {
              uint32_t answer = 0;
              return session.RequestTestSitdownPassword(room, 4, &answer);
          },
-         {"MRL_TestSitdownPassword"}, 15000, true},
+         {"MRL_TestSitdownPassword"},
+         15000,
+         true},
         {"4 stand up",
          [&] {
              uintptr_t args[] = {1, 2};
              ROOM_REQUEST r{ROP_STAND_UP, args, room->link};
              return session.Issue(&r);
          },
-         {"MRL_StandupFromTable"}, 15000, true},
+         {"MRL_StandupFromTable"},
+         15000,
+         true},
         {"6 cancel ready",
          [&] {
              uintptr_t args[] = {1, 2};
              ROOM_REQUEST r{ROP_CANCEL_PREPARE, args, room->link};
              return session.Issue(&r);
          },
-         {"MRL_CancelPrepared"}, 15000, true},
+         {"MRL_CancelPrepared"},
+         15000,
+         true},
         {"10 close the game link without one",
-         [&] { return session.RequestCloseGameLink(room, CLOSE_LINK_NOTICE_0); }, {}, 0, true},
+         [&] { return session.RequestCloseGameLink(room, CLOSE_LINK_NOTICE_0); },
+         {},
+         0,
+         true},
         {"16 unknown type",
          [&] {
              ROOM_REQUEST r{16, nullptr, room->link};
              return session.Issue(&r);
          },
-         {}, 0, true},
-        {"2 exit room", [&] {
+         {},
+         0,
+         true},
+        {"2 exit room",
+         [&] {
              const uint32_t r = session.RequestExitRoom(room->link, w, kExitRoomTimeLimit);
              room->link = nullptr;  // freed by the request
              return r;
          },
-         {"MRL_ExitRoom"}, 1000, false},
+         {"MRL_ExitRoom"},
+         1000,
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -255,7 +306,8 @@ TEST_F(RoomSession, EveryRequestTypeMakesItsCallsInOrderWithItsLimitOnItsThread)
     EXPECT_EQ(find("MRL_EnterLookon")->args[4], 0u);
 }
 
-TEST_F(RoomSession, SeatCallsKeepWaitingWhileWorkerCallsAskTheWindow) {
+TEST_F(RoomSession, SeatCallsKeepWaitingWhileWorkerCallsAskTheWindow)
+{
     stillWanted = 0;  // the window wants to abandon everything
     Script("MRL_SitdownToTable", 0, nullptr, 0, 120);
     Snapshot({View(kOwn)});
@@ -266,7 +318,8 @@ TEST_F(RoomSession, SeatCallsKeepWaitingWhileWorkerCallsAskTheWindow) {
     EXPECT_GT(stillWantedAsks, 0);
 }
 
-TEST_F(RoomSession, PasswordStepsTicketsAndTheOwnSeat) {
+TEST_F(RoomSession, PasswordStepsTicketsAndTheOwnSeat)
+{
     const SEAT_TICKET ticket{{11, 12, 13, 14}};
     struct Case {
         const char* what;
@@ -277,18 +330,30 @@ TEST_F(RoomSession, PasswordStepsTicketsAndTheOwnSeat) {
         uint32_t result;
     };
     const std::vector<Case> cases = {
-        {"sit-down whose password step fails still sits down", 14, "MRL_SitdownToTable",
+        {"sit-down whose password step fails still sits down",
+         14,
+         "MRL_SitdownToTable",
          [&] { return session.RequestSitDown(room, 1, 0, "pw"); },
-         {"MRL_SetPlayerPassword", "MRL_SitdownToTable"}, 0},
-        {"switch whose password step fails still switches", 14, "MRL_SwitchTable",
+         {"MRL_SetPlayerPassword", "MRL_SitdownToTable"},
+         0},
+        {"switch whose password step fails still switches",
+         14,
+         "MRL_SwitchTable",
          [&] { return session.RequestSwitchTable(room, 2, 0, "pw"); },
-         {"MRL_SetPlayerPassword", "MRL_SwitchTable"}, 0},
-        {"look-on whose password step fails stops there", 14, nullptr,
+         {"MRL_SetPlayerPassword", "MRL_SwitchTable"},
+         0},
+        {"look-on whose password step fails stops there",
+         14,
+         nullptr,
          [&] { return session.RequestEnterLookon(room, 5, 0, 20, "pw"); },
-         {"MRL_SetPlayerPassword"}, MapNetError(14)},
-        {"look-on without a password has no password step", 0, "MRL_EnterLookon",
+         {"MRL_SetPlayerPassword"},
+         MapNetError(14)},
+        {"look-on without a password has no password step",
+         0,
+         "MRL_EnterLookon",
          [&] { return session.RequestEnterLookon(room, 5, 0, 20, nullptr); },
-         {"MRL_EnterLookon"}, 0},
+         {"MRL_EnterLookon"},
+         0},
     };
     Snapshot({View(kOwn), View(20, PS_SEATED, 5, 0)});
     for (const Case& c : cases) {
@@ -313,7 +378,8 @@ TEST_F(RoomSession, PasswordStepsTicketsAndTheOwnSeat) {
     EXPECT_EQ(memcmp(&room->ticket, &ticket, sizeof(ticket)), 0);
 }
 
-TEST_F(RoomSession, OwnTablePasswordLocksTheTableAndLeavingUnlocksIt) {
+TEST_F(RoomSession, OwnTablePasswordLocksTheTableAndLeavingUnlocksIt)
+{
     room->ownTablePassword = 1;
     Snapshot({View(kOwn), View(20, PS_SEATED, 6, 1)});
     // Sole sitter: the test answers locked (fourth word), the table locks.
@@ -321,7 +387,8 @@ TEST_F(RoomSession, OwnTablePasswordLocksTheTableAndLeavingUnlocksIt) {
     Script("MRL_TestSitdownPassword", 0, &locked, sizeof(locked));
     uint32_t first = MRLT_GetLogCount();
     ASSERT_EQ(session.RequestSitDown(room, 3, 0, nullptr), 0u);
-    EXPECT_EQ(Names(CallsSince(first)), (NameList{"MRL_SitdownToTable", "MRL_TestSitdownPassword"}));
+    EXPECT_EQ(Names(CallsSince(first)),
+              (NameList{"MRL_SitdownToTable", "MRL_TestSitdownPassword"}));
     ASSERT_EQ(locks.size(), 1u);
     EXPECT_EQ(locks[0].table, 3u);
     EXPECT_EQ(locks[0].locked, 1u);
@@ -345,15 +412,19 @@ TEST_F(RoomSession, OwnTablePasswordLocksTheTableAndLeavingUnlocksIt) {
     EXPECT_EQ(locks.size(), 2u);
 }
 
-TEST_F(RoomSession, InvitationsOnlyFromASeatThatIsNotPlaying) {
+TEST_F(RoomSession, InvitationsOnlyFromASeatThatIsNotPlaying)
+{
     struct Case {
         uint32_t state;
         uint32_t result;
         size_t calls;
     };
     const Case cases[] = {
-        {PS_SEATED, 0, 1}, {PS_READY, 0, 1}, {PS_PLAYING, LR_BAD_SEAT_STATE, 0},
-        {PS_LOOKING, LR_BAD_SEAT_STATE, 0}, {PS_NONE, LR_BAD_SEAT_STATE, 0},
+        {PS_SEATED, 0, 1},
+        {PS_READY, 0, 1},
+        {PS_PLAYING, LR_BAD_SEAT_STATE, 0},
+        {PS_LOOKING, LR_BAD_SEAT_STATE, 0},
+        {PS_NONE, LR_BAD_SEAT_STATE, 0},
         {PS_SEATED | PS_MARK_BIT, LR_BAD_SEAT_STATE, 0},
     };
     for (const Case& c : cases) {
@@ -376,7 +447,8 @@ TEST_F(RoomSession, InvitationsOnlyFromASeatThatIsNotPlaying) {
     }
 }
 
-TEST_F(RoomSession, GameClientRecordsDescribeTheOwnTable) {
+TEST_F(RoomSession, GameClientRecordsDescribeTheOwnTable)
+{
     // Own table 4: two sitters (seat order), lookers-on at both seats, and a
     // player at another table who is left out.
     Snapshot({View(kOwn, PS_READY, 4, 0), View(31, PS_LOOKING, 4, 1), View(32, PS_SEATED, 4, 1),
@@ -445,7 +517,8 @@ TEST_F(RoomSession, GameClientRecordsDescribeTheOwnTable) {
 
 // The stand-in's world end to end: the saved sit-down password comes with
 // the entry, and sitting down alone locks the table.
-TEST(RoomSessionWorld, SavedSitdownPasswordLocksTheOwnTable) {
+TEST(RoomSessionWorld, SavedSitdownPasswordLocksTheOwnTable)
+{
     MRLT_Reset();
     MRLT_SetWorldActivity(0);
     CTestWindow window;
@@ -462,7 +535,8 @@ TEST(RoomSessionWorld, SavedSitdownPasswordLocksTheOwnTable) {
     HOST_PORT locator{0x0100007F, 0x7017};
     int32_t start = 0, count = 8, index = 0;
     MRL_SERVER_ENTRY entries[8];
-    ASSERT_EQ(session.GetServerAddr(&locator, 1, &start, 0, nullptr, 15000, 0, entries, &count), 0u);
+    ASSERT_EQ(session.GetServerAddr(&locator, 1, &start, 0, nullptr, 15000, 0, entries, &count),
+              0u);
     HOST_PORT server{entries[0].address, entries[0].port};
     ASSERT_EQ(session.ConnectToServerEx(&server, 1, &index, nullptr, 15000, 0), 0u);
     ASSERT_EQ(session.Login(2, "demo", "demo123", 15000, 0), 0u);
@@ -473,17 +547,17 @@ TEST(RoomSessionWorld, SavedSitdownPasswordLocksTheOwnTable) {
     HOST_PORT roomHost{0x0100007F, 7101};
     ENTERED_ROOM room{};
     MRL_ROOM_ENTRY_ANSWER answer;
-    ASSERT_EQ(session.EnterRoomEx(&roomHost, 1, kRoomId, -1, 0, &session, &room, &room.link,
-                                  &answer),
-              0u);
+    ASSERT_EQ(
+        session.EnterRoomEx(&roomHost, 1, kRoomId, -1, 0, &session, &room, &room.link, &answer),
+        0u);
     EXPECT_EQ(answer.sitdownPassword[0], 0);
     MRL_GAME_CFG_RECORD cfg{};
     strcpy(cfg.sitdownPassword, "secret");
     ASSERT_EQ(session.SetGameCfg(room.link, &cfg, 15000, 0), 0u);
     session.ExitRoom(room.link, 0, 0);
-    ASSERT_EQ(session.EnterRoomEx(&roomHost, 1, kRoomId, -1, 0, &session, &room, &room.link,
-                                  &answer),
-              0u);
+    ASSERT_EQ(
+        session.EnterRoomEx(&roomHost, 1, kRoomId, -1, 0, &session, &room, &room.link, &answer),
+        0u);
     EXPECT_STREQ(answer.sitdownPassword, "secret");
 
     room.roomId = kRoomId;
@@ -508,7 +582,8 @@ TEST(RoomSessionWorld, SavedSitdownPasswordLocksTheOwnTable) {
 // What a thread timer runs on the UI thread while a start waits.
 std::function<void()> g_during;
 
-void CALLBACK RunDuring(HWND, UINT, UINT_PTR id, DWORD) {
+void CALLBACK RunDuring(HWND, UINT, UINT_PTR id, DWORD)
+{
     KillTimer(nullptr, id);
     if (g_during)
         g_during();
@@ -516,13 +591,15 @@ void CALLBACK RunDuring(HWND, UINT, UINT_PTR id, DWORD) {
 
 class GameStart : public RoomSession {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         RoomSession::SetUp();
         gametest::StartWinsock();
         report = gametest::NewReportPath();
         strcpy(room->programPath, gametest::GameClientPath().c_str());
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         if (HasFailure())
             for (const std::string& line : gametest::ReadReport(report))
                 printf("client: %s\n", line.c_str());
@@ -530,7 +607,8 @@ protected:
         RoomSession::TearDown();
         DeleteFileA(report.c_str());
     }
-    uint32_t Launch(const std::string& args) {
+    uint32_t Launch(const std::string& args)
+    {
         SetEnvironmentVariableA("DEMOGAME_ARGS", gametest::ClientArgs(report, args).c_str());
         const uint32_t r = session.LaunchGameClient(room);
         SetEnvironmentVariableA("DEMOGAME_ARGS", nullptr);
@@ -539,7 +617,8 @@ protected:
     std::string report;
 };
 
-TEST_F(GameStart, HandshakeCompletesOnBothRoadsAndTheStartInformationHasItsSize) {
+TEST_F(GameStart, HandshakeCompletesOnBothRoadsAndTheStartInformationHasItsSize)
+{
     for (const char* road : {"fixed", "codec"}) {
         SCOPED_TRACE(road);
         CRoomStore::Free(room);
@@ -575,7 +654,8 @@ TEST_F(GameStart, HandshakeCompletesOnBothRoadsAndTheStartInformationHasItsSize)
     }
 }
 
-TEST_F(GameStart, ClientsThatNeverFinishFailTheStartAndCloseTheLink) {
+TEST_F(GameStart, ClientsThatNeverFinishFailTheStartAndCloseTheLink)
+{
     struct Case {
         const char* what;
         const char* args;
@@ -622,7 +702,8 @@ TEST_F(GameStart, ClientsThatNeverFinishFailTheStartAndCloseTheLink) {
     }
 }
 
-TEST_F(GameStart, TheLobbysEndStopsAStartAndRefusesNewOnes) {
+TEST_F(GameStart, TheLobbysEndStopsAStartAndRefusesNewOnes)
+{
     g_during = [&] { session.StopGameStarts(); };
     const UINT_PTR timer = SetTimer(nullptr, 0, 700, RunDuring);
     const DWORD start = GetTickCount();

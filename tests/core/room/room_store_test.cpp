@@ -18,13 +18,15 @@ constexpr uint64_t kOwn = 500;
 
 class TestStore : public CRoomStore {
 public:
-    uint32_t OnGameMessage(GAME_CONN*, void*, uint16_t, const uint8_t*, uint16_t) override {
+    uint32_t OnGameMessage(GAME_CONN*, void*, uint16_t, const uint8_t*, uint16_t) override
+    {
         return 0;
     }
 };
 
 PLAYER_INFO View(uint64_t id, uint32_t state = 0, uint32_t table = kNoPlace,
-                 uint32_t seat = kNoPlace, uint32_t locked = 0) {
+                 uint32_t seat = kNoPlace, uint32_t locked = 0)
+{
     PLAYER_INFO v{};
     v.userId = id;
     snprintf(v.name, sizeof(v.name), "p%u", static_cast<unsigned>(id));
@@ -42,7 +44,8 @@ int64_t g_lastAmount;
 uint32_t g_lastFlag;
 
 // Level = amount / 10; a null title for the amount 200.
-const char* __stdcall RecordingLevel(uint32_t* level, int64_t amount, uint32_t beans) {
+const char* __stdcall RecordingLevel(uint32_t* level, int64_t amount, uint32_t beans)
+{
     g_lastAmount = amount;
     g_lastFlag = beans;
     *level = static_cast<uint32_t>(amount / 10);
@@ -51,7 +54,8 @@ const char* __stdcall RecordingLevel(uint32_t* level, int64_t amount, uint32_t b
 
 class RoomStoreTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         memset(&room, 0, sizeof(room));
         room.roomId = 77;
         store.SetOwnUserId(kOwn);
@@ -61,7 +65,8 @@ protected:
 
     // Players as id:state@table/seat, then tables as t<n>{seat:sitter[lookers]}
     // with p/l for playing and locked tables.
-    std::string Dump() {
+    std::string Dump()
+    {
         std::ostringstream s;
         for (const auto& e : *room.players) {
             s << e.first << ":" << std::hex << e.second->state << std::dec;
@@ -86,7 +91,8 @@ protected:
 
     // Every place points both ways; no seat holds a player twice or one that
     // the players map does not own.
-    void ExpectConsistent() {
+    void ExpectConsistent()
+    {
         for (const auto& e : *room.players) {
             const ROOM_PLAYER* p = e.second;
             if (!p->seat)
@@ -116,7 +122,8 @@ protected:
         }
     }
 
-    void Snapshot(const std::vector<PLAYER_INFO>& views) {
+    void Snapshot(const std::vector<PLAYER_INFO>& views)
+    {
         for (const PLAYER_INFO& v : views)
             ASSERT_NE(store.AddPlacedPlayer(&room, v, nullptr), nullptr);
     }
@@ -132,9 +139,12 @@ struct Step {
     const char* after;
 };
 
-TEST_F(RoomStoreTest, EventSequencesKeepPlayersSeatsAndViewsInStep) {
+TEST_F(RoomStoreTest, EventSequencesKeepPlayersSeatsAndViewsInStep)
+{
     auto enter = [](uint64_t id) {
-        return [id](TestStore& s, ENTERED_ROOM& r) { return s.AddPlayer(&r, View(id), nullptr) ? 0 : -1; };
+        return [id](TestStore& s, ENTERED_ROOM& r) {
+            return s.AddPlayer(&r, View(id), nullptr) ? 0 : -1;
+        };
     };
     auto sit = [](uint64_t id, uint32_t t, uint32_t seat) {
         return [=](TestStore& s, ENTERED_ROOM& r) { return s.SitDown(&r, id, t, seat, nullptr); };
@@ -143,28 +153,48 @@ TEST_F(RoomStoreTest, EventSequencesKeepPlayersSeatsAndViewsInStep) {
         return [=](TestStore& s, ENTERED_ROOM& r) { return s.Ready(&r, id, t, seat, nullptr); };
     };
     auto lookon = [](uint64_t id, uint32_t t, uint32_t seat) {
-        return [=](TestStore& s, ENTERED_ROOM& r) { return s.EnterLookon(&r, id, t, seat, nullptr); };
+        return
+            [=](TestStore& s, ENTERED_ROOM& r) { return s.EnterLookon(&r, id, t, seat, nullptr); };
     };
     auto stand = [](uint64_t id, uint32_t t, uint32_t seat) {
-        return [=](TestStore& s, ENTERED_ROOM& r) { return s.LeaveTable(&r, id, t, seat, nullptr); };
+        return
+            [=](TestStore& s, ENTERED_ROOM& r) { return s.LeaveTable(&r, id, t, seat, nullptr); };
     };
     auto lookonEnd = [](uint64_t id, uint32_t t, uint32_t seat) {
-        return [=](TestStore& s, ENTERED_ROOM& r) { s.ExitLookon(&r, id, t, seat, nullptr); return 0; };
+        return [=](TestStore& s, ENTERED_ROOM& r) {
+            s.ExitLookon(&r, id, t, seat, nullptr);
+            return 0;
+        };
     };
     auto leave = [](uint64_t id) {
-        return [=](TestStore& s, ENTERED_ROOM& r) { s.PlayerLeft(&r, id, nullptr); return 0; };
+        return [=](TestStore& s, ENTERED_ROOM& r) {
+            s.PlayerLeft(&r, id, nullptr);
+            return 0;
+        };
     };
     auto removed = [](uint64_t id) {
-        return [=](TestStore& s, ENTERED_ROOM& r) { s.PlayerRemoved(&r, 1, 2, id, nullptr); return 0; };
+        return [=](TestStore& s, ENTERED_ROOM& r) {
+            s.PlayerRemoved(&r, 1, 2, id, nullptr);
+            return 0;
+        };
     };
     auto started = [](uint32_t t) {
-        return [=](TestStore& s, ENTERED_ROOM& r) { s.TableGameStarted(&r, t, nullptr); return 0; };
+        return [=](TestStore& s, ENTERED_ROOM& r) {
+            s.TableGameStarted(&r, t, nullptr);
+            return 0;
+        };
     };
     auto ended = [](uint32_t t) {
-        return [=](TestStore& s, ENTERED_ROOM& r) { s.TableGameEnded(&r, t, nullptr); return 0; };
+        return [=](TestStore& s, ENTERED_ROOM& r) {
+            s.TableGameEnded(&r, t, nullptr);
+            return 0;
+        };
     };
     auto mark = [](uint64_t id) {
-        return [=](TestStore& s, ENTERED_ROOM& r) { s.SetMark(&r, id, nullptr); return 0; };
+        return [=](TestStore& s, ENTERED_ROOM& r) {
+            s.SetMark(&r, id, nullptr);
+            return 0;
+        };
     };
     const std::vector<Step> sequence = {
         {"enter 1", enter(1), 0, "1:0 |"},
@@ -211,7 +241,8 @@ TEST_F(RoomStoreTest, EventSequencesKeepPlayersSeatsAndViewsInStep) {
     }
 }
 
-TEST_F(RoomStoreTest, RepeatedSnapshotPlacesEveryPlayerOnceWhereTheLatestSays) {
+TEST_F(RoomStoreTest, RepeatedSnapshotPlacesEveryPlayerOnceWhereTheLatestSays)
+{
     const std::vector<PLAYER_INFO> first = {
         View(kOwn, PS_SEATED, 2, 0),
         View(11, PS_PLAYING, 2, 1, 1),
@@ -249,7 +280,8 @@ TEST_F(RoomStoreTest, RepeatedSnapshotPlacesEveryPlayerOnceWhereTheLatestSays) {
     EXPECT_EQ(room.roomId, 77u);
 }
 
-TEST_F(RoomStoreTest, ViewsCarryPlacesLocksAndLevels) {
+TEST_F(RoomStoreTest, ViewsCarryPlacesLocksAndLevels)
+{
     Snapshot({View(kOwn, PS_SEATED, 6, 2, 1), View(21), View(20, PS_LOOKING, 6, 2)});
     PLAYER_INFO v;
     ASSERT_EQ(store.CopyPlayer(&room, kOwn, &v), 1);
@@ -284,11 +316,12 @@ TEST_F(RoomStoreTest, ViewsCarryPlacesLocksAndLevels) {
     EXPECT_STREQ(all[1].levelTitle, "等级");
     EXPECT_EQ(all[0].level, 20u);
     EXPECT_STREQ(all[0].levelTitle, "");  // a null title leaves it empty
-    EXPECT_EQ(g_lastFlag, 1u);  // a bean room (no room record: not a score room)
+    EXPECT_EQ(g_lastFlag, 1u);            // a bean room (no room record: not a score room)
     EXPECT_EQ(all[2].locked, 1u);
 }
 
-TEST_F(RoomStoreTest, NotificationsGoToTheWindowOwnOperationsToNobody) {
+TEST_F(RoomStoreTest, NotificationsGoToTheWindowOwnOperationsToNobody)
+{
     CTestWindow window;
     std::vector<std::pair<uint16_t, uint16_t>> seen;
     std::vector<ROOM_PLAYER_PLACE> places;
@@ -318,8 +351,8 @@ TEST_F(RoomStoreTest, NotificationsGoToTheWindowOwnOperationsToNobody) {
     store.PlayerRemoved(&room, 5, 6, 31, w);
 
     const std::vector<std::pair<uint16_t, uint16_t>> expected = {
-        {LEK_ROOM_PLAYER, LRP_ENTERED}, {LEK_ROOM_PLAYER, LRP_SAT_DOWN},
-        {LEK_ROOM_PLAYER, LRP_READY},   {LEK_ROOM_TABLE, LRT_GAME_STARTED},
+        {LEK_ROOM_PLAYER, LRP_ENTERED},    {LEK_ROOM_PLAYER, LRP_SAT_DOWN},
+        {LEK_ROOM_PLAYER, LRP_READY},      {LEK_ROOM_TABLE, LRT_GAME_STARTED},
         {LEK_ROOM_PLAYER, LRP_LEFT_TABLE}, {LEK_ROOM_PLAYER, LRP_REMOVED},
     };
     EXPECT_EQ(seen, expected);
@@ -329,7 +362,8 @@ TEST_F(RoomStoreTest, NotificationsGoToTheWindowOwnOperationsToNobody) {
     EXPECT_EQ(places[0].playerId, 31u);
 }
 
-TEST_F(RoomStoreTest, RenumberedSeatsFollowTheirPlayersAtThatTableOnly) {
+TEST_F(RoomStoreTest, RenumberedSeatsFollowTheirPlayersAtThatTableOnly)
+{
     Snapshot({View(41, PS_SEATED, 3, 0), View(42, PS_SEATED, 3, 1), View(43, PS_SEATED, 4, 0)});
     const MRL_SEAT_CHANGE changes[] = {{1, 41}, {0, 42}, {5, 43}, {2, 99}};
     MRL_EV_SEATS_DATA data{77, 3, changes, 4};

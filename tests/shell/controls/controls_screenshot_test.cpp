@@ -17,7 +17,8 @@
 
 namespace {
 
-::testing::Environment* const g_theme = ::testing::AddGlobalTestEnvironment(new CControlsThemeEnvironment);
+::testing::Environment* const g_theme =
+    ::testing::AddGlobalTestEnvironment(new CControlsThemeEnvironment);
 
 // Four buttons, one per state.
 class CButtonPanel : public CWnd {
@@ -30,9 +31,10 @@ public:
         void* source = GetSkinImageSource();
         for (int i = 0; i < 4; ++i) {
             buttons[i].Create(m_hWnd, 200 + i, LoadSkinImage(source, "button.normal"),
-                              LoadSkinImage(source, "button.hover"), LoadSkinImage(source, "button.pressed"),
-                              LoadSkinImage(source, "button.disabled"), CSkinBitmapBtn::kNoTransparentColour,
-                              CSkinBitmapBtn::IMAGE_BITMAPS);
+                              LoadSkinImage(source, "button.hover"),
+                              LoadSkinImage(source, "button.pressed"),
+                              LoadSkinImage(source, "button.disabled"),
+                              CSkinBitmapBtn::kNoTransparentColour, CSkinBitmapBtn::IMAGE_BITMAPS);
             buttons[i].MoveTo(10 + i * 90, 10);
             buttons[i].SetText(kCaptions[i]);
         }
@@ -53,7 +55,7 @@ protected:
 };
 
 FX_BEGIN_MESSAGE_MAP(CButtonPanel, CWnd)
-    FX_ON_WM_PAINT(OnPaint)
+FX_ON_WM_PAINT(OnPaint)
 FX_END_MESSAGE_MAP()
 
 void Pump(int milliseconds)
@@ -69,7 +71,8 @@ bool SavePng(HBITMAP bitmap, const std::wstring& path)
 {
     namespace gp = Gdiplus::DllExports;
     // The PNG encoder's class id.
-    const CLSID png = {0x557CF406, 0x1A04, 0x11D3, {0x9A, 0x73, 0x00, 0x00, 0xF8, 0x1E, 0xF3, 0x2E}};
+    const CLSID png = {
+        0x557CF406, 0x1A04, 0x11D3, {0x9A, 0x73, 0x00, 0x00, 0xF8, 0x1E, 0xF3, 0x2E}};
     Gdiplus::GpBitmap* image = nullptr;
     if (gp::GdipCreateBitmapFromHBITMAP(bitmap, nullptr, &image) != Gdiplus::Ok)
         return false;
@@ -81,14 +84,15 @@ bool SavePng(HBITMAP bitmap, const std::wstring& path)
 int Distance(COLORREF a, COLORREF b)
 {
     return std::abs(GetRValue(a) - GetRValue(b)) + std::abs(GetGValue(a) - GetGValue(b)) +
-           std::abs(GetBValue(a) - GetBValue(b));
+        std::abs(GetBValue(a) - GetBValue(b));
 }
 
 TEST(ControlsScreenshot, KeyboardsAndButtonStates)
 {
     ASSERT_TRUE(GdiPlusEnsureStarted());
     CButtonPanel panel;
-    ASSERT_TRUE(panel.CreateEx(0, nullptr, "", WS_POPUP | WS_BORDER, CRect(20, 20, 400, 64), nullptr, 0));
+    ASSERT_TRUE(
+        panel.CreateEx(0, nullptr, "", WS_POPUP | WS_BORDER, CRect(20, 20, 400, 64), nullptr, 0));
     panel.MakeButtons();
     panel.ShowWindow(SW_SHOWNOACTIVATE);
 
@@ -127,8 +131,8 @@ TEST(ControlsScreenshot, KeyboardsAndButtonStates)
     // Each button's top border in its state's colour.
     CRect panelClient = panel.GetClientRect();
     panel.ClientToScreen(&panelClient);
-    const COLORREF borders[4] = {RGB(0x1F, 0x4E, 0x87), RGB(0x1F, 0x4E, 0x87), RGB(0x16, 0x39, 0x5F),
-                                 RGB(0x9A, 0x9A, 0x9A)};
+    const COLORREF borders[4] = {RGB(0x1F, 0x4E, 0x87), RGB(0x1F, 0x4E, 0x87),
+                                 RGB(0x16, 0x39, 0x5F), RGB(0x9A, 0x9A, 0x9A)};
     const COLORREF fills[4] = {RGB(0x6F, 0xA3, 0xE0), RGB(0x9C, 0xC4, 0xF2), RGB(0x2A, 0x5F, 0x9E),
                                RGB(0xE4, 0xE4, 0xE4)};
     for (int i = 0; i < 4; ++i) {
@@ -142,10 +146,12 @@ TEST(ControlsScreenshot, KeyboardsAndButtonStates)
     CRect fullRect = full.GetWindowRect();
     EXPECT_EQ(GetPixel(memory, fullRect.left, fullRect.top), RGB(0xD6, 0xE4, 0xF5));
     CRect numRect = numeric.GetWindowRect();
-    EXPECT_LE(Distance(GetPixel(memory, numRect.left + 2, numRect.top + 2), RGB(0xEA, 0xF2, 0xFB)), 6);
+    EXPECT_LE(Distance(GetPixel(memory, numRect.left + 2, numRect.top + 2), RGB(0xEA, 0xF2, 0xFB)),
+              6);
     // A key's normal image at the first key of each keyboard.
     const CSoftKey& firstFull = full.GetKeys()[1];
-    EXPECT_EQ(GetPixel(memory, fullRect.left + firstFull.GetRect().left + 5, fullRect.top + firstFull.GetRect().top),
+    EXPECT_EQ(GetPixel(memory, fullRect.left + firstFull.GetRect().left + 5,
+                       fullRect.top + firstFull.GetRect().top),
               RGB(0x7F, 0x9D, 0xB9));
 
     SelectObject(memory, old);

@@ -24,7 +24,8 @@ protected:
         SetForegroundWindow(parent);
         ASSERT_TRUE(edit.Create(WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL | ES_PASSWORD,
                                 CRect(10, 10, 200, 34), parent, 1022));
-        ASSERT_TRUE(other.Create(WS_CHILD | WS_VISIBLE | WS_BORDER, CRect(10, 50, 200, 74), parent, 1023));
+        ASSERT_TRUE(
+            other.Create(WS_CHILD | WS_VISIBLE | WS_BORDER, CRect(10, 50, 200, 74), parent, 1023));
         edit.SetCapsWarning(TRUE);
         // Any queued message of the edit makes its balloon.
         edit.PostMessage(WM_NULL);
@@ -62,7 +63,8 @@ TEST_F(EditExTest, BalloonIsMadeOnceWithItsTitleAndText)
     info.lpszText = text;
     SendMessageA(balloon, TTM_GETTEXTA, sizeof text, reinterpret_cast<LPARAM>(&info));
     // The control hands back at most 79 characters of a tip.
-    const std::string expected = "保持大写锁定打开可能会使您错误输入密码。\n\n在输入密码前，您应该按\"Caps Lock\"键来将其关闭";
+    const std::string expected = "保持大写锁定打开可能会使您错误输入密码。\n\n在输入密码前，您应该"
+                                 "按\"Caps Lock\"键来将其关闭";
     ASSERT_GE(strlen(text), 60u);
     EXPECT_EQ(expected.compare(0, strlen(text), text), 0) << text;
     edit.PostMessage(WM_NULL);

@@ -43,8 +43,9 @@ protected:
         previous = SetLinkShellOpen(&RecordOpen);
         ASSERT_TRUE(parent.CreateHidden(400, 200, WS_POPUP));
         parent.ShowWindow(SW_SHOWNOACTIVATE);
-        HWND stat = CreateWindowExA(0, "STATIC", "同意条款", WS_CHILD | WS_VISIBLE | SS_LEFT, 20, 30, 200, 60,
-                                    parent, reinterpret_cast<HMENU>(kLinkId), GetModuleHandleA(nullptr), nullptr);
+        HWND stat = CreateWindowExA(0, "STATIC", "同意条款", WS_CHILD | WS_VISIBLE | SS_LEFT, 20,
+                                    30, 200, 60, parent, reinterpret_cast<HMENU>(kLinkId),
+                                    GetModuleHandleA(nullptr), nullptr);
         ASSERT_NE(stat, nullptr);
         ASSERT_TRUE(link.SubclassWindow(stat));
         link.SetLinkURL("http://www.example.com/terms.html");
@@ -56,7 +57,10 @@ protected:
         link.Invalidate(false);
         link.UpdateWindow();
     }
-    void Send(UINT msg, int x, int y, WPARAM flags = 0) { link.SendMessage(msg, flags, MAKELPARAM(x, y)); }
+    void Send(UINT msg, int x, int y, WPARAM flags = 0)
+    {
+        link.SendMessage(msg, flags, MAKELPARAM(x, y));
+    }
     CRect LinkInParent() const
     {
         CRect rect = link.GetWindowRect();
@@ -189,8 +193,9 @@ TEST(HyperLinkBinding, PlainSubclassingSetsTheLinkUp)
 {
     CRecordingWnd parent;
     ASSERT_TRUE(parent.CreateHidden());
-    HWND stat = CreateWindowExA(0, "STATIC", "帮助", WS_CHILD | WS_DISABLED | SS_LEFT, 0, 0, 80, 20, parent,
-                                reinterpret_cast<HMENU>(kLinkId), GetModuleHandleA(nullptr), nullptr);
+    HWND stat =
+        CreateWindowExA(0, "STATIC", "帮助", WS_CHILD | WS_DISABLED | SS_LEFT, 0, 0, 80, 20, parent,
+                        reinterpret_cast<HMENU>(kLinkId), GetModuleHandleA(nullptr), nullptr);
     CHyperLink link;
     CWnd& plain = link;
     ASSERT_TRUE(plain.SubclassWindow(stat));
@@ -207,10 +212,10 @@ TEST(HostWnd, KeepsChildFiveFillingIt)
     ASSERT_TRUE(top.CreateHidden());
     CHostWnd host;
     ASSERT_TRUE(host.Create(nullptr, "", WS_CHILD | WS_VISIBLE, CRect(0, 0, 100, 80), top, 77));
-    HWND child = CreateWindowExA(0, "STATIC", "", WS_CHILD, 5, 5, 10, 10, host, reinterpret_cast<HMENU>(5),
-                                 GetModuleHandleA(nullptr), nullptr);
-    HWND other = CreateWindowExA(0, "STATIC", "", WS_CHILD, 5, 5, 10, 10, host, reinterpret_cast<HMENU>(6),
-                                 GetModuleHandleA(nullptr), nullptr);
+    HWND child = CreateWindowExA(0, "STATIC", "", WS_CHILD, 5, 5, 10, 10, host,
+                                 reinterpret_cast<HMENU>(5), GetModuleHandleA(nullptr), nullptr);
+    HWND other = CreateWindowExA(0, "STATIC", "", WS_CHILD, 5, 5, 10, 10, host,
+                                 reinterpret_cast<HMENU>(6), GetModuleHandleA(nullptr), nullptr);
     host.MoveWindow(0, 0, 300, 120);
     CRect rect;
     GetWindowRect(child, &rect);

@@ -31,7 +31,8 @@ TEST(LinkAddress, OnlyWebAddressesOpen)
         {nullptr, false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(IsOpenableLinkAddress(c.address), c.openable) << (c.address ? c.address : "(null)");
+        EXPECT_EQ(IsOpenableLinkAddress(c.address), c.openable)
+            << (c.address ? c.address : "(null)");
 }
 
 }  // namespace

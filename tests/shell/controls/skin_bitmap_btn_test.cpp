@@ -29,7 +29,8 @@ protected:
     void CreateButton(CSkinBitmapBtn& button, bool withDisabled = true)
     {
         button.Create(owner, kId, SolidBitmap(40, 20, kNormal), SolidBitmap(40, 20, kHover),
-                      SolidBitmap(40, 20, kPressed), withDisabled ? SolidBitmap(40, 20, kDisabled) : nullptr,
+                      SolidBitmap(40, 20, kPressed),
+                      withDisabled ? SolidBitmap(40, 20, kDisabled) : nullptr,
                       CSkinBitmapBtn::kNoTransparentColour, CSkinBitmapBtn::IMAGE_BITMAPS);
         button.MoveTo(10, 10);
     }
@@ -123,9 +124,16 @@ struct FakeMouse {
     static POINT cursor;
     static bool swapped;
     static int down;  // the virtual key that is down, or 0
-    static BOOL WINAPI CursorPos(POINT* p) { *p = cursor; return TRUE; }
+    static BOOL WINAPI CursorPos(POINT* p)
+    {
+        *p = cursor;
+        return TRUE;
+    }
     static SHORT WINAPI KeyState(int key) { return key == down ? static_cast<SHORT>(0x8000) : 0; }
-    static int WINAPI Metrics(int index) { return index == SM_SWAPBUTTON ? (swapped ? 1 : 0) : GetSystemMetrics(index); }
+    static int WINAPI Metrics(int index)
+    {
+        return index == SM_SWAPBUTTON ? (swapped ? 1 : 0) : GetSystemMetrics(index);
+    }
 };
 POINT FakeMouse::cursor;
 bool FakeMouse::swapped;
@@ -169,7 +177,8 @@ TEST_F(SkinBitmapBtnTest, ShowingReadsThePrimaryButton)
 TEST_F(SkinBitmapBtnTest, WithoutImagesTheButtonIsEmptyAndNeverReacts)
 {
     CSkinBitmapBtn button;
-    button.Create(owner, kId, nullptr, nullptr, nullptr, nullptr, CSkinBitmapBtn::kNoTransparentColour, 0);
+    button.Create(owner, kId, nullptr, nullptr, nullptr, nullptr,
+                  CSkinBitmapBtn::kNoTransparentColour, 0);
     EXPECT_TRUE(button.GetRect().IsRectEmpty());
     EXPECT_FALSE(button.OnLButtonDown(MK_LBUTTON, CPoint(0, 0)));
     EXPECT_FALSE(button.OnLButtonUp(0, CPoint(0, 0)));
@@ -210,8 +219,9 @@ TEST_F(SkinBitmapBtnTest, CaptureMovesBetweenButtonsOnlyInOneOrder)
 TEST_F(SkinBitmapBtnTest, CaptionMovesOnePixelWhenPressed)
 {
     CSkinBitmapBtn button;
-    button.Create(owner, kId, SolidBitmap(40, 20, RGB(255, 255, 255)), SolidBitmap(40, 20, RGB(255, 255, 255)),
-                  SolidBitmap(40, 20, RGB(255, 255, 255)), nullptr, CSkinBitmapBtn::kNoTransparentColour, 0);
+    button.Create(owner, kId, SolidBitmap(40, 20, RGB(255, 255, 255)),
+                  SolidBitmap(40, 20, RGB(255, 255, 255)), SolidBitmap(40, 20, RGB(255, 255, 255)),
+                  nullptr, CSkinBitmapBtn::kNoTransparentColour, 0);
     button.SetText("登录");
     CTestCanvas hover(40, 20), pressed(40, 20);
     button.DrawState(hover.dc(), 2);
@@ -229,7 +239,8 @@ TEST_F(SkinBitmapBtnTest, CaptionMovesOnePixelWhenPressed)
 TEST_F(SkinBitmapBtnTest, TransparentColourIsSkipped)
 {
     CSkinBitmapBtn button;
-    button.Create(owner, kId, SolidBitmap(40, 20, RGB(255, 0, 255)), nullptr, nullptr, nullptr, RGB(255, 0, 255), 0);
+    button.Create(owner, kId, SolidBitmap(40, 20, RGB(255, 0, 255)), nullptr, nullptr, nullptr,
+                  RGB(255, 0, 255), 0);
     CTestCanvas canvas(40, 20, RGB(1, 2, 3));
     button.Paint(canvas.dc());
     EXPECT_EQ(canvas.At(5, 5), RGB(1, 2, 3));
@@ -257,7 +268,8 @@ TEST_F(SkinBitmapBtnTest, ThreePartStretch)
         DeleteDC(dc);
     }
     CSkinBitmapBtn button;
-    button.Create(owner, kId, image, nullptr, nullptr, nullptr, CSkinBitmapBtn::kNoTransparentColour, 0);
+    button.Create(owner, kId, image, nullptr, nullptr, nullptr,
+                  CSkinBitmapBtn::kNoTransparentColour, 0);
     button.SetStretch(2, 100, 0, 0, 10, 10, 10, 0, 20, 10, 20, 0, 30, 10);
     EXPECT_EQ(button.GetRect(), CRect(0, 0, 100, 10));
     CTestCanvas canvas(120, 10);
@@ -272,8 +284,8 @@ TEST_F(SkinBitmapBtnTest, ThreePartStretch)
 TEST_F(SkinBitmapBtnTest, PicturesAndResources)
 {
     CSkinBitmapBtn pictures;
-    pictures.Create(owner, kId, CGdiImage::FromMemory(kTestPng, sizeof kTestPng), nullptr, nullptr, nullptr,
-                    CSkinBitmapBtn::kNoTransparentColour, CSkinBitmapBtn::IMAGE_GDIPLUS);
+    pictures.Create(owner, kId, CGdiImage::FromMemory(kTestPng, sizeof kTestPng), nullptr, nullptr,
+                    nullptr, CSkinBitmapBtn::kNoTransparentColour, CSkinBitmapBtn::IMAGE_GDIPLUS);
     pictures.MoveTo(3, 4);
     EXPECT_EQ(pictures.GetRect(), CRect(3, 4, 7, 7));
     CTestCanvas canvas(10, 10);

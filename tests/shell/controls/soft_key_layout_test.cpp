@@ -74,11 +74,13 @@ TEST(SoftKeyLayout, NumericKeys)
     }
 }
 
-std::vector<SOFT_KEY_PLACE> Places(const std::vector<SOFT_KEY_CHARS>& keys, int charWidth, int specialWidth)
+std::vector<SOFT_KEY_PLACE> Places(const std::vector<SOFT_KEY_CHARS>& keys, int charWidth,
+                                   int specialWidth)
 {
     std::vector<SOFT_KEY_PLACE> places;
     for (const auto& k : keys)
-        places.push_back({k.ch == 0 && k.shifted == SK_ROW_BREAK, k.ch != 0 ? charWidth : specialWidth});
+        places.push_back(
+            {k.ch == 0 && k.shifted == SK_ROW_BREAK, k.ch != 0 ? charWidth : specialWidth});
     return places;
 }
 
@@ -87,7 +89,8 @@ TEST(SoftKeyLayout, NumericRowsAndArea)
     std::vector<SOFT_KEY_CHARS> keys = NumericLayoutKeys(16);
     std::vector<SOFT_KEY_POS> pos;
     int width = 0, height = 0;
-    ASSERT_TRUE(CalcSoftKeyLayout(Places(keys, 20, 40), kNumericKeyboardMetrics, pos, width, height));
+    ASSERT_TRUE(
+        CalcSoftKeyLayout(Places(keys, 20, 40), kNumericKeyboardMetrics, pos, width, height));
     EXPECT_EQ(pos[1].y, 12);
     EXPECT_EQ(pos[7].y, 46);
     EXPECT_EQ(pos[13].y, 80);

@@ -10,12 +10,19 @@
 
 namespace {
 
-::testing::Environment* const g_theme = ::testing::AddGlobalTestEnvironment(new CControlsThemeEnvironment);
+::testing::Environment* const g_theme =
+    ::testing::AddGlobalTestEnvironment(new CControlsThemeEnvironment);
 
 uint32_t g_seconds = 0;
 uint32_t g_stamp = 0;
-uint32_t FixedSeconds() { return g_seconds; }
-uint32_t FixedStamp() { return g_stamp; }
+uint32_t FixedSeconds()
+{
+    return g_seconds;
+}
+uint32_t FixedStamp()
+{
+    return g_stamp;
+}
 
 std::string Describe(const std::vector<CSoftKey>& keys)
 {
@@ -194,8 +201,7 @@ TEST_F(SoftKeyWndTest, NumericKeyboard)
     struct Seed {
         uint32_t seconds, stamp;
     } seeds[] = {
-        {1699999990, 10},
-        {1700000011, 0xFFFFFFFF},  // the sum wraps to the same seed
+        {1699999990, 10}, {1700000011, 0xFFFFFFFF},  // the sum wraps to the same seed
     };
     for (const Seed& seed : seeds) {
         g_seconds = seed.seconds;
@@ -324,8 +330,10 @@ TEST(SoftKeyDraw, LatchedShiftAndCapsUseTheirPressedImages)
         bool shift, caps;
         COLORREF expected;
     } cases[] = {
-        {&shiftKey, true, false, RGB(200, 10, 10)}, {&shiftKey, false, true, RGB(10, 10, 200)},
-        {&capsKey, false, true, RGB(200, 10, 10)},  {&capsKey, true, false, RGB(10, 10, 200)},
+        {&shiftKey, true, false, RGB(200, 10, 10)},
+        {&shiftKey, false, true, RGB(10, 10, 200)},
+        {&capsKey, false, true, RGB(200, 10, 10)},
+        {&capsKey, true, false, RGB(10, 10, 200)},
     };
     for (const auto& c : cases) {
         CTestCanvas canvas(45, 21);

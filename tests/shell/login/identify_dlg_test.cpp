@@ -18,7 +18,8 @@
 
 namespace {
 
-::testing::Environment* const g_theme = ::testing::AddGlobalTestEnvironment(new CControlsThemeEnvironment);
+::testing::Environment* const g_theme =
+    ::testing::AddGlobalTestEnvironment(new CControlsThemeEnvironment);
 
 std::vector<std::string> g_boxes;
 int CaptureBox(HWND, const char* text, const char* caption, UINT flags)
@@ -28,8 +29,14 @@ int CaptureBox(HWND, const char* text, const char* caption, UINT flags)
 }
 
 uint32_t g_counter = 0;
-uint32_t FixedSeconds() { return 1700000000; }
-uint32_t Counting() { return ++g_counter; }
+uint32_t FixedSeconds()
+{
+    return 1700000000;
+}
+uint32_t Counting()
+{
+    return ++g_counter;
+}
 
 // The block of a challenge: code word and request word, the rest a pattern
 // the dialog must leave alone.
@@ -74,7 +81,8 @@ protected:
 
     // Runs the dialog on the block; `body` drives it once it is up and
     // ends it (or the test's Cancel does).
-    INT_PTR Run(CIdentifyDlg& dlg, const LOGIN_VERIFY_BLOCK& block, std::function<void(CIdentifyDlg&)> drive)
+    INT_PTR Run(CIdentifyDlg& dlg, const LOGIN_VERIFY_BLOCK& block,
+                std::function<void(CIdentifyDlg&)> drive)
     {
         dlg.SetVerifyBlock(&block);
         body = std::move(drive);
@@ -113,7 +121,8 @@ protected:
     static void Ok(CIdentifyDlg& dlg, const char* code)
     {
         dlg.SetDlgItemText(IDC_IDENTIFY_CODE, code);
-        dlg.SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(dlg.GetDlgItem(IDOK)));
+        dlg.SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                        reinterpret_cast<LPARAM>(dlg.GetDlgItem(IDOK)));
     }
     static CString Stars(CIdentifyDlg& dlg) { return dlg.GetDlgItemText(IDC_IDENTIFY_NUMBER); }
 
@@ -161,7 +170,8 @@ TEST_F(IdentifyDlgTest, CodeIsComparedWithoutCase)
     struct Case {
         const char* typed;
         bool accepted;
-    } cases[] = {{"Ab7Z", true}, {"aB7z", true}, {"AB7Z", true}, {"aB7", false}, {"aB7y", false}, {"", false}};
+    } cases[] = {{"Ab7Z", true}, {"aB7z", true},  {"AB7Z", true},
+                 {"aB7", false}, {"aB7y", false}, {"", false}};
     for (const Case& c : cases) {
         g_boxes.clear();
         CIdentifyDlg dlg(parent.Get());
@@ -276,9 +286,11 @@ TEST_F(IdentifyDlgTest, MovingTheFocusBetweenOkAndCancelTypesNothing)
         EXPECT_EQ(IDCANCEL, LOWORD(def));
 
         // The code edit hides the keyboard, the identity edit brings it back.
-        d.SendMessage(WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(d.GetDlgItem(IDC_IDENTIFY_CODE)), TRUE);
+        d.SendMessage(WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(d.GetDlgItem(IDC_IDENTIFY_CODE)),
+                      TRUE);
         EXPECT_FALSE(d.GetKeyboard().IsWindowVisible());
-        d.SendMessage(WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(d.GetDlgItem(IDC_IDENTIFY_NUMBER)), TRUE);
+        d.SendMessage(WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(d.GetDlgItem(IDC_IDENTIFY_NUMBER)),
+                      TRUE);
         EXPECT_TRUE(d.GetKeyboard().IsWindowVisible());
         EXPECT_STREQ("12", d.GetIdentityNumber());
     });
@@ -294,7 +306,8 @@ TEST_F(IdentifyDlgTest, MovingTheDialogMovesTheKeyboard)
             EXPECT_EQ(request == 1, d.GetKeyboard().IsWindowVisible());
             CSize size = d.GetKeyboard().GetWindowRect().Size();
             for (CPoint to : {CPoint(40, 30), CPoint(200, 120)}) {
-                d.SetWindowPos(nullptr, to.x, to.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+                d.SetWindowPos(nullptr, to.x, to.y, 0, 0,
+                               SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
                 CRect dialog = d.GetWindowRect();
                 CRect edit;
                 ::GetWindowRect(d.GetDlgItem(IDC_IDENTIFY_NUMBER), &edit);
@@ -341,7 +354,7 @@ struct LOOK {
     bool operator==(const LOOK& o) const
     {
         return height == o.height && angle == o.angle && width == o.width && offset == o.offset &&
-               colour == o.colour && noise0.x == o.noise0.x && noise0.y == o.noise0.y;
+            colour == o.colour && noise0.x == o.noise0.x && noise0.y == o.noise0.y;
     }
 };
 
@@ -350,7 +363,8 @@ std::vector<LOOK> Looks(const CIdentifyDlg& d)
     std::vector<LOOK> out;
     for (int i = 0; i < 4; ++i) {
         const CCodeGlyph& g = d.GetGlyph(i);
-        out.push_back({g.GetHeight(), g.GetAngle(), g.GetWidth(), g.GetOffset(), g.GetColour(), g.GetNoise(0)});
+        out.push_back({g.GetHeight(), g.GetAngle(), g.GetWidth(), g.GetOffset(), g.GetColour(),
+                       g.GetNoise(0)});
     }
     return out;
 }
@@ -377,7 +391,8 @@ TEST_F(IdentifyDlgTest, RefreshChangesTheLookButNotTheCharacters)
 
         // The link and the hidden refresh button give a new look.
         HWND link = d.GetDlgItem(IDC_IDENTIFY_LINK);
-        d.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_IDENTIFY_LINK, STN_CLICKED), reinterpret_cast<LPARAM>(link));
+        d.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_IDENTIFY_LINK, STN_CLICKED),
+                      reinterpret_cast<LPARAM>(link));
         std::vector<LOOK> second = Looks(d);
         EXPECT_FALSE(first == second);
         d.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_IDENTIFY_REFRESH, BN_CLICKED),
@@ -468,15 +483,18 @@ TEST(CodeGlyph, NoiseDotAtTheOriginIsTheBottomLeftPixel)
         EXPECT_EQ(30, glyph.Draw(dc, 10, 2, 99, 36, background, FALSE));  // the stored width
         COLORREF ink = glyph.GetColour();
         EXPECT_EQ(origin ? ink : background, GetPixel(dc, 10, 2 + 35));  // bottom-left of the cell
-        EXPECT_EQ(background, GetPixel(dc, 10, 2));                         // top-left
-        EXPECT_EQ(origin ? background : ink, GetPixel(dc, 39, 2));          // top-right
+        EXPECT_EQ(background, GetPixel(dc, 10, 2));                      // top-left
+        EXPECT_EQ(origin ? background : ink, GetPixel(dc, 39, 2));       // top-right
         SelectObject(dc, old);
         DeleteObject(bitmap);
         DeleteDC(dc);
     }
 }
 
-uint32_t OneSecond() { return 1700000123; }
+uint32_t OneSecond()
+{
+    return 1700000123;
+}
 
 TEST(CodeGlyph, TwoGlyphsInTheSameSecondDiffer)
 {
@@ -485,8 +503,8 @@ TEST(CodeGlyph, TwoGlyphsInTheSameSecondDiffer)
     CCodeGlyph a, b;
     a.Generate(40, 36);
     b.Generate(40, 36);
-    bool differ = a.GetAngle() != b.GetAngle() || a.GetHeight() != b.GetHeight() || a.GetColour() != b.GetColour() ||
-                  a.GetOffset() != b.GetOffset();
+    bool differ = a.GetAngle() != b.GetAngle() || a.GetHeight() != b.GetHeight() ||
+        a.GetColour() != b.GetColour() || a.GetOffset() != b.GetOffset();
     for (int i = 0; i < CCodeGlyph::NOISE_DOTS; ++i)
         differ = differ || a.GetNoise(i).x != b.GetNoise(i).x || a.GetNoise(i).y != b.GetNoise(i).y;
     EXPECT_TRUE(differ);

@@ -63,7 +63,8 @@ bool CaptureScreen(const CRect& rect, Capture& out)
     void* bits = nullptr;
     out.bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
     HGDIOBJ old = SelectObject(dc, out.bitmap);
-    BOOL copied = BitBlt(dc, 0, 0, rect.Width(), rect.Height(), screen, rect.left, rect.top, SRCCOPY);
+    BOOL copied =
+        BitBlt(dc, 0, 0, rect.Width(), rect.Height(), screen, rect.left, rect.top, SRCCOPY);
     GdiFlush();
     out.pixels.assign(static_cast<const DWORD*>(bits),
                       static_cast<const DWORD*>(bits) + rect.Width() * rect.Height());
@@ -75,7 +76,8 @@ bool CaptureScreen(const CRect& rect, Capture& out)
 
 bool SavePng(HBITMAP bitmap, const std::wstring& path)
 {
-    static const CLSID kPngEncoder = {0x557CF406, 0x1A04, 0x11D3, {0x9A, 0x73, 0x00, 0x00, 0xF8, 0x1E, 0xF3, 0x2E}};
+    static const CLSID kPngEncoder = {
+        0x557CF406, 0x1A04, 0x11D3, {0x9A, 0x73, 0x00, 0x00, 0xF8, 0x1E, 0xF3, 0x2E}};
     Gdiplus::GdiplusStartupInput input;
     ULONG_PTR token = 0;
     if (Gdiplus::GdiplusStartup(&token, &input, nullptr) != Gdiplus::Ok)
@@ -92,7 +94,8 @@ bool SavePng(HBITMAP bitmap, const std::wstring& path)
 bool Near(DWORD pixel, COLORREF colour)
 {
     int r = (pixel >> 16) & 0xFF, g = (pixel >> 8) & 0xFF, b = pixel & 0xFF;
-    return abs(r - GetRValue(colour)) <= 8 && abs(g - GetGValue(colour)) <= 8 && abs(b - GetBValue(colour)) <= 8;
+    return abs(r - GetRValue(colour)) <= 8 && abs(g - GetGValue(colour)) <= 8 &&
+        abs(b - GetBValue(colour)) <= 8;
 }
 
 struct Shot {

@@ -52,14 +52,18 @@ int Height(HWND window)
 // Two remembered accounts: demo with its password, other without one.
 std::string TwoAccounts(const std::string& extra = std::string())
 {
-    return "[UserKey]\r\nNUM=2\r\nuser1name=demo\r\nuser1id=10001\r\nuser1password=9bdcbf49f6f306ff\r\n"
-           "user2name=other\r\nuser2id=20002\r\nuser2password=\r\n" + extra;
+    return "[UserKey]\r\nNUM=2\r\nuser1name=demo\r\nuser1id=10001\r\nuser1password="
+           "9bdcbf49f6f306ff\r\n"
+           "user2name=other\r\nuser2id=20002\r\nuser2password=\r\n" +
+        extra;
 }
 
 HWND StyleTab(CDriver& d)
 {
-    for (HWND child = GetWindow(d.Dialog(), GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
-        if (GetDlgCtrlID(child) == IDC_LOGIN_STYLE_TAB && SendMessageA(child, SKIN_TCM_GETITEMCOUNT, 0, 0) == 2)
+    for (HWND child = GetWindow(d.Dialog(), GW_CHILD); child;
+         child = GetWindow(child, GW_HWNDNEXT)) {
+        if (GetDlgCtrlID(child) == IDC_LOGIN_STYLE_TAB &&
+            SendMessageA(child, SKIN_TCM_GETITEMCOUNT, 0, 0) == 2)
             return child;
     }
     return nullptr;
@@ -69,7 +73,8 @@ HWND StyleTab(CDriver& d)
 void ClickTab(HWND tab, int item)
 {
     RECT rect = {};
-    SendMessageA(tab, SKIN_TCM_GETITEMRECT, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(&rect));
+    SendMessageA(tab, SKIN_TCM_GETITEMRECT, static_cast<WPARAM>(item),
+                 reinterpret_cast<LPARAM>(&rect));
     LPARAM at = MAKELPARAM((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
     SendMessageA(tab, WM_LBUTTONDOWN, MK_LBUTTON, at);
     SendMessageA(tab, WM_LBUTTONUP, 0, at);
@@ -120,7 +125,8 @@ TEST(LoginDialog, WithoutSettingsItShowsNothingRememberedAndNoProxy)
         EXPECT_EQ(0, ComboSelection(d.Item(IDC_LOGIN_PROXY_TYPE)));
         EXPECT_EQ("不使用代理", ComboItem(d.Item(IDC_LOGIN_PROXY_TYPE), 0));
         EXPECT_EQ("SOCKS5", ComboItem(d.Item(IDC_LOGIN_PROXY_TYPE), 3));
-        for (int id : {IDC_LOGIN_PROXY_HOST, IDC_LOGIN_PROXY_PORT, IDC_LOGIN_PROXY_USER, IDC_LOGIN_PROXY_PASSWORD})
+        for (int id : {IDC_LOGIN_PROXY_HOST, IDC_LOGIN_PROXY_PORT, IDC_LOGIN_PROXY_USER,
+                       IDC_LOGIN_PROXY_PASSWORD})
             EXPECT_FALSE(d.Enabled(d.Item(id))) << id;
         EXPECT_EQ(BST_CHECKED, SendMessageA(d.PageItem(IDC_TAB_AGREE), BM_GETCHECK, 0, 0));
         EXPECT_EQ("用户名:", dialog.GetAccountPage().GetAccountLabel().str());
@@ -128,11 +134,13 @@ TEST(LoginDialog, WithoutSettingsItShowsNothingRememberedAndNoProxy)
         EXPECT_TRUE(WaitUntil([&] { return DialogFocus(d.Dialog()) == d.AccountEdit(); }));
         // DM_SETDEFID has the auto-login's number: the dialog manager takes
         // it and the focus stays where it is.
-        SendMessageA(d.Dialog(), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(d.Item(IDC_LOGIN_EXIT)), TRUE);
+        SendMessageA(d.Dialog(), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(d.Item(IDC_LOGIN_EXIT)),
+                     TRUE);
         SendMessageA(d.Dialog(), DM_SETDEFID, IDC_LOGIN_EXIT, 0);
         Sleep(200);
         {
-            EXPECT_TRUE(WaitUntil([&] { return DialogFocus(d.Dialog()) == d.Item(IDC_LOGIN_EXIT); }));
+            EXPECT_TRUE(
+                WaitUntil([&] { return DialogFocus(d.Dialog()) == d.Item(IDC_LOGIN_EXIT); }));
             LRESULT defId = SendMessageA(d.Dialog(), DM_GETDEFID, 0, 0);
             EXPECT_EQ(DC_HASDEFID, HIWORD(defId));
             EXPECT_EQ(IDC_LOGIN_EXIT, LOWORD(defId));
@@ -157,16 +165,20 @@ TEST(LoginDialog, AStoredHttpProxyIsShownWithThePlaceholderAndHandedOnDeciphered
         CLoginSettings settings;
         stored = settings.EncodePassword("secret");
     }
-    LOGIN_CASE({"System.ini", SystemIni()},
-               {"config.ini", std::string("[PROXY_INFO]\r\nSupplyStyle=2\r\nSupplyServer=proxy.example\r\nSupplyPort=3128\r\n"
-                                          "SupplyUser=pu\r\nSupplyPassword=") +
-                                  stored.GetString() + "\r\n"});
+    LOGIN_CASE(
+        {"System.ini", SystemIni()},
+        {"config.ini",
+         std::string(
+             "[PROXY_INFO]\r\nSupplyStyle=2\r\nSupplyServer=proxy.example\r\nSupplyPort=3128\r\n"
+             "SupplyUser=pu\r\nSupplyPassword=") +
+             stored.GetString() + "\r\n"});
     CLoginRun run;
     ASSERT_TRUE(run.EngineReady());
     CLoginDlg dialog(run.Frame().m_hWnd);
     INT_PTR result = run.Run(dialog, [&](CDriver& d) {
         EXPECT_EQ(2, ComboSelection(d.Item(IDC_LOGIN_PROXY_TYPE)));
-        for (int id : {IDC_LOGIN_PROXY_HOST, IDC_LOGIN_PROXY_PORT, IDC_LOGIN_PROXY_USER, IDC_LOGIN_PROXY_PASSWORD})
+        for (int id : {IDC_LOGIN_PROXY_HOST, IDC_LOGIN_PROXY_PORT, IDC_LOGIN_PROXY_USER,
+                       IDC_LOGIN_PROXY_PASSWORD})
             EXPECT_TRUE(d.Enabled(d.Item(id))) << id;
         EXPECT_EQ("proxy.example", TextOf(d.Item(IDC_LOGIN_PROXY_HOST)));
         EXPECT_EQ("3128", TextOf(d.Item(IDC_LOGIN_PROXY_PORT)));
@@ -199,13 +211,16 @@ TEST(LoginDialog, ChoosingARememberedAccountShowsWhetherItsPasswordIsKept)
             const char* account;
             const char* password;
             LRESULT remembered;
-        } cases[] = {{1, "other", "", BST_UNCHECKED}, {0, "demo", kPasswordPlaceholder, BST_CHECKED}};
+        } cases[] = {{1, "other", "", BST_UNCHECKED},
+                     {0, "demo", kPasswordPlaceholder, BST_CHECKED}};
         for (const auto& c : cases) {
             SendMessageA(box, CB_SETCURSEL, static_cast<WPARAM>(c.item), 0);
-            SendMessageA(d.Page(), WM_COMMAND, MAKEWPARAM(IDC_TAB_ACCOUNT, CBN_SELCHANGE), reinterpret_cast<LPARAM>(box));
+            SendMessageA(d.Page(), WM_COMMAND, MAKEWPARAM(IDC_TAB_ACCOUNT, CBN_SELCHANGE),
+                         reinterpret_cast<LPARAM>(box));
             EXPECT_EQ(c.account, TextOf(d.AccountEdit()));
             EXPECT_EQ(c.password, TextOf(d.PageItem(IDC_TAB_PASSWORD))) << c.account;
-            EXPECT_EQ(c.remembered, SendMessageA(d.PageItem(IDC_TAB_REMEMBER), BM_GETCHECK, 0, 0)) << c.account;
+            EXPECT_EQ(c.remembered, SendMessageA(d.PageItem(IDC_TAB_REMEMBER), BM_GETCHECK, 0, 0))
+                << c.account;
         }
         // Typing a remembered account's name shows its placeholder too.
         d.SetAccount("x");
@@ -218,8 +233,9 @@ TEST(LoginDialog, ChoosingARememberedAccountShowsWhetherItsPasswordIsKept)
 
 TEST(LoginDialog, ClearingRecordsKeepsTheOthersWithTheirOwnPasswords)
 {
-    LOGIN_CASE({"System.ini", SystemIni()},
-               {"config.ini", TwoAccounts("[loginstyle]\r\nstyle=0\r\n[LoginServer]\r\ncount=0\r\n")});
+    LOGIN_CASE(
+        {"System.ini", SystemIni()},
+        {"config.ini", TwoAccounts("[loginstyle]\r\nstyle=0\r\n[LoginServer]\r\ncount=0\r\n")});
     CLoginRun run;
     ASSERT_TRUE(run.EngineReady());
     CLoginDlg dialog(run.Frame().m_hWnd);
@@ -247,7 +263,8 @@ TEST(LoginDialog, ClearingRecordsKeepsTheOthersWithTheirOwnPasswords)
 
 TEST(LoginDialog, TheStoredStyleSelectsItsTabAndAnUnknownOneKeepsTheFirst)
 {
-    LOGIN_CASE({"System.ini", SystemIni()}, {"config.ini", TwoAccounts("[loginstyle]\r\nstyle=1\r\n")});
+    LOGIN_CASE({"System.ini", SystemIni()},
+               {"config.ini", TwoAccounts("[loginstyle]\r\nstyle=1\r\n")});
     CLoginRun run;
     ASSERT_TRUE(run.EngineReady());
     const struct {
@@ -255,9 +272,11 @@ TEST(LoginDialog, TheStoredStyleSelectsItsTabAndAnUnknownOneKeepsTheFirst)
         int tab;
         const char* first;
         const char* label;
-    } cases[] = {{"1", 1, "10001", "用户ID:"}, {nullptr, 0, "demo", "用户名:"}, {"7", 0, "demo", "用户名:"}};
+    } cases[] = {
+        {"1", 1, "10001", "用户ID:"}, {nullptr, 0, "demo", "用户名:"}, {"7", 0, "demo", "用户名:"}};
     for (const auto& c : cases) {
-        WritePrivateProfileStringA("loginstyle", "style", c.style, (ProgramFolder() + "\\config.ini").c_str());
+        WritePrivateProfileStringA("loginstyle", "style", c.style,
+                                   (ProgramFolder() + "\\config.ini").c_str());
         CLoginDlg dialog(run.Frame().m_hWnd);
         run.Run(dialog, [&](CDriver& d) {
             HWND tab = StyleTab(d);
@@ -313,7 +332,8 @@ TEST(LoginDialog, TheKeyboardHangsBesideTheDialogAndFollowsIt)
         EXPECT_EQ(window.right, board.left);
         EXPECT_EQ(edit.bottom, board.bottom);
 
-        SetWindowPos(d.Dialog(), nullptr, window.left + 30, window.top + 20, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+        SetWindowPos(d.Dialog(), nullptr, window.left + 30, window.top + 20, 0, 0,
+                     SWP_NOSIZE | SWP_NOZORDER);
         EXPECT_TRUE(WaitUntil([&] {
             GetWindowRect(keyboard, &board);
             return board.left == window.right + 30;

@@ -28,14 +28,15 @@ std::string NowText(time_t shift = 0)
 std::string CachedConfig(const std::string& extra = std::string())
 {
     return "[LoginServer]\r\nlast_refresh=" + NowText() +
-           "\r\ncount=2\r\nsvraddr1=0100007f,28695\r\nsvrname1=one\r\nsvraddr2=0200007f,28695\r\nsvrname2=two\r\n" +
-           extra;
+        "\r\ncount=2\r\nsvraddr1=0100007f,28695\r\nsvrname1=one\r\nsvraddr2=0200007f,"
+        "28695\r\nsvrname2=two\r\n" +
+        extra;
 }
 
 std::string DemoRemembered()
 {
-    return std::string("[UserKey]\r\nNUM=1\r\nuser1name=demo\r\nuser1id=10001\r\nuser1password=") + kDemoStored +
-           "\r\n";
+    return std::string("[UserKey]\r\nNUM=1\r\nuser1name=demo\r\nuser1id=10001\r\nuser1password=") +
+        kDemoStored + "\r\n";
 }
 
 void TypeAndLogin(CDriver& d, const char* account, const char* password, bool remember)
@@ -139,7 +140,8 @@ TEST(LoginFlow, ASecondDialogLogsTheRememberedAccountInThroughThePlaceholder)
     ASSERT_TRUE(run.EngineReady());
     {
         CLoginDlg first(run.Frame().m_hWnd);
-        EXPECT_EQ(IDOK, run.Run(first, [&](CDriver& d) { TypeAndLogin(d, "demo", "demo123", true); }));
+        EXPECT_EQ(IDOK,
+                  run.Run(first, [&](CDriver& d) { TypeAndLogin(d, "demo", "demo123", true); }));
     }
     ASSERT_TRUE(run.Frame().IsLoggedIn());
     CCaptionRecorder captions(GetCurrentThreadId());
@@ -165,7 +167,8 @@ TEST(LoginFlow, ASecondDialogLogsTheRememberedAccountInThroughThePlaceholder)
 TEST(LoginFlow, AHandWrittenConfigWithTheStoredVectorLogsIn)
 {
     // No [NATServer]: no entry hosts, and the cached list still logs in.
-    LOGIN_CASE({"System.ini", "[LoginSvr_Refresh]\r\npublish_time=2009-01-01 00:00:00\r\ntime_interval=7\r\n"},
+    LOGIN_CASE({"System.ini",
+                "[LoginSvr_Refresh]\r\npublish_time=2009-01-01 00:00:00\r\ntime_interval=7\r\n"},
                {"config.ini", CachedConfig(DemoRemembered())});
     CLoginRun run;
     ASSERT_TRUE(run.EngineReady());
@@ -210,7 +213,8 @@ TEST(LoginFlow, TermsNotAcceptedShowsOnlyTheTermsMessage)
     run.Frame().duringHandOver = nullptr;
     {
         CLoginDlg first(run.Frame().m_hWnd);
-        EXPECT_EQ(IDOK, run.Run(first, [&](CDriver& d) { TypeAndLogin(d, "demo", "demo123", false); }));
+        EXPECT_EQ(IDOK,
+                  run.Run(first, [&](CDriver& d) { TypeAndLogin(d, "demo", "demo123", false); }));
     }
     uint32_t callsBefore = MRLT_GetLogCount();
     CLoginDlg dialog(run.Frame().m_hWnd);
@@ -240,14 +244,17 @@ TEST(LoginFlow, PublishTimesAreCheckedBeforeTheLogin)
         const char* publish;
         bool accepted;
     } cases[] = {
-        {"2009-01-01 00:00:00", true},  {"2009-13-01 00:00:00", false}, {"1984-12-31 23:59:59", false},
-        {"2009-01-32 00:00:00", false}, {"2009-01-01 24:00:00", false}, {"2009-01-01 00:60:00", false},
-        {"2009-01-01 00:00:60", false}, {"", false},                     {"2009-01-01", true},
+        {"2009-01-01 00:00:00", true},  {"2009-13-01 00:00:00", false},
+        {"1984-12-31 23:59:59", false}, {"2009-01-32 00:00:00", false},
+        {"2009-01-01 24:00:00", false}, {"2009-01-01 00:60:00", false},
+        {"2009-01-01 00:00:60", false}, {"", false},
+        {"2009-01-01", true},
     };
     for (const auto& c : cases) {
-        WriteWholeFile(ProgramFolder() + "\\System.ini",
-                       std::string("[LoginSvr_Refresh]\r\npublish_time=") + c.publish +
-                           "\r\ntime_interval=7\r\n[NATServer]\r\ncount=1\r\nNAT1=127.0.0.1,5000\r\n");
+        WriteWholeFile(
+            ProgramFolder() + "\\System.ini",
+            std::string("[LoginSvr_Refresh]\r\npublish_time=") + c.publish +
+                "\r\ntime_interval=7\r\n[NATServer]\r\ncount=1\r\nNAT1=127.0.0.1,5000\r\n");
         DeleteFileA((ProgramFolder() + "\\config.ini").c_str());
         bool wasLoggedIn = run.Frame().IsLoggedIn();
         int callsBefore = CountCalls("MRL_Login");
@@ -282,7 +289,8 @@ TEST(LoginFlow, IntervalZeroFetchesTheListEveryTimeAndAMissingCountToo)
     for (int round = 0; round < 2; ++round) {
         int before = CountCalls("MRL_GetServerAddr");
         CLoginDlg dialog(run.Frame().m_hWnd);
-        EXPECT_EQ(IDOK, run.Run(dialog, [&](CDriver& d) { TypeAndLogin(d, "demo", "demo123", false); }));
+        EXPECT_EQ(IDOK,
+                  run.Run(dialog, [&](CDriver& d) { TypeAndLogin(d, "demo", "demo123", false); }));
         EXPECT_EQ(before + 1, CountCalls("MRL_GetServerAddr")) << "round " << round;
     }
 
@@ -290,10 +298,12 @@ TEST(LoginFlow, IntervalZeroFetchesTheListEveryTimeAndAMissingCountToo)
     // the rewritten section keeps none of the old keys.
     WriteWholeFile(ProgramFolder() + "\\System.ini", SystemIni(std::string(), 7));
     WriteWholeFile(ProgramFolder() + "\\config.ini",
-                   "[LoginServer]\r\nlast_refresh=" + NowText() + "\r\nlastUpdateUrl=1\r\nlastlogin=x\r\n");
+                   "[LoginServer]\r\nlast_refresh=" + NowText() +
+                       "\r\nlastUpdateUrl=1\r\nlastlogin=x\r\n");
     int before = CountCalls("MRL_GetServerAddr");
     CLoginDlg dialog(run.Frame().m_hWnd);
-    EXPECT_EQ(IDOK, run.Run(dialog, [&](CDriver& d) { TypeAndLogin(d, "demo", "demo123", false); }));
+    EXPECT_EQ(IDOK,
+              run.Run(dialog, [&](CDriver& d) { TypeAndLogin(d, "demo", "demo123", false); }));
     EXPECT_EQ(before + 1, CountCalls("MRL_GetServerAddr"));
     EXPECT_EQ("2", IniText("LoginServer", "count"));
     EXPECT_NE(kMissing, IniText("LoginServer", "svrname2"));
@@ -303,7 +313,8 @@ TEST(LoginFlow, IntervalZeroFetchesTheListEveryTimeAndAMissingCountToo)
 
     // Fresh enough and counted: the cache is used and not rewritten.
     before = CountCalls("MRL_GetServerAddr");
-    WritePrivateProfileStringA("LoginServer", "lastlogin", "kept", (ProgramFolder() + "\\config.ini").c_str());
+    WritePrivateProfileStringA("LoginServer", "lastlogin", "kept",
+                               (ProgramFolder() + "\\config.ini").c_str());
     CLoginDlg again(run.Frame().m_hWnd);
     EXPECT_EQ(IDOK, run.Run(again, [&](CDriver& d) { TypeAndLogin(d, "demo", "demo123", false); }));
     EXPECT_EQ(before, CountCalls("MRL_GetServerAddr"));
@@ -313,20 +324,22 @@ TEST(LoginFlow, IntervalZeroFetchesTheListEveryTimeAndAMissingCountToo)
 TEST(LoginFlow, SixServersBehindFiveDeadCachedOnesLogInOnTheRetry)
 {
     std::string world =
-        "login 127.0.0.1 6000 s1\nlogin 127.0.0.2 6000 s2\nlogin 127.0.0.3 6000 s3\nlogin 127.0.0.4 6000 s4\n"
+        "login 127.0.0.1 6000 s1\nlogin 127.0.0.2 6000 s2\nlogin 127.0.0.3 6000 s3\nlogin "
+        "127.0.0.4 6000 s4\n"
         "login 127.0.0.5 6000 s5\nlogin 127.0.0.6 6000 s6\n"
         "account demo 10001 demo123 ok Demo 1000\n"
         "category 1 cards\nkind 1 1 game games\\g\\g.exe 0\nserver 1 1 srv 127.0.0.1 7000 0\n"
         "room 1 1 room 100 10 4 score 0 rules\nrefresh 30000\n";
     std::string dead = "[LoginServer]\r\nlast_refresh=" + NowText() + "\r\ncount=5\r\n";
     for (int n = 1; n <= 5; ++n)
-        dead += "svraddr" + std::to_string(n) + "=0" + std::to_string(n) + "0000ee,6000\r\nsvrname" +
-                std::to_string(n) + "=dead" + std::to_string(n) + "\r\n";
+        dead += "svraddr" + std::to_string(n) + "=0" + std::to_string(n) +
+            "0000ee,6000\r\nsvrname" + std::to_string(n) + "=dead" + std::to_string(n) + "\r\n";
     LOGIN_CASE({"System.ini", SystemIni()}, {"config.ini", dead}, {"mirelle_world.txt", world});
     CLoginRun run;
     ASSERT_TRUE(run.EngineReady());
     CLoginDlg dialog(run.Frame().m_hWnd);
-    EXPECT_EQ(IDOK, run.Run(dialog, [&](CDriver& d) { TypeAndLogin(d, "demo", "demo123", false); }));
+    EXPECT_EQ(IDOK,
+              run.Run(dialog, [&](CDriver& d) { TypeAndLogin(d, "demo", "demo123", false); }));
     EXPECT_EQ("6", IniText("LoginServer", "count"));
     EXPECT_EQ("s6", IniText("LoginServer", "svrname6"));
     EXPECT_EQ(kMissing, IniText("LoginServer", "svrname7"));
@@ -372,7 +385,7 @@ TEST(LoginFlow, TheLoginButtonWhileConnectingCancelsBackToIdle)
         d.Login();
         EXPECT_TRUE(WaitUntil([&] {
             return d.LoginCaption() == "登录" && d.Enabled(d.PageItem(IDC_TAB_ACCOUNT)) &&
-                   d.Enabled(d.Item(IDC_LOGIN_EXIT)) && !d.Enabled(d.Item(IDC_LOGIN_PROXY_HOST));
+                d.Enabled(d.Item(IDC_LOGIN_EXIT)) && !d.Enabled(d.Item(IDC_LOGIN_PROXY_HOST));
         }));
         // Settled: no proxy chosen, the proxy fields stay disabled.
         Sleep(300);
@@ -404,10 +417,14 @@ TEST(LoginFlow, ProxyChoicesReachThePlatformWithTheirTypes)
         CLoginDlg dialog(run.Frame().m_hWnd);
         INT_PTR result = run.Run(dialog, [&](CDriver& d) {
             d.ChooseProxy(index);
-            SendMessageA(d.Item(IDC_LOGIN_PROXY_HOST), WM_SETTEXT, 0, reinterpret_cast<LPARAM>("proxy.example"));
-            SendMessageA(d.Item(IDC_LOGIN_PROXY_PORT), WM_SETTEXT, 0, reinterpret_cast<LPARAM>("8080"));
-            SendMessageA(d.Item(IDC_LOGIN_PROXY_USER), WM_SETTEXT, 0, reinterpret_cast<LPARAM>("puser"));
-            SendMessageA(d.Item(IDC_LOGIN_PROXY_PASSWORD), WM_SETTEXT, 0, reinterpret_cast<LPARAM>("ppass"));
+            SendMessageA(d.Item(IDC_LOGIN_PROXY_HOST), WM_SETTEXT, 0,
+                         reinterpret_cast<LPARAM>("proxy.example"));
+            SendMessageA(d.Item(IDC_LOGIN_PROXY_PORT), WM_SETTEXT, 0,
+                         reinterpret_cast<LPARAM>("8080"));
+            SendMessageA(d.Item(IDC_LOGIN_PROXY_USER), WM_SETTEXT, 0,
+                         reinterpret_cast<LPARAM>("puser"));
+            SendMessageA(d.Item(IDC_LOGIN_PROXY_PASSWORD), WM_SETTEXT, 0,
+                         reinterpret_cast<LPARAM>("ppass"));
             TypeAndLogin(d, "demo", "demo123", false);
             // The connection call blocks: its proxy record is alive.
             seen = WaitUntil([&] {
@@ -416,7 +433,8 @@ TEST(LoginFlow, ProxyChoicesReachThePlatformWithTheirTypes)
                     MRLT_GetLogEntry(i, &entry);
                     if (std::strcmp(entry.function, "MRL_ConnectToServerEx") != 0)
                         continue;
-                    const auto* record = reinterpret_cast<const MRL_PROXY*>(static_cast<uintptr_t>(entry.args[3]));
+                    const auto* record =
+                        reinterpret_cast<const MRL_PROXY*>(static_cast<uintptr_t>(entry.args[3]));
                     calls += std::string(entry.function) + " ";
                     hadProxy = record != nullptr;
                     if (record) {
@@ -529,7 +547,8 @@ TEST(LoginFlow, ASecondPressWhileTheLoginReturnsOnlyCancels)
         Sleep(300);
         pressedAgain = true;
         // The abandoned hand-over is a cancelled login: idle, no message.
-        EXPECT_TRUE(WaitUntil([&] { return d.Caption() == "Tev游戏" && d.Enabled(d.Item(IDC_LOGIN_EXIT)); }));
+        EXPECT_TRUE(WaitUntil(
+            [&] { return d.Caption() == "Tev游戏" && d.Enabled(d.Item(IDC_LOGIN_EXIT)); }));
         Sleep(200);
         EXPECT_EQ(nullptr, FindOwned(d.Dialog(), "#32770", "Tev游戏"));
         EXPECT_TRUE(IsWindowVisible(d.Dialog()));
@@ -556,8 +575,8 @@ INT_PTR RegisterThroughThePlatform(CRegistDlg& wizard)
     lstrcpynA(info.userName, g_newName, sizeof info.userName);
     lstrcpynA(info.password, "fresh123", sizeof info.password);
     uint64_t id = 0;
-    g_registerResult = LC_UserRegister(wizard.GetHosts(), wizard.GetHostCount(), wizard.GetProxy(), &info, &id,
-                                       wizard.GetParentHwnd());
+    g_registerResult = LC_UserRegister(wizard.GetHosts(), wizard.GetHostCount(), wizard.GetProxy(),
+                                       &info, &id, wizard.GetParentHwnd());
     if (g_registerResult != 0)
         return IDCANCEL;
     g_newId = id;
@@ -596,14 +615,16 @@ TEST(LoginFlow, ANewlyRegisteredAccountLogsInAtOnce)
         g_newName = c.name;
         g_newId = 0;
         std::string styleText = std::to_string(c.style);
-        WritePrivateProfileStringA("loginstyle", "style", styleText.c_str(), (ProgramFolder() + "\\config.ini").c_str());
+        WritePrivateProfileStringA("loginstyle", "style", styleText.c_str(),
+                                   (ProgramFolder() + "\\config.ini").c_str());
         CLoginDlg dialog(run.Frame().m_hWnd);
         std::string typed;
         INT_PTR result = run.Run(dialog, [&](CDriver& d) {
             d.ClickPage(IDC_TAB_REGISTER);
             EXPECT_TRUE(WaitUntil([&] {
                 typed = TextOf(d.AccountEdit());
-                return g_newId != 0 && typed == (c.style == 1 ? std::to_string(g_newId.load()) : std::string(c.name));
+                return g_newId != 0 &&
+                    typed == (c.style == 1 ? std::to_string(g_newId.load()) : std::string(c.name));
             }));
         });
         EXPECT_EQ(0u, g_registerResult) << c.name;
@@ -631,13 +652,15 @@ void AnswerIdentity(CDriver& d, const char* digits, IdentityAnswer& answer,
                     const std::function<void()>& beforeOk = nullptr)
 {
     HWND check = nullptr;
-    answer.shown = WaitUntil([&] { return (check = FindOwned(d.Dialog(), "#32770", "Tev安全中心")) != nullptr; }, 8000);
+    answer.shown = WaitUntil(
+        [&] { return (check = FindOwned(d.Dialog(), "#32770", "Tev安全中心")) != nullptr; }, 8000);
     if (!answer.shown) {
         std::string text;
         if (d.TakeMessage(&text, 1000))
             ADD_FAILURE() << "instead of the identity check: " << text;
         HWND any = FindOwned(nullptr, "#32770", "");
-        ADD_FAILURE() << "identity check not found; a dialog: " << TextOf(any) << " caption " << d.Caption();
+        ADD_FAILURE() << "identity check not found; a dialog: " << TextOf(any) << " caption "
+                      << d.Caption();
         return;
     }
     auto* dialog = dynamic_cast<CIdentifyDlg*>(CWnd::FromHandle(check));
@@ -648,7 +671,8 @@ void AnswerIdentity(CDriver& d, const char* digits, IdentityAnswer& answer,
     std::string code;
     for (int i = 0; i < CIdentifyDlg::CODE_LENGTH; ++i)
         code += dialog->GetCodeChar(i);
-    SendMessageA(GetDlgItem(check, IDC_IDENTIFY_CODE), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(code.c_str()));
+    SendMessageA(GetDlgItem(check, IDC_IDENTIFY_CODE), WM_SETTEXT, 0,
+                 reinterpret_cast<LPARAM>(code.c_str()));
     HWND keyboard = dialog->GetKeyboard().m_hWnd;
     answer.keyboardShown = WaitUntil([&] { return IsWindowVisible(keyboard) != FALSE; }, 5000);
     for (const char* digit = digits; *digit; ++digit) {

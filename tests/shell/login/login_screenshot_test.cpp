@@ -34,7 +34,8 @@ bool CaptureScreen(const RECT& rect, Capture& out)
     HGDIOBJ old = SelectObject(dc, out.bitmap);
     BOOL copied = BitBlt(dc, 0, 0, out.width, out.height, screen, rect.left, rect.top, SRCCOPY);
     GdiFlush();
-    out.pixels.assign(static_cast<const DWORD*>(bits), static_cast<const DWORD*>(bits) + out.width * out.height);
+    out.pixels.assign(static_cast<const DWORD*>(bits),
+                      static_cast<const DWORD*>(bits) + out.width * out.height);
     SelectObject(dc, old);
     DeleteDC(dc);
     ReleaseDC(nullptr, screen);
@@ -62,7 +63,8 @@ bool SaveBmp(const Capture& capture, const std::string& path)
 
 bool SavePng(HBITMAP bitmap, const std::string& path)
 {
-    static const CLSID kPngEncoder = {0x557CF406, 0x1A04, 0x11D3, {0x9A, 0x73, 0x00, 0x00, 0xF8, 0x1E, 0xF3, 0x2E}};
+    static const CLSID kPngEncoder = {
+        0x557CF406, 0x1A04, 0x11D3, {0x9A, 0x73, 0x00, 0x00, 0xF8, 0x1E, 0xF3, 0x2E}};
     Gdiplus::GdiplusStartupInput input;
     ULONG_PTR token = 0;
     if (Gdiplus::GdiplusStartup(&token, &input, nullptr) != Gdiplus::Ok)
@@ -116,10 +118,12 @@ RECT WindowRect(HWND window)
 
 TEST(LoginScreenshot, FoldedUnfoldedAndWithItsKeyboard)
 {
-    LOGIN_CASE({"System.ini", SystemIni("[MiscURL]\r\nClauseURL=http://example.invalid/terms\r\n")},
-               {"config.ini", "[UserKey]\r\nNUM=1\r\nuser1name=demo\r\nuser1id=10001\r\n"
-                              "user1password=9bdcbf49f6f306ff\r\n[LoginServer]\r\ncount=1\r\nsvrname1=一号服务器\r\n"
-                              "svraddr1=0100007f,6000\r\n"});
+    LOGIN_CASE(
+        {"System.ini", SystemIni("[MiscURL]\r\nClauseURL=http://example.invalid/terms\r\n")},
+        {"config.ini",
+         "[UserKey]\r\nNUM=1\r\nuser1name=demo\r\nuser1id=10001\r\n"
+         "user1password=9bdcbf49f6f306ff\r\n[LoginServer]\r\ncount=1\r\nsvrname1=一号服务器\r\n"
+         "svraddr1=0100007f,6000\r\n"});
     CLoginRun run;
     ASSERT_TRUE(run.EngineReady());
     CLoginDlg dialog(run.Frame().m_hWnd);

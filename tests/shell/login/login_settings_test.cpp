@@ -22,8 +22,10 @@ TEST(StoredPassword, KnownVectorsAndTheEmptyPassword)
         const char* stored;
     } cases[] = {{"demo123", kDemoStored}, {"check123", kCheckStored}, {"", ""}};
     for (const Case& c : cases) {
-        EXPECT_EQ(CString(c.stored), EncodeStoredPassword(c.password, kDefaultPasswordKey)) << c.password;
-        EXPECT_EQ(CString(c.password), DecodeStoredPassword(c.stored, kDefaultPasswordKey)) << c.stored;
+        EXPECT_EQ(CString(c.stored), EncodeStoredPassword(c.password, kDefaultPasswordKey))
+            << c.password;
+        EXPECT_EQ(CString(c.password), DecodeStoredPassword(c.stored, kDefaultPasswordKey))
+            << c.stored;
     }
 }
 
@@ -40,11 +42,15 @@ TEST(StoredPassword, LengthsNearTheBlockSizeRoundTrip)
         CString stored = EncodeStoredPassword(password.c_str(), kDefaultPasswordKey);
         EXPECT_EQ(c.digits, stored.GetLength()) << c.length;
         for (int i = 0; i < stored.GetLength(); ++i)
-            EXPECT_TRUE(isxdigit(static_cast<unsigned char>(stored[i])) && !isupper(stored[i])) << stored.GetString();
-        EXPECT_EQ(CString(password.c_str()), DecodeStoredPassword(stored, kDefaultPasswordKey)) << c.length;
+            EXPECT_TRUE(isxdigit(static_cast<unsigned char>(stored[i])) && !isupper(stored[i]))
+                << stored.GetString();
+        EXPECT_EQ(CString(password.c_str()), DecodeStoredPassword(stored, kDefaultPasswordKey))
+            << c.length;
     }
     // Double-byte text survives as bytes.
-    EXPECT_EQ(CString("密码ab"), DecodeStoredPassword(EncodeStoredPassword("密码ab", "abcdefghijklmn"), "abcdefghijklmn"));
+    EXPECT_EQ(
+        CString("密码ab"),
+        DecodeStoredPassword(EncodeStoredPassword("密码ab", "abcdefghijklmn"), "abcdefghijklmn"));
 }
 
 // What DesCrypt deciphers from these bytes, up to the first zero byte.
@@ -68,8 +74,10 @@ TEST(StoredPassword, DecodingReadsPairsAndStopsWhereItMust)
     EXPECT_EQ(CString("demo123"), DecodeStoredPassword("9BDCBF49F6F306FF", kDefaultPasswordKey));
     std::string expected = Deciphered({0x9b, 0x00, 0xbf, 0x49, 0xf6, 0xf3, 0x06, 0xff});
     EXPECT_NE("demo123", expected);
-    EXPECT_EQ(CString(expected.c_str()), DecodeStoredPassword("9bzcbf49f6f306ff", kDefaultPasswordKey));
-    EXPECT_EQ(CString(expected.c_str()), DecodeStoredPassword("9b-+bf49f6f306ff", kDefaultPasswordKey));
+    EXPECT_EQ(CString(expected.c_str()),
+              DecodeStoredPassword("9bzcbf49f6f306ff", kDefaultPasswordKey));
+    EXPECT_EQ(CString(expected.c_str()),
+              DecodeStoredPassword("9b-+bf49f6f306ff", kDefaultPasswordKey));
     // A block without a zero byte ends at the end of the text.
     EXPECT_EQ(CString("check123"), DecodeStoredPassword("b6fbbcad338e0c9c", kDefaultPasswordKey));
 
@@ -79,12 +87,14 @@ TEST(StoredPassword, DecodingReadsPairsAndStopsWhereItMust)
     CString stored = EncodeStoredPassword(longest.c_str(), kDefaultPasswordKey);
     ASSERT_EQ(512, stored.GetLength());
     EXPECT_EQ(CString(longest.c_str()), DecodeStoredPassword(stored, kDefaultPasswordKey));
-    EXPECT_EQ(CString(longest.c_str()), DecodeStoredPassword(stored + "0123456789abcdef", kDefaultPasswordKey));
+    EXPECT_EQ(CString(longest.c_str()),
+              DecodeStoredPassword(stored + "0123456789abcdef", kDefaultPasswordKey));
     // 256 bytes and more give 528 digits: the first 256 bytes come back.
     std::string over(300, 'z');
     CString overStored = EncodeStoredPassword(over.c_str(), kDefaultPasswordKey);
     EXPECT_EQ(608, overStored.GetLength());
-    EXPECT_EQ(CString(std::string(256, 'z').c_str()), DecodeStoredPassword(overStored, kDefaultPasswordKey));
+    EXPECT_EQ(CString(std::string(256, 'z').c_str()),
+              DecodeStoredPassword(overStored, kDefaultPasswordKey));
 }
 
 // A folder of its own for each use, with the files the test writes.
@@ -95,8 +105,8 @@ public:
         static int serial = 0;
         char temp[MAX_PATH];
         GetTempPathA(MAX_PATH, temp);
-        m_dir = std::string(temp) + "login_settings_" + std::to_string(GetCurrentProcessId()) + "_" +
-                std::to_string(++serial) + "_" + std::to_string(GetTickCount());
+        m_dir = std::string(temp) + "login_settings_" + std::to_string(GetCurrentProcessId()) +
+            "_" + std::to_string(++serial) + "_" + std::to_string(GetTickCount());
         CreateDirectoryA(m_dir.c_str(), nullptr);
     }
     ~CSettingsFolder()
@@ -109,7 +119,8 @@ public:
     std::string Config() const { return m_dir + "\\config.ini"; }
     void Write(const char* name, const std::string& text) const
     {
-        HANDLE file = CreateFileA((m_dir + "\\" + name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        HANDLE file = CreateFileA((m_dir + "\\" + name).c_str(), GENERIC_WRITE, 0, nullptr,
+                                  CREATE_ALWAYS, 0, nullptr);
         DWORD written = 0;
         WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
         CloseHandle(file);
@@ -119,8 +130,8 @@ public:
     std::string Section(const char* section) const
     {
         std::vector<char> buffer(32768, '\0');
-        DWORD n = GetPrivateProfileSectionA(section, buffer.data(), static_cast<DWORD>(buffer.size()),
-                                            Config().c_str());
+        DWORD n = GetPrivateProfileSectionA(section, buffer.data(),
+                                            static_cast<DWORD>(buffer.size()), Config().c_str());
         if (n == 0)
             return "-";
         std::string out;
@@ -145,10 +156,10 @@ TEST(LoginSettingsKey, OnlyFourteenPrintableCharactersReplaceTheDefault)
         {nullptr, kDefaultPasswordKey},
         {"PasswordKey=abcdefghijklmn", "abcdefghijklmn"},
         {"PasswordKey=a b~defghijklm", "a b~defghijklm"},
-        {"PasswordKey=abcdefghijklm", kDefaultPasswordKey},      // 13
-        {"PasswordKey=abcdefghijklmno", kDefaultPasswordKey},    // 15
-        {"PasswordKey=abcdef\tghijklm", kDefaultPasswordKey},    // a tab
-        {"PasswordKey=密钥abcdefghij", kDefaultPasswordKey},     // 14 bytes, not ASCII
+        {"PasswordKey=abcdefghijklm", kDefaultPasswordKey},    // 13
+        {"PasswordKey=abcdefghijklmno", kDefaultPasswordKey},  // 15
+        {"PasswordKey=abcdef\tghijklm", kDefaultPasswordKey},  // a tab
+        {"PasswordKey=密钥abcdefghij", kDefaultPasswordKey},   // 14 bytes, not ASCII
         {"PasswordKey=", kDefaultPasswordKey},
     };
     for (const Case& c : cases) {
@@ -171,7 +182,8 @@ const char kThreeAccounts[] =
     "user2name=beta\r\nuser2id=10002\r\nuser2password=b6fbbcad338e0c9cc66b75998ce71c22\r\n"
     "user3name=gamma\r\nuser3id=10003\r\nuser3password=\r\n"
     "[loginstyle]\r\nstyle=0\r\n"
-    "[PROXY_INFO]\r\nSupplyStyle=2\r\nSupplyServer=proxy.lan\r\nSupplyPort=8080\r\nSupplyUser=pu\r\n"
+    "[PROXY_INFO]\r\nSupplyStyle=2\r\nSupplyServer=proxy.lan\r\nSupplyPort=8080\r\nSupplyUser="
+    "pu\r\n"
     "SupplyPassword=aabbccddeeff0011\r\n"
     "[LoginServer]\r\ncount=1\r\nsvrname1=one\r\nsvraddr1=0100007f,5000\r\nServerList=2\r\n";
 
@@ -207,8 +219,8 @@ TEST(LoginSettingsLoad, EntriesWithoutNameOrIdAreSkipped)
         {"[UserKey]\r\nNUM=2\r\nuser1name=a\r\nuser2name=b\r\nuser2id=2\r\n", "b/2/"},
         // Too long for their fields: names are cut at whole characters, a
         // stored password that cannot be whole is dropped.
-        {"[UserKey]\r\nNUM=1\r\nuser1name=" + longName + "\r\nuser1id=7\r\nuser1password=" +
-             std::string(100, 'a') + "\r\n",
+        {"[UserKey]\r\nNUM=1\r\nuser1name=" + longName +
+             "\r\nuser1id=7\r\nuser1password=" + std::string(100, 'a') + "\r\n",
          cutName + "/7/"},
         {"[UserKey]\r\nNUM=1\r\nuser1name=x" + std::string(47, 'n') + "密\r\nuser1id=7\r\n",
          "x" + std::string(47, 'n') + "/7/"},
@@ -260,7 +272,8 @@ std::string UserKey(const std::vector<ENTRY>& entries)
     int n = 0;
     for (const ENTRY& e : entries) {
         std::string k = "user" + std::to_string(++n);
-        out += "|" + k + "name=" + e.name + "|" + k + "id=" + e.id + "|" + k + "password=" + e.password;
+        out += "|" + k + "name=" + e.name + "|" + k + "id=" + e.id + "|" + k +
+            "password=" + e.password;
     }
     return out;
 }
@@ -281,17 +294,23 @@ TEST(LoginSettingsSave, SessionAccountFirstThenTheOthersInOrder)
         LOGIN_SAVE_INPUT in;
         std::vector<ENTRY> expected;
     } cases[] = {
-        {"placeholder keeps the stored text", Input("beta", LOGIN_STYLE_NAME, true, kPasswordPlaceholder, "beta", 10002),
+        {"placeholder keeps the stored text",
+         Input("beta", LOGIN_STYLE_NAME, true, kPasswordPlaceholder, "beta", 10002),
          {beta, alpha, gamma}},
-        {"entry 3 moves to entry 1", Input("10003", LOGIN_STYLE_ID, true, "pass7ch", "gamma", 10003),
+        {"entry 3 moves to entry 1",
+         Input("10003", LOGIN_STYLE_ID, true, "pass7ch", "gamma", 10003),
          {{"gamma", "10003", Stored("pass7ch")}, alpha, beta}},
-        {"box unchecked: no password for it alone", Input("alpha", LOGIN_STYLE_NAME, false, "demo123", "alpha", 10001),
+        {"box unchecked: no password for it alone",
+         Input("alpha", LOGIN_STYLE_NAME, false, "demo123", "alpha", 10001),
          {{"alpha", "10001", ""}, beta, gamma}},
-        {"a prefix is another account", Input("alph", LOGIN_STYLE_NAME, true, "eight888", "alph", 20001),
+        {"a prefix is another account",
+         Input("alph", LOGIN_STYLE_NAME, true, "eight888", "alph", 20001),
          {{"alph", "20001", Stored("eight888")}, alpha, beta, gamma}},
-        {"placeholder without its account", Input("delta", LOGIN_STYLE_NAME, true, kPasswordPlaceholder, "delta", 10004),
+        {"placeholder without its account",
+         Input("delta", LOGIN_STYLE_NAME, true, kPasswordPlaceholder, "delta", 10004),
          {{"delta", "10004", ""}, alpha, beta, gamma}},
-        {"over the edit limit", Input("beta", LOGIN_STYLE_NAME, true, over.c_str(), "beta", 10002),
+        {"over the edit limit",
+         Input("beta", LOGIN_STYLE_NAME, true, over.c_str(), "beta", 10002),
          {{"beta", "10002", ""}, alpha, gamma}},
     };
     for (const Case& c : cases) {
@@ -333,11 +352,14 @@ TEST(LoginSettingsSave, ProxySettings)
     } cases[] = {
         {LOGIN_PROXY_HTTP, kPasswordPlaceholder, "SupplyStyle=2|" + fields + stored},
         {LOGIN_PROXY_SOCKS5, kPasswordPlaceholder, "SupplyStyle=3|" + fields + stored},
-        {LOGIN_PROXY_HTTP, "secret", "SupplyStyle=2|" + fields + "SupplyPassword=" + Stored("secret")},
+        {LOGIN_PROXY_HTTP, "secret",
+         "SupplyStyle=2|" + fields + "SupplyPassword=" + Stored("secret")},
         {LOGIN_PROXY_SOCKS5, "", "SupplyStyle=3|" + fields + "SupplyPassword="},
         {LOGIN_PROXY_SOCKS5, overLimit.c_str(), "SupplyStyle=3|" + fields + "SupplyPassword="},
-        {LOGIN_PROXY_NONE, "secret", "SupplyStyle=0|SupplyServer=|SupplyPort=|SupplyUser=|SupplyPassword="},
-        {LOGIN_PROXY_IE, kPasswordPlaceholder, "SupplyStyle=1|SupplyServer=|SupplyPort=|SupplyUser=|SupplyPassword="},
+        {LOGIN_PROXY_NONE, "secret",
+         "SupplyStyle=0|SupplyServer=|SupplyPort=|SupplyUser=|SupplyPassword="},
+        {LOGIN_PROXY_IE, kPasswordPlaceholder,
+         "SupplyStyle=1|SupplyServer=|SupplyPort=|SupplyUser=|SupplyPassword="},
     };
     for (const Case& c : cases) {
         // Whichever account logs in.
@@ -368,7 +390,8 @@ TEST(LoginSettingsClear, RemainingAccountsKeepTheirOwnTexts)
     const std::string server = folder.Section("LoginServer");
 
     settings.ClearRecords("alpha", LOGIN_STYLE_NAME);
-    EXPECT_EQ(UserKey({{"beta", "10002", kCheckStored}, {"gamma", "10003", ""}}), folder.Section("UserKey"));
+    EXPECT_EQ(UserKey({{"beta", "10002", kCheckStored}, {"gamma", "10003", ""}}),
+              folder.Section("UserKey"));
     settings.ClearRecords("10003", LOGIN_STYLE_ID);
     EXPECT_EQ(UserKey({{"beta", "10002", kCheckStored}}), folder.Section("UserKey"));
     EXPECT_EQ(1u, settings.GetAccounts().size());
@@ -403,16 +426,19 @@ TEST(LoginSettingsResolve, PlaceholderAndTypedPasswords)
     } cases[] = {
         {"alpha", LOGIN_STYLE_NAME, kPasswordPlaceholder, LOGIN_PASSWORD_SAVED, "demo123"},
         {"10002", LOGIN_STYLE_ID, kPasswordPlaceholder, LOGIN_PASSWORD_SAVED, "check123"},
-        {"10002", LOGIN_STYLE_NAME, kPasswordPlaceholder, LOGIN_PASSWORD_REFUSED, ""},  // names are not IDs
+        {"10002", LOGIN_STYLE_NAME, kPasswordPlaceholder, LOGIN_PASSWORD_REFUSED,
+         ""},  // names are not IDs
         {"nobody", LOGIN_STYLE_NAME, kPasswordPlaceholder, LOGIN_PASSWORD_REFUSED, ""},
-        {"gamma", LOGIN_STYLE_NAME, kPasswordPlaceholder, LOGIN_PASSWORD_REFUSED, ""},  // nothing stored
+        {"gamma", LOGIN_STYLE_NAME, kPasswordPlaceholder, LOGIN_PASSWORD_REFUSED,
+         ""},  // nothing stored
         {"alpha", LOGIN_STYLE_NAME, "typed", LOGIN_PASSWORD_TYPED, "typed"},
         {"nobody", LOGIN_STYLE_ID, "%%%%%%%", LOGIN_PASSWORD_TYPED, "%%%%%%%"},
         {"alpha", LOGIN_STYLE_NAME, "", LOGIN_PASSWORD_REFUSED, ""},
     };
     for (const Case& c : cases) {
         CString password("stale");
-        EXPECT_EQ(c.result, settings.ResolvePassword(c.account, c.style, c.field, password)) << c.account << c.field;
+        EXPECT_EQ(c.result, settings.ResolvePassword(c.account, c.style, c.field, password))
+            << c.account << c.field;
         EXPECT_EQ(CString(c.password), password) << c.account << c.field;
     }
     EXPECT_EQ(1, settings.FindAccount("beta", LOGIN_STYLE_NAME));
@@ -450,15 +476,16 @@ TEST(LoginSettingsUpdateRestart, HandOverAndItsAbsence)
         const char* password;
         bool remember, agreeStored, agree;
     } cases[] = {
-        {"TempUpdateData=\r\nUPDATANAME=demo\r\nUPDATAPASSWORD=9bdcbf49f6f306ff\r\npswCheck=1\r\n", 0, "demo",
-         "demo123", true, false, false},
-        {"UPDATANAME=demo\r\nUPDATAPASSWORD=9bdcbf49f6f306ff\r\npswCheck=1\r\nAgreeCheck=0\r\n", 1, "", "", false,
-         true, false},
+        {"TempUpdateData=\r\nUPDATANAME=demo\r\nUPDATAPASSWORD=9bdcbf49f6f306ff\r\npswCheck=1\r\n",
+         0, "demo", "demo123", true, false, false},
+        {"UPDATANAME=demo\r\nUPDATAPASSWORD=9bdcbf49f6f306ff\r\npswCheck=1\r\nAgreeCheck=0\r\n", 1,
+         "", "", false, true, false},
         {"UPDATANAME=demo\r\nAgreeCheck=1\r\n", 1, "", "", false, true, true},
     };
     for (const Case& c : cases) {
         CSettingsFolder folder;
-        folder.Write("config.ini", std::string("[UPDATA]\r\n") + c.section + "[Other]\r\nkeep=1\r\n");
+        folder.Write("config.ini",
+                     std::string("[UPDATA]\r\n") + c.section + "[Other]\r\nkeep=1\r\n");
         CLoginSettings settings = SettingsIn(folder);
         UPDATE_RESTART_DATA in;
         in.account = "stale";
@@ -478,8 +505,10 @@ TEST(LoginSettingsServers, CacheReadAndRewritten)
     CSettingsFolder folder;
     folder.Write("config.ini",
                  "[LoginServer]\r\ncount=3\r\nsvraddr1=0100007f,5000\r\nsvrname1=电信一区\r\n"
-                 "svraddr3=0A0B0C0D,6000\r\nsvrname3=" + std::string(30, 's') + "区x\r\n"
-                 "ServerList=2\r\nlastUpdateUrl=1\r\nlast_refresh=2024-01-02 03:04:05\r\n");
+                 "svraddr3=0A0B0C0D,6000\r\nsvrname3=" +
+                     std::string(30, 's') +
+                     "区x\r\n"
+                     "ServerList=2\r\nlastUpdateUrl=1\r\nlast_refresh=2024-01-02 03:04:05\r\n");
     CLoginSettings settings = SettingsIn(folder);
     EXPECT_TRUE(settings.HasServerCache());
     std::vector<SERVER_ADDR> list(LOGIN_SERVER_CAPACITY);
@@ -543,10 +572,12 @@ TEST(LoginSettingsServers, CountsOutOfRange)
 TEST(LoginSettingsSystem, DeploymentSettings)
 {
     CSettingsFolder folder;
-    folder.Write("System.ini",
-                 "[LogoAD]\r\nurl=http://ad.example/a.htm\r\n[MiscURL]\r\nClauseURL=http://x/" + std::string(1100, 'c') +
-                     "\r\n[LoginSvr_Refresh]\r\npublish_time=2009-01-01 00:00:00\r\ntime_interval=7\r\n"
-                     "[NATServer]\r\ncount=3\r\nNAT1=nat.example,7000\r\nNAT3=10.1.2.3\r\n");
+    folder.Write(
+        "System.ini",
+        "[LogoAD]\r\nurl=http://ad.example/a.htm\r\n[MiscURL]\r\nClauseURL=http://x/" +
+            std::string(1100, 'c') +
+            "\r\n[LoginSvr_Refresh]\r\npublish_time=2009-01-01 00:00:00\r\ntime_interval=7\r\n"
+            "[NATServer]\r\ncount=3\r\nNAT1=nat.example,7000\r\nNAT3=10.1.2.3\r\n");
     CLoginSettings settings = SettingsIn(folder);
     EXPECT_EQ(CString("http://ad.example/a.htm"), settings.ReadAdvertUrl());
     EXPECT_EQ(LOGIN_CLAUSE_URL_LIMIT, settings.ReadClauseUrl().GetLength());
@@ -577,11 +608,13 @@ TEST(LoginSettingsSystem, DeploymentSettings)
 TEST(LoginSettingsProxy, SavedProxyPasswordIsReadAtThatMoment)
 {
     CSettingsFolder folder;
-    folder.Write("config.ini", "[PROXY_INFO]\r\nSupplyStyle=3\r\nSupplyPassword=9bdcbf49f6f306ff\r\n");
+    folder.Write("config.ini",
+                 "[PROXY_INFO]\r\nSupplyStyle=3\r\nSupplyPassword=9bdcbf49f6f306ff\r\n");
     CLoginSettings settings = SettingsIn(folder);
     EXPECT_EQ(CString("demo123"), settings.GetSavedProxyPassword());
     EXPECT_EQ(LOGIN_PROXY_SOCKS5, settings.ReadStoredProxy().index);
-    WritePrivateProfileStringA("PROXY_INFO", "SupplyPassword", kCheckStored, folder.Config().c_str());
+    WritePrivateProfileStringA("PROXY_INFO", "SupplyPassword", kCheckStored,
+                               folder.Config().c_str());
     EXPECT_EQ(CString("check123"), settings.GetSavedProxyPassword());
 }
 

@@ -61,7 +61,8 @@ protected:
     std::string Password() const { return page.m_password.GetWindowText().str(); }
     void SendChar(WPARAM command, char ch)
     {
-        page.SendMessage(WM_SOFTKEY_CHAR, command, static_cast<LPARAM>(static_cast<unsigned char>(ch)));
+        page.SendMessage(WM_SOFTKEY_CHAR, command,
+                         static_cast<LPARAM>(static_cast<unsigned char>(ch)));
     }
 
     CWnd parent;
@@ -89,7 +90,8 @@ TEST_F(LoginTab, AccountLabelFollowsTheLoginStyle)
     const struct {
         int style;
         const char* label;
-    } cases[] = {{0, "用户名:"}, {1, "用户ID:"}, {2, "匿  名:"}, {3, "匿  名:"}, {-1, "匿  名:"}, {1, "用户ID:"}};
+    } cases[] = {{0, "用户名:"}, {1, "用户ID:"},  {2, "匿  名:"},
+                 {3, "匿  名:"}, {-1, "匿  名:"}, {1, "用户ID:"}};
     for (const auto& c : cases) {
         page.SetLoginStyle(c.style);
         EXPECT_EQ(c.label, page.GetAccountLabel().str()) << "style " << c.style;
@@ -98,11 +100,14 @@ TEST_F(LoginTab, AccountLabelFollowsTheLoginStyle)
 
 TEST_F(LoginTab, ButtonsAndAccountBoxReachTheOwner)
 {
-    page.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_TAB_REGISTER, BN_CLICKED), reinterpret_cast<LPARAM>(page.m_register.m_hWnd));
+    page.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_TAB_REGISTER, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(page.m_register.m_hWnd));
     page.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_TAB_CLEAR_RECORDS, BN_CLICKED),
                      reinterpret_cast<LPARAM>(page.m_clearRecords.m_hWnd));
-    page.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_TAB_ACCOUNT, CBN_SELCHANGE), reinterpret_cast<LPARAM>(page.m_account.m_hWnd));
-    page.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_TAB_ACCOUNT, CBN_EDITCHANGE), reinterpret_cast<LPARAM>(page.m_account.m_hWnd));
+    page.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_TAB_ACCOUNT, CBN_SELCHANGE),
+                     reinterpret_cast<LPARAM>(page.m_account.m_hWnd));
+    page.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_TAB_ACCOUNT, CBN_EDITCHANGE),
+                     reinterpret_cast<LPARAM>(page.m_account.m_hWnd));
     EXPECT_EQ(1, owner.registers);
     EXPECT_EQ(1, owner.clears);
     EXPECT_EQ(1, owner.selChanges);
@@ -138,7 +143,8 @@ TEST_F(LoginTab, KeyboardButtonShowsTheKeyboardBesideTheParentAndHidesItAgain)
     EXPECT_EQ(edit.bottom, board.bottom);
 
     // The parent moves: the page's placement follows it.
-    parent.SetWindowPos(nullptr, parentRect.left + 40, parentRect.top + 30, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    parent.SetWindowPos(nullptr, parentRect.left + 40, parentRect.top + 30, 0, 0,
+                        SWP_NOSIZE | SWP_NOZORDER);
     EXPECT_EQ(0, page.PositionKeyboard(nullptr));
     board = keyboard.GetWindowRect();
     EXPECT_EQ(parent.GetWindowRect().right, board.left);

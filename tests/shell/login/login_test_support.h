@@ -74,15 +74,16 @@ inline bool WriteWholeFile(const std::string& path, const std::string& content)
     if (file == INVALID_HANDLE_VALUE)
         return false;
     DWORD written = 0;
-    BOOL ok = WriteFile(file, content.data(), static_cast<DWORD>(content.size()), &written, nullptr);
+    BOOL ok =
+        WriteFile(file, content.data(), static_cast<DWORD>(content.size()), &written, nullptr);
     CloseHandle(file);
     return ok && written == content.size();
 }
 
 inline std::string ReadWholeFile(const std::string& path)
 {
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                              0, nullptr);
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return std::string();
     std::string content;
@@ -123,8 +124,8 @@ inline DWORD RunInProgramCopy(const Files& files)
     char temp[MAX_PATH];
     GetTempPathA(MAX_PATH, temp);
     static int serial = 0;
-    std::string folder = std::string(temp) + "login_case_" + std::to_string(GetCurrentProcessId()) + "_" +
-                         std::to_string(GetTickCount()) + "_" + std::to_string(++serial);
+    std::string folder = std::string(temp) + "login_case_" + std::to_string(GetCurrentProcessId()) +
+        "_" + std::to_string(GetTickCount()) + "_" + std::to_string(++serial);
     if (!CreateDirectoryA(folder.c_str(), nullptr))
         return 0xFFFF;
     char exe[MAX_PATH] = {};
@@ -137,7 +138,8 @@ inline DWORD RunInProgramCopy(const Files& files)
     HANDLE search = FindFirstFileA((bin + "\\*.dll").c_str(), &found);
     if (search != INVALID_HANDLE_VALUE) {
         do {
-            CopyFileA((bin + "\\" + found.cFileName).c_str(), (folder + "\\" + found.cFileName).c_str(), FALSE);
+            CopyFileA((bin + "\\" + found.cFileName).c_str(),
+                      (folder + "\\" + found.cFileName).c_str(), FALSE);
         } while (FindNextFileA(search, &found));
         FindClose(search);
     }
@@ -146,7 +148,8 @@ inline DWORD RunInProgramCopy(const Files& files)
 
     std::string outputPath = folder + "\\case_output.txt";
     SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-    HANDLE output = CreateFileA(outputPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
+    HANDLE output = CreateFileA(outputPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
+                                CREATE_ALWAYS, 0, nullptr);
     SetEnvironmentVariableA("LOGIN_TEST_COPY", "1");
     SetEnvironmentVariableA("LOGIN_TEST_BIN", bin.c_str());
     std::string command = "\"" + folder + "\\" + exeName + "\" --gtest_filter=" + filter;
@@ -158,7 +161,8 @@ inline DWORD RunInProgramCopy(const Files& files)
     startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
     PROCESS_INFORMATION process = {};
     DWORD code = 0xFFFF;
-    if (CreateProcessA(nullptr, &command[0], nullptr, nullptr, TRUE, 0, nullptr, folder.c_str(), &startup, &process)) {
+    if (CreateProcessA(nullptr, &command[0], nullptr, nullptr, TRUE, 0, nullptr, folder.c_str(),
+                       &startup, &process)) {
         if (WaitForSingleObject(process.hProcess, 100000) != WAIT_OBJECT_0) {
             TerminateProcess(process.hProcess, 0xDEAD);
             WaitForSingleObject(process.hProcess, 5000);
@@ -175,20 +179,20 @@ inline DWORD RunInProgramCopy(const Files& files)
     if (code == 0 && shown.find("[  PASSED  ] 1 test.") == std::string::npos)
         code = 0xFFFE;
     if (code != 0 || !EnvText("LOGIN_TEST_SHOW").empty())
-        std::printf("---- program copy (exit %lu) ----\n%s\n---- end ----\n", static_cast<unsigned long>(code),
-                    shown.c_str());
+        std::printf("---- program copy (exit %lu) ----\n%s\n---- end ----\n",
+                    static_cast<unsigned long>(code), shown.c_str());
     RemoveFolder(folder);
     return code;
 }
 
 // The first line of a case: in the ctest process, runs the case in a
 // program copy with these files and ends; in the copy, goes on.
-#define LOGIN_CASE(...)                                                            \
-    do {                                                                           \
-        if (!::logintest::InProgramCopy()) {                                       \
+#define LOGIN_CASE(...)                                                                    \
+    do {                                                                                   \
+        if (!::logintest::InProgramCopy()) {                                               \
             EXPECT_EQ(0u, ::logintest::RunInProgramCopy(::logintest::Files{__VA_ARGS__})); \
-            return;                                                                \
-        }                                                                          \
+            return;                                                                        \
+        }                                                                                  \
     } while (0)
 
 // ---- The program copy's side ----
@@ -201,7 +205,8 @@ inline std::string CopyFile(const char* name)
 inline std::string IniText(const char* section, const char* key, const char* file = "config.ini")
 {
     char value[2048] = {};
-    GetPrivateProfileStringA(section, key, "\x01", value, sizeof value, (ProgramFolder() + "\\" + file).c_str());
+    GetPrivateProfileStringA(section, key, "\x01", value, sizeof value,
+                             (ProgramFolder() + "\\" + file).c_str());
     return value;
 }
 
@@ -214,7 +219,8 @@ class CTestFrame : public CWnd, public CLoginFrame {
 public:
     CTestFrame()
     {
-        CreateEx(0, nullptr, "login test frame", WS_OVERLAPPEDWINDOW, CRect(0, 0, 100, 100), nullptr, 0);
+        CreateEx(0, nullptr, "login test frame", WS_OVERLAPPEDWINDOW, CRect(0, 0, 100, 100),
+                 nullptr, 0);
     }
 
     bool IsLoggedIn() const override { return m_loggedIn; }
@@ -277,10 +283,11 @@ private:
     static LRESULT CALLBACK Hook(int code, WPARAM wParam, LPARAM lParam)
     {
         auto* message = reinterpret_cast<CWPSTRUCT*>(lParam);
-        if (code == HC_ACTION && s_self && message->message == WM_SETTEXT && message->hwnd == s_self->m_window &&
-            message->hwnd) {
+        if (code == HC_ACTION && s_self && message->message == WM_SETTEXT &&
+            message->hwnd == s_self->m_window && message->hwnd) {
             std::lock_guard<std::mutex> lock(s_self->m_lock);
-            s_self->m_captions.push_back(message->lParam ? reinterpret_cast<const char*>(message->lParam) : "");
+            s_self->m_captions.push_back(
+                message->lParam ? reinterpret_cast<const char*>(message->lParam) : "");
         }
         return CallNextHookEx(nullptr, code, wParam, lParam);
     }
@@ -328,7 +335,8 @@ inline BOOL CALLBACK FindOwnedStep(HWND window, LPARAM param)
     GetWindowThreadProcessId(window, &process);
     char name[64] = {};
     GetClassNameA(window, name, sizeof name);
-    if (process != GetCurrentProcessId() || std::strcmp(name, s->className) != 0 || !IsWindowVisible(window))
+    if (process != GetCurrentProcessId() || std::strcmp(name, s->className) != 0 ||
+        !IsWindowVisible(window))
         return TRUE;
     if (s->owner && GetWindow(window, GW_OWNER) != s->owner)
         return TRUE;
@@ -368,7 +376,8 @@ class CDriver {
 public:
     explicit CDriver(HWND dialog) : m_dialog(dialog)
     {
-        for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        for (HWND child = GetWindow(dialog, GW_CHILD); child;
+             child = GetWindow(child, GW_HWNDNEXT)) {
             char name[32] = {};
             GetClassNameA(child, name, sizeof name);
             if (std::strcmp(name, "#32770") == 0 && GetDlgItem(child, IDC_TAB_ACCOUNT))
@@ -381,15 +390,20 @@ public:
     HWND Item(int id) const { return GetDlgItem(m_dialog, id); }
     HWND PageItem(int id) const { return GetDlgItem(m_page, id); }
     // The account box's edit field.
-    HWND AccountEdit() const { return FindWindowExA(PageItem(IDC_TAB_ACCOUNT), nullptr, "Edit", nullptr); }
+    HWND AccountEdit() const
+    {
+        return FindWindowExA(PageItem(IDC_TAB_ACCOUNT), nullptr, "Edit", nullptr);
+    }
 
     void Click(int id) const
     {
-        PostMessageA(m_dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(Item(id)));
+        PostMessageA(m_dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(Item(id)));
     }
     void ClickPage(int id) const
     {
-        PostMessageA(m_page, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(PageItem(id)));
+        PostMessageA(m_page, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(PageItem(id)));
     }
     void Login() const { Click(IDC_LOGIN_OK); }
     void CloseBox() const { PostMessageA(m_dialog, WM_SYSCOMMAND, SC_CLOSE, 0); }
@@ -426,7 +440,8 @@ public:
     bool TakeMessage(std::string* text, DWORD timeoutMs = 20000) const
     {
         HWND box = nullptr;
-        if (!WaitUntil([&] { return (box = FindOwned(m_dialog, "#32770", "Tev游戏")) != nullptr; }, timeoutMs))
+        if (!WaitUntil([&] { return (box = FindOwned(m_dialog, "#32770", "Tev游戏")) != nullptr; },
+                       timeoutMs))
             return false;
         *text = MessageBoxText(box);
         PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
@@ -449,7 +464,8 @@ public:
         m_engineLoaded = m_engine.Load((ProgramFolder() + "\\Glazel.dll").c_str());
         g_skinListeners.SetUiThreadId(GetCurrentThreadId());
         if (m_engineLoaded)
-            m_engineStarted = m_engine.Start((BuildFolder() + "\\SkinTheme\\basic\\Skin.xml").c_str());
+            m_engineStarted =
+                m_engine.Start((BuildFolder() + "\\SkinTheme\\basic\\Skin.xml").c_str());
         SetSkinImageEngine(&m_engine);
         MRLT_Reset();
     }
@@ -476,7 +492,9 @@ public:
             nullptr);
         dialog.SetFrame(&m_frame);
         std::thread driver([&] {
-            if (!WaitUntil([] { return s_window.load() != nullptr && IsWindowVisible(s_window.load()); })) {
+            if (!WaitUntil([] {
+                    return s_window.load() != nullptr && IsWindowVisible(s_window.load());
+                })) {
                 ADD_FAILURE() << "the login dialog did not come up";
                 return;
             }
@@ -517,8 +535,8 @@ inline int CountCalls(const char* function)
 // A System.ini with a valid publish time in the past.
 inline std::string SystemIni(const std::string& extra = std::string(), int interval = 7)
 {
-    return "[LoginSvr_Refresh]\r\npublish_time=2009-01-01 00:00:00\r\ntime_interval=" + std::to_string(interval) +
-           "\r\n[NATServer]\r\ncount=1\r\nNAT1=127.0.0.1,5000\r\n" + extra;
+    return "[LoginSvr_Refresh]\r\npublish_time=2009-01-01 00:00:00\r\ntime_interval=" +
+        std::to_string(interval) + "\r\n[NATServer]\r\ncount=1\r\nNAT1=127.0.0.1,5000\r\n" + extra;
 }
 
 }  // namespace logintest

@@ -56,7 +56,8 @@ int main()
             options.flagB = 1;
             options.waitForHelper = 0;
             options.passProcessHandle = 1;
-            std::snprintf(options.restartProgram, sizeof options.restartProgram, "%s", args[4].c_str());
+            std::snprintf(options.restartProgram, sizeof options.restartProgram, "%s",
+                          args[4].c_str());
             std::snprintf(options.restartCommandLine, sizeof options.restartCommandLine,
                           "-autologin 1 -updateinfo update.txt -host %lu", GetCurrentProcessId());
             options.dialogStyle = 1;

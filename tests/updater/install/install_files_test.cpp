@@ -17,10 +17,14 @@ using namespace install_test;
 
 // The helper reads the block through its own definition of it.
 static_assert(sizeof(SWAPWICK_BLOCK) == sizeof(UPD_HANDOFF), "the helper's block is the updater's");
-static_assert(offsetof(SWAPWICK_BLOCK, resultOrHandle) == offsetof(UPD_HANDOFF, resultOrHandle), "");
+static_assert(offsetof(SWAPWICK_BLOCK, resultOrHandle) == offsetof(UPD_HANDOFF, resultOrHandle),
+              "");
 static_assert(offsetof(SWAPWICK_BLOCK, waitForHelper) == offsetof(UPD_OPTIONS, waitForHelper), "");
-static_assert(offsetof(SWAPWICK_BLOCK, restartProgram) == offsetof(UPD_OPTIONS, restartProgram), "");
-static_assert(offsetof(SWAPWICK_BLOCK, restartCommandLine) == offsetof(UPD_OPTIONS, restartCommandLine), "");
+static_assert(offsetof(SWAPWICK_BLOCK, restartProgram) == offsetof(UPD_OPTIONS, restartProgram),
+              "");
+static_assert(offsetof(SWAPWICK_BLOCK, restartCommandLine) ==
+                  offsetof(UPD_OPTIONS, restartCommandLine),
+              "");
 
 std::string Unhex(const std::string& text)
 {
@@ -45,7 +49,8 @@ struct HelperRecord {
             const std::string line = text.substr(at, end - at);
             const size_t blank = line.find(' ');
             const std::string key = line.substr(0, blank);
-            const std::string value = blank == std::string::npos ? std::string() : line.substr(blank + 1);
+            const std::string value =
+                blank == std::string::npos ? std::string() : line.substr(blank + 1);
             if (key == "move")
                 record.moves.push_back(value);
             else if (key == "removed")
@@ -56,7 +61,10 @@ struct HelperRecord {
         return record;
     }
     bool Has(const std::string& key) const { return lines.count(key) != 0; }
-    std::string Get(const std::string& key) const { return Has(key) ? lines.at(key) : std::string("<none>"); }
+    std::string Get(const std::string& key) const
+    {
+        return Has(key) ? lines.at(key) : std::string("<none>");
+    }
 };
 
 UPD_OPTIONS Options(bool wait, bool passHandle)
@@ -107,8 +115,8 @@ protected:
 
     // A file of the group: TFN in the temporary folder, FFN under the
     // targets' folder.
-    void AddFile(CFileGroupDoc& group, const std::string& temp, const std::string& target, const std::string& bytes,
-                 uint32_t updatesHelper = 0)
+    void AddFile(CFileGroupDoc& group, const std::string& temp, const std::string& target,
+                 const std::string& bytes, uint32_t updatesHelper = 0)
     {
         UPD_GROUP_FILE file = {};
         std::strcpy(file.targetPath, target.c_str());
@@ -150,7 +158,10 @@ TEST_F(HelperTest, WaitedForHelperGetsTheBlockAndItsResultIsTaken)
     const struct {
         const char* written;  // null: as the helper decides
         int32_t expected;
-    } cases[] = {{"0", 0}, {"161", UPD_HELPER_STOP_A}, {"162", UPD_HELPER_STOP_B}, {"none", UPD_ERR_OTHER},
+    } cases[] = {{"0", 0},
+                 {"161", UPD_HELPER_STOP_A},
+                 {"162", UPD_HELPER_STOP_B},
+                 {"none", UPD_ERR_OTHER},
                  {nullptr, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.written ? c.written : "unset");
@@ -164,7 +175,8 @@ TEST_F(HelperTest, WaitedForHelperGetsTheBlockAndItsResultIsTaken)
         const HelperRecord record = HelperRecord::Read(recordPath);
         const std::string command = record.Get("command");
         EXPECT_FALSE(command.empty());
-        EXPECT_EQ(command.size(), command.find_first_not_of("0123456789") == std::string::npos ? command.size() : 0)
+        EXPECT_EQ(command.size(),
+                  command.find_first_not_of("0123456789") == std::string::npos ? command.size() : 0)
             << command;
         EXPECT_TRUE(Unhex(record.Get("options")) == Bytes(options, UPD_HANDOFF_NO_RESULT));
         EXPECT_EQ("255", record.Get("at16"));
@@ -196,7 +208,8 @@ TEST_F(HelperTest, NotWaitedForHelperWithoutTheCallersHandleStartsAtOnce)
     EXPECT_FALSE(record.Has("result"));
     ASSERT_TRUE(WaitFor([&] { return Exists(probeRecord); }));
     EXPECT_NE(std::string::npos,
-              ReadAll(probeRecord).find("command \"" + restart + "\" -autologin 1 -updateinfo update.txt\n"));
+              ReadAll(probeRecord)
+                  .find("command \"" + restart + "\" -autologin 1 -updateinfo update.txt\n"));
     SetEnvironmentVariableA("RESTART_PROBE_RECORD", nullptr);
 }
 
@@ -207,8 +220,10 @@ TEST_F(HelperTest, InstallMovesTheHelperItselfAndHandsTheRestOver)
     const std::string targets = folder.Make("目标 程序");
     CreateDirectoryA(targets.c_str(), nullptr);
     WriteAll(targets + "\\Lobby.exe", "old lobby");
-    AddFile(group, folder.Make("Lobby\\__dltf_opp\\Lobby.exe.dl"), targets + "\\Lobby.exe", "new lobby");
-    AddFile(group, folder.Make("Lobby\\__dltf_opp\\res\\皮肤.dat.dl"), targets + "\\res\\新\\皮肤.dat", "skin");
+    AddFile(group, folder.Make("Lobby\\__dltf_opp\\Lobby.exe.dl"), targets + "\\Lobby.exe",
+            "new lobby");
+    AddFile(group, folder.Make("Lobby\\__dltf_opp\\res\\皮肤.dat.dl"),
+            targets + "\\res\\新\\皮肤.dat", "skin");
     const std::string ownHelper = HelperCopy(folder.Make("helper\\Swapwick.exe"), "old");
     const std::string newHelper = folder.Make("Lobby\\__dltf_opp\\Swapwick.exe.dl");
     HelperCopy(newHelper, "new");
@@ -226,7 +241,8 @@ TEST_F(HelperTest, InstallMovesTheHelperItselfAndHandsTheRestOver)
     EXPECT_EQ("skin", ReadAll(targets + "\\res\\新\\皮肤.dat"));
     const HelperRecord record = HelperRecord::Read(recordPath);
     ASSERT_EQ(2u, record.moves.size());
-    EXPECT_EQ(folder.Path() + "\\Lobby\\__dltf_opp\\Lobby.exe.dl\t" + targets + "\\Lobby.exe\t1", record.moves[0]);
+    EXPECT_EQ(folder.Path() + "\\Lobby\\__dltf_opp\\Lobby.exe.dl\t" + targets + "\\Lobby.exe\t1",
+              record.moves[0]);
     EXPECT_EQ(1u, record.removed.size());
     EXPECT_EQ("0", record.Get("result"));
     EXPECT_TRUE(RecordFiles().empty());
@@ -247,7 +263,8 @@ TEST_F(HelperTest, OnlyANewHelperIsMovedWithoutStartingOne)
         const std::string newHelper = folder.Make("Lobby\\Swapwick.exe.dl");
         AddFile(group, newHelper, ownHelper, "a new helper", 1);
         CFileGroupDoc* groups[] = {&group};
-        EXPECT_EQ(UPD_REPLACED_DIRECT, InstallFiles(Options(true, false), groups, 1, {temp.c_str(), ownHelper.c_str()}));
+        EXPECT_EQ(UPD_REPLACED_DIRECT,
+                  InstallFiles(Options(true, false), groups, 1, {temp.c_str(), ownHelper.c_str()}));
         EXPECT_EQ("a new helper", ReadAll(ownHelper));
         EXPECT_FALSE(Exists(newHelper));
     }
@@ -255,7 +272,8 @@ TEST_F(HelperTest, OnlyANewHelperIsMovedWithoutStartingOne)
         CFileGroupDoc group;
         ASSERT_TRUE(group.Create("Lobby"));
         CFileGroupDoc* groups[] = {&group};
-        EXPECT_EQ(UPD_NOTHING_REPLACED, InstallFiles(Options(true, false), groups, 1, {temp.c_str(), helper.c_str()}));
+        EXPECT_EQ(UPD_NOTHING_REPLACED,
+                  InstallFiles(Options(true, false), groups, 1, {temp.c_str(), helper.c_str()}));
     }
     EXPECT_FALSE(Exists(recordPath));
     EXPECT_TRUE(RecordFiles().empty());
@@ -271,11 +289,13 @@ TEST_F(HelperTest, AHelperFileThatCannotBeMovedEndsTheInstallation)
     AddFile(group, newHelper, ownHelper, "new helper", 1);
     AddFile(group, folder.Make("Lobby\\a.dll.dl"), folder.Make("a.dll"), "a");
     // Held open without delete sharing, the new helper cannot be moved.
-    HANDLE held = CreateFileA(newHelper.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE held = CreateFileA(newHelper.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(INVALID_HANDLE_VALUE, held);
     CFileGroupDoc* groups[] = {&group};
     const std::string temp = folder.Folder();
-    EXPECT_EQ(UPD_ERR_MOVE, InstallFiles(Options(true, false), groups, 1, {temp.c_str(), ownHelper.c_str()}));
+    EXPECT_EQ(UPD_ERR_MOVE,
+              InstallFiles(Options(true, false), groups, 1, {temp.c_str(), ownHelper.c_str()}));
     CloseHandle(held);
     EXPECT_EQ("old helper", ReadAll(ownHelper));
     EXPECT_FALSE(Exists(recordPath));
@@ -315,20 +335,21 @@ TEST_F(HelperTest, NotWaitedForHelperWaitsForTheCallerThenRestartsTheProgram)
     const std::string probeRecord = folder.Make("probe record.txt");
     SetEnvironmentVariableA("RESTART_PROBE_RECORD", probeRecord.c_str());
 
-    const std::string id = std::to_string(GetCurrentProcessId()) + "_" + std::to_string(GetTickCount());
+    const std::string id =
+        std::to_string(GetCurrentProcessId()) + "_" + std::to_string(GetTickCount());
     const std::string readyName = "wendrel_handoff_ready_" + id;
     const std::string goName = "wendrel_handoff_go_" + id;
     HANDLE ready = CreateEventA(nullptr, TRUE, FALSE, readyName.c_str());
     HANDLE go = CreateEventA(nullptr, TRUE, FALSE, goName.c_str());
     ASSERT_TRUE(ready && go);
-    std::string commandLine = "\"" + ProgramFolder() + "\\handoff_host.exe\" \"" + groupPath + "\" \"" +
-                              folder.Folder() + "\\\" \"" + helper + "\" \"" + restart + "\" " + readyName + " " +
-                              goName;
+    std::string commandLine = "\"" + ProgramFolder() + "\\handoff_host.exe\" \"" + groupPath +
+        "\" \"" + folder.Folder() + "\\\" \"" + helper + "\" \"" + restart + "\" " + readyName +
+        " " + goName;
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION host = {};
-    ASSERT_TRUE(CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                               &host));
+    ASSERT_TRUE(CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
+                               nullptr, &startup, &host));
     CloseHandle(host.hThread);
     // Whatever fails below, the host is let go and the events closed.
     struct HostRelease {
@@ -359,7 +380,8 @@ TEST_F(HelperTest, NotWaitedForHelperWaitsForTheCallerThenRestartsTheProgram)
     std::snprintf(sent.restartCommandLine, sizeof sent.restartCommandLine,
                   "-autologin 1 -updateinfo update.txt -host %lu", host.dwProcessId);
     sent.dialogStyle = 1;
-    EXPECT_TRUE(Unhex(record.Get("options")) == Bytes(sent, static_cast<uint32_t>(std::stoul(at16))));
+    EXPECT_TRUE(Unhex(record.Get("options")) ==
+                Bytes(sent, static_cast<uint32_t>(std::stoul(at16))));
 
     SetEvent(go);
     EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(host.hProcess, 30000));

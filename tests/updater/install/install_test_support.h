@@ -88,7 +88,7 @@ public:
         char temp[MAX_PATH] = {};
         GetTempPathA(MAX_PATH, temp);
         m_path = std::string(temp) + label + "_" + std::to_string(GetCurrentProcessId()) + "_" +
-                 std::to_string(InterlockedIncrement(&serial));
+            std::to_string(InterlockedIncrement(&serial));
         CreateDirectoryA(m_path.c_str(), nullptr);
     }
     ~CTreeFolder() { RemoveTree(m_path); }

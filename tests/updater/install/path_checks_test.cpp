@@ -39,12 +39,15 @@ TEST(TargetPath, OnlyPlainPathsInsideTheirFolderAreAllowed)
         std::string normalized;  // when allowed
     };
     const Case cases[] = {
-        {kProgram, "C:\\Game\\Tev\\res\\skin\\a.dll", PathFault::None, "C:\\Game\\Tev\\res\\skin\\a.dll"},
+        {kProgram, "C:\\Game\\Tev\\res\\skin\\a.dll", PathFault::None,
+         "C:\\Game\\Tev\\res\\skin\\a.dll"},
         {kAbsolute, "c:/game/TEV//res/./a.dll", PathFault::None, "c:\\game\\TEV\\res\\a.dll"},
         {kProgram, "C:\\Game\\Tev\\大厅\\乗.dll", PathFault::None, "C:\\Game\\Tev\\大厅\\乗.dll"},
         {kProgram, "C:\\Game\\Tev\\乗\\", PathFault::None, "C:\\Game\\Tev\\乗"},
-        {Special(CSIDL_APPDATA), appData + "\\Tev\\set.ini", PathFault::None, appData + "\\Tev\\set.ini"},
-        {Special(CSIDL_LOCAL_APPDATA), localAppData + "\\Tev\\a.dat", PathFault::None, localAppData + "\\Tev\\a.dat"},
+        {Special(CSIDL_APPDATA), appData + "\\Tev\\set.ini", PathFault::None,
+         appData + "\\Tev\\set.ini"},
+        {Special(CSIDL_LOCAL_APPDATA), localAppData + "\\Tev\\a.dat", PathFault::None,
+         localAppData + "\\Tev\\a.dat"},
         {Special(CSIDL_COMMON_APPDATA), commonAppData + "\\Tev\\b.dat", PathFault::None,
          commonAppData + "\\Tev\\b.dat"},
         {kProgram, "C:\\Game\\Tev\\..\\..\\Windows\\system32\\a.dll", PathFault::DotDot, ""},
@@ -70,15 +73,18 @@ TEST(TargetPath, OnlyPlainPathsInsideTheirFolderAreAllowed)
         {kAbsolute, "C:a.dll", PathFault::NotAbsolute, ""},
         {kAbsolute, "C:\\Game\\Tev\\" + std::string(260, 'a'), PathFault::TooLong, ""},
         {Special(CSIDL_APPDATA), "C:\\Game\\Tev\\a.dll", PathFault::Outside, ""},
-        {Special(CSIDL_WINDOWS), SpecialFolder(CSIDL_WINDOWS) + "\\a.dll", PathFault::BadFolderKind, ""},
-        {Special(CSIDL_STARTUP), SpecialFolder(CSIDL_STARTUP) + "\\a.exe", PathFault::BadFolderKind, ""},
+        {Special(CSIDL_WINDOWS), SpecialFolder(CSIDL_WINDOWS) + "\\a.dll", PathFault::BadFolderKind,
+         ""},
+        {Special(CSIDL_STARTUP), SpecialFolder(CSIDL_STARTUP) + "\\a.exe", PathFault::BadFolderKind,
+         ""},
         {4, "C:\\Game\\Tev\\a.dll", PathFault::BadFolderKind, ""},
         {0, "C:\\Game\\Tev\\a.dll", PathFault::BadFolderKind, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("type " + std::to_string(c.type & 0xFFFF) + ", " + c.target);
         char normalized[MAX_PATH] = "untouched";
-        EXPECT_EQ(c.expected, CheckTargetPath(c.type, c.target.c_str(), program, normalized, sizeof normalized))
+        EXPECT_EQ(c.expected,
+                  CheckTargetPath(c.type, c.target.c_str(), program, normalized, sizeof normalized))
             << PathFaultName(CheckTargetPath(c.type, c.target.c_str(), program));
         if (c.expected == PathFault::None) {
             EXPECT_EQ(c.normalized, normalized);

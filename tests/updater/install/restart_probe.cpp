@@ -20,17 +20,20 @@ int main()
     std::string host = "none";
     const size_t at = commandLine.find("-host ");
     if (at != std::string::npos) {
-        const DWORD pid = static_cast<DWORD>(std::strtoul(commandLine.c_str() + at + 6, nullptr, 10));
+        const DWORD pid =
+            static_cast<DWORD>(std::strtoul(commandLine.c_str() + at + 6, nullptr, 10));
         HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, pid);
         host = process && WaitForSingleObject(process, 0) == WAIT_TIMEOUT ? "running" : "gone";
         if (process)
             CloseHandle(process);
     }
-    const std::string text = "command " + commandLine + "\nfolder " + folder + "\nhost " + host + "\n";
+    const std::string text =
+        "command " + commandLine + "\nfolder " + folder + "\nhost " + host + "\n";
 
     // Written beside and moved over, so that a reader sees all or nothing.
     const std::wstring temporary = std::wstring(recordPath) + L".tmp";
-    HANDLE file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    HANDLE file =
+        CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return 1;
     DWORD written = 0;

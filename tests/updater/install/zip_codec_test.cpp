@@ -58,19 +58,20 @@ struct Entry {
     std::string data;
     uint16_t method = 8;  // 0 stored, 8 deflated, anything else as given
     uint16_t flags = 0;
-    bool descriptor = false;       // sizes and CRC after the data (flag 8)
+    bool descriptor = false;  // sizes and CRC after the data (flag 8)
     bool descriptorSignature = true;
     bool headerSizesWithDescriptor = false;  // else zeros in the header
-    int32_t crcDelta = 0;          // added to the CRC written
-    int32_t sizeDelta = 0;         // added to the unpacked size written
-    int32_t packedDelta = 0;       // added to the packed size written
+    int32_t crcDelta = 0;                    // added to the CRC written
+    int32_t sizeDelta = 0;                   // added to the unpacked size written
+    int32_t packedDelta = 0;                 // added to the packed size written
 };
 
 std::string LocalEntry(const Entry& e)
 {
     const std::string packed = e.method == 8 ? RawDeflate(e.data) : e.data;
     const uint32_t crc = Crc32(e.data) + static_cast<uint32_t>(e.crcDelta);
-    const uint32_t packedSize = static_cast<uint32_t>(packed.size()) + static_cast<uint32_t>(e.packedDelta);
+    const uint32_t packedSize =
+        static_cast<uint32_t>(packed.size()) + static_cast<uint32_t>(e.packedDelta);
     const uint32_t size = static_cast<uint32_t>(e.data.size()) + static_cast<uint32_t>(e.sizeDelta);
     const bool zeros = e.descriptor && !e.headerSizesWithDescriptor;
     std::string out;
@@ -144,7 +145,8 @@ std::string Sample(size_t size, uint32_t seed = 7)
 // the codec asked and wrote, and can answer stop at one of its questions.
 class CMemoryStream : public CZipStream {
 public:
-    CMemoryStream(std::string archive, size_t piece) : m_archive(std::move(archive)), m_piece(piece) {}
+    CMemoryStream(std::string archive, size_t piece) : m_archive(std::move(archive)), m_piece(piece)
+    { }
 
     bool GoOn() override
     {
@@ -313,14 +315,16 @@ TEST(ZipCodec, RefusesDamagedOrUnsupportedArchives)
     add("unknown method", e, ZipResult::Unsupported);
 
     const std::string whole = Archive({Entry{"a.bin", data}});
-    cases.push_back({"cut inside the data", whole.substr(0, whole.size() / 2), ZipResult::Truncated});
+    cases.push_back(
+        {"cut inside the data", whole.substr(0, whole.size() / 2), ZipResult::Truncated});
     cases.push_back({"cut inside the header", whole.substr(0, 20), ZipResult::Truncated});
     Entry stored;
     stored.method = 0;
     stored.data = data;
     stored.descriptor = true;
     const std::string unsized = LocalEntry(stored);
-    cases.push_back({"stored, descriptor never found", unsized.substr(0, unsized.size() - 16), ZipResult::Truncated});
+    cases.push_back({"stored, descriptor never found", unsized.substr(0, unsized.size() - 16),
+                     ZipResult::Truncated});
     std::string corrupt = whole;
     for (size_t i = 60; i < 90; ++i)
         corrupt[i] = static_cast<char>(0xFF);
@@ -394,7 +398,8 @@ TEST_F(UnpackDownload, GivesTheFileTheArchivesTimeAndDeletesTheArchive)
     Entry e;
     e.data = Sample(100000, 51);
     ASSERT_TRUE(WriteAll(archive, Archive({e})));
-    HANDLE file = CreateFileA(archive.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE file =
+        CreateFileA(archive.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(INVALID_HANDLE_VALUE, file);
     FILETIME stamp = {0x12345600u, 0x01D00000u};
     SetFileTime(file, nullptr, nullptr, &stamp);
@@ -422,7 +427,8 @@ TEST_F(UnpackDownload, NeverUsesTheEntryNameAsAPath)
         EXPECT_EQ("payload", ReadAll(output));
         EXPECT_FALSE(Exists(folder.Path() + "\\evil.txt"));
         EXPECT_FALSE(Exists(folder.Path() + "\\..\\evil.txt"));
-        EXPECT_EQ(std::vector<std::string>{"a.zip.dl"}, install_test::List(folder.Path() + "\\download"));
+        EXPECT_EQ(std::vector<std::string>{"a.zip.dl"},
+                  install_test::List(folder.Path() + "\\download"));
     }
 }
 
@@ -433,13 +439,15 @@ TEST_F(UnpackDownload, AnArchiveThatCannotBeOpenedForWritingGivesUnzipOpen)
     ASSERT_TRUE(WriteAll(archive, Archive({e})));
     // Held by another handle that shares reading only (a read-only file is
     // not refused to a root user under Wine).
-    HANDLE held = CreateFileA(archive.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE held = CreateFileA(archive.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(INVALID_HANDLE_VALUE, held);
     EXPECT_EQ(UPD_ERR_UNZIP_OPEN, ::UnpackDownload(archive.c_str(), output.c_str(), GoOn, nullptr));
     CloseHandle(held);
     EXPECT_FALSE(Exists(output));
     EXPECT_TRUE(Exists(archive));
-    EXPECT_EQ(UPD_ERR_UNZIP_OPEN, ::UnpackDownload(folder.Make("none.zip").c_str(), output.c_str(), GoOn, nullptr));
+    EXPECT_EQ(UPD_ERR_UNZIP_OPEN,
+              ::UnpackDownload(folder.Make("none.zip").c_str(), output.c_str(), GoOn, nullptr));
 }
 
 TEST_F(UnpackDownload, AStopOrADamagedArchiveGivesUnzipFailureAndNoOutput)
@@ -451,7 +459,8 @@ TEST_F(UnpackDownload, AStopOrADamagedArchiveGivesUnzipFailureAndNoOutput)
     ASSERT_TRUE(WriteAll(output, "an older output"));
     int asked = 0;
     // A stop answer is an unpacking failure, not a cancellation.
-    EXPECT_EQ(UPD_ERR_UNZIP, ::UnpackDownload(archive.c_str(), output.c_str(), StopAtThird, &asked));
+    EXPECT_EQ(UPD_ERR_UNZIP,
+              ::UnpackDownload(archive.c_str(), output.c_str(), StopAtThird, &asked));
     EXPECT_EQ(3, asked);
     EXPECT_FALSE(Exists(output));
     EXPECT_TRUE(Exists(archive));

@@ -46,7 +46,11 @@ const uint8_t kChallenge[8] = {0x01, 0x23, 0x45, 0x67, 0x89, 0xab, 0xcd, 0xef};
 
 TEST(DesStd, EncryptsThePublishedBlocks)
 {
-    struct Case { const char* key; const char* plain; const char* cipher; };
+    struct Case {
+        const char* key;
+        const char* plain;
+        const char* cipher;
+    };
     const Case cases[] = {
         {"133457799bbcdff1", "0123456789abcdef", "85e813540f0ab405"},
         {"0e329232ea6d0d73", "8787878787878787", "0000000000000000"},
@@ -82,7 +86,10 @@ TEST(DesStd, SpreadsSevenKeyBytesWithTheLowBitClear)
 
 TEST(Md4, DigestsTheReferenceSuite)
 {
-    struct Case { std::string text; const char* digest; };
+    struct Case {
+        std::string text;
+        const char* digest;
+    };
     const Case cases[] = {
         {"", "31d6cfe0d16ae931b73c59d7e0c089c0"},
         {"a", "bde52cb31de33e46245e05fbdbd6fb24"},
@@ -91,7 +98,8 @@ TEST(Md4, DigestsTheReferenceSuite)
         {"abcdefghijklmnopqrstuvwxyz", "d79e1c308aa5bbcdeea8ed63df412da9"},
         {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789",
          "043f8582f241db351ce627e153e7f0e4"},
-        {std::string(80, '0').replace(0, 80,
+        {std::string(80, '0').replace(
+             0, 80,
              "12345678901234567890123456789012345678901234567890123456789012345678901234567890"),
          "e33b4ddc9c38f2199c3e7b164fcc0536"},
     };
@@ -104,8 +112,13 @@ TEST(Md4, DigestsTheReferenceSuite)
 
 TEST(Base64, EncodesAndDecodesTheReferenceVectors)
 {
-    const char* pairs[][2] = {{"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"},
-                              {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"}};
+    const char* pairs[][2] = {{"", ""},
+                              {"f", "Zg=="},
+                              {"fo", "Zm8="},
+                              {"foo", "Zm9v"},
+                              {"foob", "Zm9vYg=="},
+                              {"fooba", "Zm9vYmE="},
+                              {"foobar", "Zm9vYmFy"}};
     for (auto& p : pairs) {
         EXPECT_EQ(Base64Encode(p[0], std::strlen(p[0])), p[1]);
         std::vector<uint8_t> decoded;
@@ -136,12 +149,15 @@ TEST(Ntlm, NegotiateIsThirtyTwoBytesWithItsFlags)
     uint8_t message[NTLM_NEGOTIATE_LENGTH];
     NtlmBuildNegotiate(message);
     EXPECT_EQ(ToHex(message, sizeof message),
-              "4e544c4d5353500001000000" "03b20000" "00000000000000000000000000000000");
+              "4e544c4d5353500001000000"
+              "03b20000"
+              "00000000000000000000000000000000");
 }
 
 TEST(Ntlm, ChallengeIsTakenAtOffsetTwentyFour)
 {
-    std::vector<uint8_t> message = Hex("4e544c4d53535000020000000000000028000000018200000123456789abcdef0000000000000000");
+    std::vector<uint8_t> message =
+        Hex("4e544c4d53535000020000000000000028000000018200000123456789abcdef0000000000000000");
     uint8_t challenge[8];
     ASSERT_TRUE(NtlmReadChallenge(message.data(), message.size(), challenge));
     EXPECT_EQ(ToHex(challenge, 8), "0123456789abcdef");
@@ -163,12 +179,19 @@ TEST(Ntlm, AuthenticateCarriesTheUserAtSixtyFourAndTheNtResponseTwice)
     EXPECT_EQ(std::string(m.begin(), m.begin() + 8), std::string("NTLMSSP\0", 8));
     EXPECT_EQ(u32(8), 3);
     // LM field, NT field: 24 bytes each, after the user name.
-    EXPECT_EQ(u16(12), 24); EXPECT_EQ(u16(14), 24); EXPECT_EQ(u32(16), 72);
-    EXPECT_EQ(u16(20), 24); EXPECT_EQ(u16(22), 24); EXPECT_EQ(u32(24), 96);
+    EXPECT_EQ(u16(12), 24);
+    EXPECT_EQ(u16(14), 24);
+    EXPECT_EQ(u32(16), 72);
+    EXPECT_EQ(u16(20), 24);
+    EXPECT_EQ(u16(22), 24);
+    EXPECT_EQ(u32(24), 96);
     EXPECT_EQ(u16(28), 0);  // domain
-    EXPECT_EQ(u16(36), 8); EXPECT_EQ(u16(38), 8); EXPECT_EQ(u32(40), 64);
+    EXPECT_EQ(u16(36), 8);
+    EXPECT_EQ(u16(38), 8);
+    EXPECT_EQ(u32(40), 64);
     EXPECT_EQ(u16(44), 0);  // workstation
-    EXPECT_EQ(u16(52), 0); EXPECT_EQ(u32(56), 120);  // session key: empty, at the end
+    EXPECT_EQ(u16(52), 0);
+    EXPECT_EQ(u32(56), 120);  // session key: empty, at the end
     EXPECT_EQ(u32(60), 0x00008201);
     EXPECT_EQ(ToHex(&m[64], 8), "5500730065007200");
     EXPECT_EQ(ToHex(&m[96], 24), "67c43011f30298a2ad35ece64f16331c44bdbed927841f94");

@@ -22,7 +22,8 @@ std::string Url(const char* server, const std::string& path)
 std::string UniqueTag(const char* what)
 {
     static int counter = 0;
-    return std::string(what) + "-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++counter);
+    return std::string(what) + "-" + std::to_string(GetCurrentProcessId()) + "-" +
+        std::to_string(++counter);
 }
 
 class HttpClientTest : public ::testing::Test {
@@ -38,7 +39,8 @@ protected:
     {
         client.CloseResponse(response);
         response = nullptr;
-        return client.OpenResponse(url.c_str(), nullptr, limit, range, HTTP_STAGE_FIRST_RESPONSE, nullptr, response);
+        return client.OpenResponse(url.c_str(), nullptr, limit, range, HTTP_STAGE_FIRST_RESPONSE,
+                                   nullptr, response);
     }
 
     std::string Body(uint32_t length)
@@ -92,7 +94,9 @@ TEST_F(HttpClientTest, SendsTheRequestLinesInOrderWithTheQueryAndHostWithoutPort
     ASSERT_EQ(Open(Url("raw", "/echo"), 123456), HTTP_OK);
     ASSERT_TRUE(CHttpClient::ContentLength(response, length));
     std::string request = Body(length);
-    EXPECT_NE(request.find("Cache-Control: no-cache\r\nRange: bytes=123456-\r\n\r\n"), std::string::npos) << request;
+    EXPECT_NE(request.find("Cache-Control: no-cache\r\nRange: bytes=123456-\r\n\r\n"),
+              std::string::npos)
+        << request;
 }
 
 TEST_F(HttpClientTest, AWholeFileFromNginxWithItsHeadersAndTheBodyUnread)
@@ -114,7 +118,8 @@ TEST_F(HttpClientTest, AWholeFileFromNginxWithItsHeadersAndTheBodyUnread)
     ASSERT_TRUE(CHttpClient::LastModified(response, modified, sizeof modified, &time));
     EXPECT_GE(time.wYear, 2020);
     EXPECT_EQ(Body(length), "hello, updater\n");
-    EXPECT_NE(ReadLog("nginx-access.log").find("/small.txt?" + tag + " range=[-] status=200"), std::string::npos);
+    EXPECT_NE(ReadLog("nginx-access.log").find("/small.txt?" + tag + " range=[-] status=200"),
+              std::string::npos);
 }
 
 TEST_F(HttpClientTest, ARangeFromNginxIsAPartialAnswerFromThatByte)
@@ -127,8 +132,9 @@ TEST_F(HttpClientTest, ARangeFromNginxIsAPartialAnswerFromThatByte)
     ASSERT_TRUE(CHttpClient::ContentLength(response, length));
     EXPECT_EQ(length, 99900u);
     EXPECT_EQ(Body(length), FileBytes(100, 99900));
-    EXPECT_NE(ReadLog("nginx-access.log").find("/file.bin?" + tag + " range=[bytes=100-] status=206"),
-              std::string::npos);
+    EXPECT_NE(
+        ReadLog("nginx-access.log").find("/file.bin?" + tag + " range=[bytes=100-] status=206"),
+        std::string::npos);
 }
 
 TEST_F(HttpClientTest, ARedirectLeadsToTheSecondAddress)
@@ -151,7 +157,10 @@ TEST_F(HttpClientTest, TenRedirectsAreFollowedAndTheEleventhEndsWithEight)
 TEST_F(HttpClientTest, AnswersThatEndTheRequest)
 {
     ASSERT_NE(ServerPort("nginx"), 0);
-    struct Case { std::string url; int kind; };
+    struct Case {
+        std::string url;
+        int kind;
+    };
     const Case cases[] = {
         {Url("raw", "/noloc"), HTTP_BAD_HEADER},
         {Url("nginx", "/missing.bin"), HTTP_BAD_STATUS},
@@ -176,7 +185,8 @@ TEST_F(HttpClientTest, ABodyWithNoByteWithinTheLimitEndsWithFive)
     uint32_t received = 0;
     auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(client.ReadBody(response, body, sizeof body, nullptr, received), HTTP_TIMEOUT);
-    auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - start);
     EXPECT_EQ(received, 10u);
     EXPECT_EQ(std::string(body, 10), "0123456789");
     EXPECT_GE(elapsed.count(), 500 - 20);
@@ -235,7 +245,8 @@ TEST_F(HttpClientTest, AStageHookThatAnswersStopEndsTheRequestWithFour)
     CStoppingClient stopping;
     int engine = 0;
     const std::string url = Url("raw", "/echo");
-    EXPECT_EQ(stopping.OpenResponse(url.c_str(), nullptr, 5000, 0, HTTP_STAGE_FIRST_RESPONSE, &engine, response),
+    EXPECT_EQ(stopping.OpenResponse(url.c_str(), nullptr, 5000, 0, HTTP_STAGE_FIRST_RESPONSE,
+                                    &engine, response),
               HTTP_STOPPED);
     EXPECT_EQ(response, nullptr);
     EXPECT_EQ(stopping.asks, 1);

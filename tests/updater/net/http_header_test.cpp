@@ -32,8 +32,10 @@ TEST(HttpHeader, NamesCountOnlyAtALineStartIgnoringCase)
         {"HTTP/1.1 200 OK\r\ncontent-length: 42\r\n\r\n", "Content-Length:", "42"},
         {"HTTP/1.1 200 OK\r\nCONTENT-LENGTH:42  \r\n\r\n", "Content-Length:", "42"},
         {"HTTP/1.1 200 OK\r\nX-Orig-Content-Length: 7\r\n\r\n", "Content-Length:", nullptr},
-        {"HTTP/1.1 200 OK\r\nX-Orig-Content-Length: 7\r\nContent-Length: 9\r\n\r\n", "Content-Length:", "9"},
-        {"HTTP/1.1 200 OK\r\nX-Note: the ETag: \"fake\"\r\nETag: \"real\"\r\n\r\n", "ETag:", "\"real\""},
+        {"HTTP/1.1 200 OK\r\nX-Orig-Content-Length: 7\r\nContent-Length: 9\r\n\r\n",
+         "Content-Length:", "9"},
+        {"HTTP/1.1 200 OK\r\nX-Note: the ETag: \"fake\"\r\nETag: \"real\"\r\n\r\n",
+         "ETag:", "\"real\""},
         {"HTTP/1.1 200 OK\r\nX-Note: the ETag: \"fake\"\r\n\r\n", "ETag:", nullptr},
         {"HTTP/1.1 200 OK\r\nETag:\t\"t\"\t\r\n\r\n", "ETag:", "\"t\""},
         {"HTTP/1.1 302 Found\r\nlocation: http://a/b\r\n\r\n", "Location:", "http://a/b"},
@@ -57,18 +59,24 @@ TEST(HttpHeader, AValueThatDoesNotFitItsFieldIsAbsent)
 
 TEST(HttpHeader, LaterLinesOfOneNameAreFoundFromAnOffset)
 {
-    const std::string h = "HTTP/1.1 407 x\r\nProxy-Authenticate: Basic realm=\"r\"\r\nProxy-Authenticate: NTLM\r\n\r\n";
+    const std::string h = "HTTP/1.1 407 x\r\nProxy-Authenticate: Basic "
+                          "realm=\"r\"\r\nProxy-Authenticate: NTLM\r\n\r\n";
     size_t start, length, end;
     ASSERT_TRUE(HttpFindHeader(h.data(), h.size(), "Proxy-Authenticate:", 0, start, length, end));
     EXPECT_EQ(h.substr(start, length), "Basic realm=\"r\"");
     ASSERT_TRUE(HttpFindHeader(h.data(), h.size(), "Proxy-Authenticate:", end, start, length, end));
     EXPECT_EQ(h.substr(start, length), "NTLM");
-    EXPECT_FALSE(HttpFindHeader(h.data(), h.size(), "Proxy-Authenticate:", end, start, length, end));
+    EXPECT_FALSE(
+        HttpFindHeader(h.data(), h.size(), "Proxy-Authenticate:", end, start, length, end));
 }
 
 TEST(HttpHeader, StatusCodesAndVersions)
 {
-    struct Case { const char* line; int status; uint32_t version; };
+    struct Case {
+        const char* line;
+        int status;
+        uint32_t version;
+    };
     const Case cases[] = {
         {"HTTP/1.1 200 OK\r\n\r\n", 200, 0x10001},
         {"HTTP/1.0 206 Partial Content\r\n\r\n", 206, 0x10000},
@@ -94,7 +102,8 @@ TEST(HttpRequest, LinesComeInOrderAndTheRangeOnlyWhenNotZero)
     HTTP_USER_AGENT agent = {8, 0, "Windows NT 6.1"};
     char text[HTTP_HEADER_SIZE];
     size_t length;
-    ASSERT_TRUE(HttpBuildRequest("/a/b.zip?x=1", "files.example", 0, agent, text, sizeof text, length));
+    ASSERT_TRUE(
+        HttpBuildRequest("/a/b.zip?x=1", "files.example", 0, agent, text, sizeof text, length));
     EXPECT_EQ(std::string(text, length),
               "GET /a/b.zip?x=1 HTTP/1.1\r\n"
               "Accept: */*\r\n"
@@ -105,13 +114,15 @@ TEST(HttpRequest, LinesComeInOrderAndTheRangeOnlyWhenNotZero)
               "Cache-Control: no-cache\r\n"
               "\r\n");
     ASSERT_TRUE(HttpBuildRequest("/f", "h", 4096, agent, text, sizeof text, length));
-    EXPECT_NE(std::string(text, length).find("Cache-Control: no-cache\r\nRange: bytes=4096-\r\n\r\n"),
-              std::string::npos);
+    EXPECT_NE(
+        std::string(text, length).find("Cache-Control: no-cache\r\nRange: bytes=4096-\r\n\r\n"),
+        std::string::npos);
 }
 
 TEST(HttpRequest, SocketResultsBecomeClientKinds)
 {
-    const int table[][2] = {{0, 0}, {1, 3}, {2, 6}, {3, 5}, {4, 4}, {5, 2}, {6, 7}, {7, 12}, {8, 13}, {9, 15}, {10, 255}, {-1, 255}};
+    const int table[][2] = {{0, 0}, {1, 3},  {2, 6},  {3, 5},  {4, 4},    {5, 2},
+                            {6, 7}, {7, 12}, {8, 13}, {9, 15}, {10, 255}, {-1, 255}};
     for (auto& row : table)
         EXPECT_EQ(HttpKindFromNetResult(row[0]), row[1]) << row[0];
 }

@@ -43,7 +43,11 @@ inline std::string ServerRunFolder()
 #endif
 
 struct CWinsock {
-    CWinsock() { WSADATA d; WSAStartup(MAKEWORD(2, 2), &d); }
+    CWinsock()
+    {
+        WSADATA d;
+        WSAStartup(MAKEWORD(2, 2), &d);
+    }
     ~CWinsock() { WSACleanup(); }
 };
 
@@ -76,7 +80,8 @@ public:
                 if (c == INVALID_SOCKET)
                     return;
                 DWORD timeout = 10000;
-                setsockopt(c, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout), sizeof timeout);
+                setsockopt(c, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout),
+                           sizeof timeout);
                 script(c);
                 closesocket(c);
             });
@@ -95,14 +100,18 @@ public:
         std::string data;
         char buffer[512];
         while (data.size() < n) {
-            int got = recv(s, buffer, static_cast<int>(std::min(sizeof buffer, n - data.size())), 0);
+            int got =
+                recv(s, buffer, static_cast<int>(std::min(sizeof buffer, n - data.size())), 0);
             if (got <= 0)
                 break;
             data.append(buffer, static_cast<size_t>(got));
         }
         return data;
     }
-    static void Write(SOCKET s, const std::string& data) { send(s, data.data(), static_cast<int>(data.size()), 0); }
+    static void Write(SOCKET s, const std::string& data)
+    {
+        send(s, data.data(), static_cast<int>(data.size()), 0);
+    }
 
 private:
     CWinsock m_winsock;

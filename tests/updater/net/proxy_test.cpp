@@ -17,12 +17,16 @@ char kWrongPassword[] = "Passw0rd";
 char kSocksUser[] = "sockuser";
 char kSocksPassword[] = "sockpass";
 
-UPD_PROXY_INFO Proxy(uint32_t type, const char* server, char* user = nullptr, char* password = nullptr)
+UPD_PROXY_INFO Proxy(uint32_t type, const char* server, char* user = nullptr,
+                     char* password = nullptr)
 {
     return UPD_PROXY_INFO{type, kHost, ServerPort(server), user, password};
 }
 
-std::string NginxUrl(const char* path) { return "http://127.0.0.1:" + std::to_string(ServerPort("nginx")) + path; }
+std::string NginxUrl(const char* path)
+{
+    return "http://127.0.0.1:" + std::to_string(ServerPort("nginx")) + path;
+}
 
 // Fetches the small file from nginx through the proxy; the body proves the
 // tunnel carries the request.
@@ -43,7 +47,10 @@ int FetchThrough(const UPD_PROXY_INFO& proxy, std::string* body = nullptr)
 
 class ProxyTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_NE(ServerPort("nginx"), 0) << "the fixture's servers are not running"; }
+    void SetUp() override
+    {
+        ASSERT_NE(ServerPort("nginx"), 0) << "the fixture's servers are not running";
+    }
 };
 
 const WAIT_CONTEXT kContext = {1, 0};
@@ -67,7 +74,8 @@ TEST_F(ProxyTest, BasicThroughTinyproxyAndAWrongPasswordIsRefused)
     CProxySocket socket;
     UPD_PROXY_INFO wrong = Proxy(UPD_PROXY_HTTP, "tinyproxy", kUser, kWrongPassword);
     COwnedSocket tunnel;
-    EXPECT_EQ(socket.ConnectVia(&wrong, "127.0.0.1", ServerPort("nginx"), 10000, kContext, tunnel), NET_PROXY_REFUSED);
+    EXPECT_EQ(socket.ConnectVia(&wrong, "127.0.0.1", ServerPort("nginx"), 10000, kContext, tunnel),
+              NET_PROXY_REFUSED);
     EXPECT_FALSE(tunnel.Valid());
     EXPECT_EQ(FetchThrough(wrong), HTTP_PROXY_REFUSED);
 }
@@ -86,9 +94,11 @@ TEST_F(ProxyTest, NtlmIsChosenOverBasicAndItsMessagesAreChecked)
     // 0123456789abcdef with a page, and opens the tunnel only for the exact
     // Negotiate message and the NT response of "Password".
     std::string body;
-    EXPECT_EQ(FetchThrough(Proxy(UPD_PROXY_HTTP, "checking_proxy", kUser, kPassword), &body), HTTP_OK);
+    EXPECT_EQ(FetchThrough(Proxy(UPD_PROXY_HTTP, "checking_proxy", kUser, kPassword), &body),
+              HTTP_OK);
     EXPECT_EQ(body, "hello, updater\n");
-    EXPECT_EQ(FetchThrough(Proxy(UPD_PROXY_HTTP, "checking_proxy", kUser, kWrongPassword)), HTTP_PROXY_REFUSED);
+    EXPECT_EQ(FetchThrough(Proxy(UPD_PROXY_HTTP, "checking_proxy", kUser, kWrongPassword)),
+              HTTP_PROXY_REFUSED);
 }
 
 TEST_F(ProxyTest, A407WithoutProxyAuthenticateGetsThePlainLineOnANewConnection)
@@ -99,7 +109,8 @@ TEST_F(ProxyTest, A407WithoutProxyAuthenticateGetsThePlainLineOnANewConnection)
     std::string body;
     EXPECT_EQ(FetchThrough(Proxy(UPD_PROXY_HTTP, "bare_proxy", kUser, kPassword), &body), HTTP_OK);
     EXPECT_EQ(body, "hello, updater\n");
-    EXPECT_EQ(FetchThrough(Proxy(UPD_PROXY_HTTP, "bare_proxy", kUser, kWrongPassword)), HTTP_PROXY_REFUSED);
+    EXPECT_EQ(FetchThrough(Proxy(UPD_PROXY_HTTP, "bare_proxy", kUser, kWrongPassword)),
+              HTTP_PROXY_REFUSED);
 }
 
 TEST_F(ProxyTest, ARequestWithCredentialsOver2047BytesIsNotSent)
@@ -109,8 +120,10 @@ TEST_F(ProxyTest, ARequestWithCredentialsOver2047BytesIsNotSent)
     // Proxy-Authorization: Basic <b64>\r\n\r\n": sized so that the whole
     // request is 2047 bytes, then one group of Base64 more.
     const std::string target = "127.0.0.1:" + std::to_string(ServerPort("nginx"));
-    const size_t fixed = std::string("CONNECT " + target + " HTTP/1.1\r\nHost: " + target +
-                                     "\r\nConnection: Keep-Alive\r\nProxy-Authorization: Basic \r\n\r\n").size();
+    const size_t fixed =
+        std::string("CONNECT " + target + " HTTP/1.1\r\nHost: " + target +
+                    "\r\nConnection: Keep-Alive\r\nProxy-Authorization: Basic \r\n\r\n")
+            .size();
     const size_t base64Length = (2047 - fixed) / 4 * 4;
     const size_t credentialBytes = base64Length / 4 * 3;  // user + ":" + password
     std::string longUser(credentialBytes - 1 - std::string(kPassword).size(), 'u');
@@ -135,9 +148,12 @@ TEST_F(ProxyTest, Socks5WithAndWithoutTheUserStep)
     EXPECT_EQ(FetchThrough(Proxy(UPD_PROXY_SOCKS5, "microsocks"), &body), HTTP_OK);
     EXPECT_EQ(body, "hello, updater\n");
     body.clear();
-    EXPECT_EQ(FetchThrough(Proxy(UPD_PROXY_SOCKS5, "microsocks_auth", kSocksUser, kSocksPassword), &body), HTTP_OK);
+    EXPECT_EQ(
+        FetchThrough(Proxy(UPD_PROXY_SOCKS5, "microsocks_auth", kSocksUser, kSocksPassword), &body),
+        HTTP_OK);
     EXPECT_EQ(body, "hello, updater\n");
-    EXPECT_EQ(FetchThrough(Proxy(UPD_PROXY_SOCKS5, "microsocks_auth", kSocksUser, kWrongPassword)), HTTP_PROXY_REFUSED);
+    EXPECT_EQ(FetchThrough(Proxy(UPD_PROXY_SOCKS5, "microsocks_auth", kSocksUser, kWrongPassword)),
+              HTTP_PROXY_REFUSED);
 }
 
 TEST_F(ProxyTest, Socks4GrantedIsNinetyAndARuleRefusalIsNinetyOne)
@@ -151,7 +167,8 @@ TEST_F(ProxyTest, Socks4GrantedIsNinetyAndARuleRefusalIsNinetyOne)
     CProxySocket socket;
     UPD_PROXY_INFO info = Proxy(UPD_PROXY_SOCKS4, "dante");
     COwnedSocket tunnel;
-    EXPECT_EQ(socket.ConnectVia(&info, "127.0.0.1", ServerPort("raw"), 10000, kContext, tunnel), NET_PROXY_REFUSED);
+    EXPECT_EQ(socket.ConnectVia(&info, "127.0.0.1", ServerPort("raw"), 10000, kContext, tunnel),
+              NET_PROXY_REFUSED);
     EXPECT_FALSE(tunnel.Valid());
 }
 
@@ -166,8 +183,9 @@ TEST_F(ProxyTest, TheResponseKeepsItsOwnCopyOfTheProxyRecord)
     UPD_PROXY_INFO info = Proxy(UPD_PROXY_HTTP, "tinyproxy", user, password);
     CHttpClient client;
     HTTP_RESPONSE* response = nullptr;
-    ASSERT_EQ(client.OpenResponse(NginxUrl("/small.txt").c_str(), &info, 10000, 0, HTTP_STAGE_FIRST_RESPONSE,
-                                  nullptr, response), HTTP_OK);
+    ASSERT_EQ(client.OpenResponse(NginxUrl("/small.txt").c_str(), &info, 10000, 0,
+                                  HTTP_STAGE_FIRST_RESPONSE, nullptr, response),
+              HTTP_OK);
     // The caller's strings may go at once.
     std::memset(user, 'x', sizeof user - 1);
     std::memset(password, 'x', sizeof password - 1);

@@ -28,8 +28,16 @@ public:
     std::atomic<int> stopAfter{-1};  // receive questions answered go-on before a stop
 
 protected:
-    int MayContinueConnect(SOCKET, const WAIT_CONTEXT&) override { ++connectAsks; return !stop; }
-    int MayContinueSend(SOCKET, const WAIT_CONTEXT&) override { ++sendAsks; return !stop; }
+    int MayContinueConnect(SOCKET, const WAIT_CONTEXT&) override
+    {
+        ++connectAsks;
+        return !stop;
+    }
+    int MayContinueSend(SOCKET, const WAIT_CONTEXT&) override
+    {
+        ++sendAsks;
+        return !stop;
+    }
     int MayContinueReceive(SOCKET, const WAIT_CONTEXT&) override
     {
         int n = ++receiveAsks;
@@ -43,10 +51,22 @@ const WAIT_CONTEXT kContext = {1, 0};
 
 TEST(SplitTimeLimit, GivesSlicesOfAtMostOneHundredMilliseconds)
 {
-    struct Case { int32_t limit; int sliceMs; int slices; };
-    const Case cases[] = {{-1, 100, -1}, {0, 0, 1}, {1, 1, 1}, {50, 50, 1}, {99, 99, 1},
-                          {100, 100, 1}, {101, 100, 2}, {250, 100, 3}, {300, 100, 3},
-                          {15000, 100, 150}, {0x7FFFFFFF, 100, 21474837}};
+    struct Case {
+        int32_t limit;
+        int sliceMs;
+        int slices;
+    };
+    const Case cases[] = {{-1, 100, -1},
+                          {0, 0, 1},
+                          {1, 1, 1},
+                          {50, 50, 1},
+                          {99, 99, 1},
+                          {100, 100, 1},
+                          {101, 100, 2},
+                          {250, 100, 3},
+                          {300, 100, 3},
+                          {15000, 100, 150},
+                          {0x7FFFFFFF, 100, 21474837}};
     for (const Case& c : cases) {
         TIME_SLICES s = SplitTimeLimit(c.limit);
         EXPECT_EQ(s.sliceMs, c.sliceMs) << c.limit;
@@ -57,7 +77,11 @@ TEST(SplitTimeLimit, GivesSlicesOfAtMostOneHundredMilliseconds)
 TEST(TimedSocket, ASilentListenerUsesUpTheSlicesThenTheLimitEnds)
 {
     CScriptedPeer silent;
-    struct Case { int32_t limit; int asks; long long minMs; };
+    struct Case {
+        int32_t limit;
+        int asks;
+        long long minMs;
+    };
     const Case cases[] = {{250, 3, 300}, {50, 1, 50}, {0, 1, 0}};
     for (const Case& c : cases) {
         CCountingSocket s;
@@ -66,7 +90,8 @@ TEST(TimedSocket, ASilentListenerUsesUpTheSlicesThenTheLimitEnds)
         char byte;
         uint32_t received = 99;
         auto start = Clock::now();
-        EXPECT_EQ(s.ReceiveExact(connection.Get(), &byte, 1, c.limit, kContext, received), NET_TIMEOUT);
+        EXPECT_EQ(s.ReceiveExact(connection.Get(), &byte, 1, c.limit, kContext, received),
+                  NET_TIMEOUT);
         long long elapsed = MsSince(start);
         EXPECT_EQ(s.receiveAsks, c.asks) << c.limit;
         EXPECT_EQ(received, 0u);
@@ -152,14 +177,20 @@ TEST(TimedSocket, ReceiveUntilStopsAtTheTerminatorOrTheMaximum)
     char buffer[16];
     uint32_t received;
     bool found;
-    ASSERT_EQ(s.ReceiveUntil(connection.Get(), buffer, sizeof buffer, "\r\n\r\n", 5000, kContext, received, found), NET_OK);
+    ASSERT_EQ(s.ReceiveUntil(connection.Get(), buffer, sizeof buffer, "\r\n\r\n", 5000, kContext,
+                             received, found),
+              NET_OK);
     EXPECT_TRUE(found);
     EXPECT_EQ(std::string(buffer, received), "ab\r\n\r\n");
-    ASSERT_EQ(s.ReceiveUntil(connection.Get(), buffer, sizeof buffer, "\r\n\r\n", 5000, kContext, received, found), NET_OK);
+    ASSERT_EQ(s.ReceiveUntil(connection.Get(), buffer, sizeof buffer, "\r\n\r\n", 5000, kContext,
+                             received, found),
+              NET_OK);
     EXPECT_FALSE(found);
     EXPECT_EQ(received, sizeof buffer);
     // Without a buffer it reads past any maximum to the terminator.
-    ASSERT_EQ(s.ReceiveUntil(connection.Get(), nullptr, 0, "\r\n\r\n", 5000, kContext, received, found), NET_OK);
+    ASSERT_EQ(
+        s.ReceiveUntil(connection.Get(), nullptr, 0, "\r\n\r\n", 5000, kContext, received, found),
+        NET_OK);
     EXPECT_TRUE(found);
     EXPECT_EQ(received, 42u - 16 + 4);
     char rest[4];
@@ -176,10 +207,26 @@ public:
     int Ask(uint32_t kind) { return MayContinueReceive(INVALID_SOCKET, {kind, 0}); }
 
 protected:
-    int OnEvent4(SOCKET, uintptr_t) override { calls.push_back(4); return 1; }
-    int OnEvent3(SOCKET, uintptr_t) override { calls.push_back(3); return 1; }
-    int OnEvent2(SOCKET, uintptr_t) override { calls.push_back(2); return 1; }
-    int OnEvent1(SOCKET, uintptr_t) override { calls.push_back(1); return 1; }
+    int OnEvent4(SOCKET, uintptr_t) override
+    {
+        calls.push_back(4);
+        return 1;
+    }
+    int OnEvent3(SOCKET, uintptr_t) override
+    {
+        calls.push_back(3);
+        return 1;
+    }
+    int OnEvent2(SOCKET, uintptr_t) override
+    {
+        calls.push_back(2);
+        return 1;
+    }
+    int OnEvent1(SOCKET, uintptr_t) override
+    {
+        calls.push_back(1);
+        return 1;
+    }
 };
 
 // Records which of the client's stage hooks each wait reaches, also through
@@ -190,9 +237,21 @@ public:
     int Ask(uint32_t kind, uintptr_t data) { return MayContinueSend(INVALID_SOCKET, {kind, data}); }
 
 protected:
-    int OnFirstResponseWait(const HTTP_WAIT_CONTEXT&) override { calls.push_back(1); return 1; }
-    int OnBlockConnectWait(const HTTP_WAIT_CONTEXT&) override { calls.push_back(2); return 1; }
-    int OnDataWait(const HTTP_WAIT_CONTEXT&) override { calls.push_back(3); return 0; }
+    int OnFirstResponseWait(const HTTP_WAIT_CONTEXT&) override
+    {
+        calls.push_back(1);
+        return 1;
+    }
+    int OnBlockConnectWait(const HTTP_WAIT_CONTEXT&) override
+    {
+        calls.push_back(2);
+        return 1;
+    }
+    int OnDataWait(const HTTP_WAIT_CONTEXT&) override
+    {
+        calls.push_back(3);
+        return 0;
+    }
 };
 
 }  // namespace
@@ -225,9 +284,21 @@ TEST(WaitHooks, TheProxySocketRoutesKindsToItsEmbeddedSink)
     struct CProxyProbe : CProxySocket {
         std::vector<int> calls;
         int Ask(uint32_t kind) { return MayContinueConnect(INVALID_SOCKET, {kind, 0}); }
-        int OnResponseWait(SOCKET, uintptr_t) override { calls.push_back(3); return 0; }
-        int OnBodyWait(SOCKET, uintptr_t) override { calls.push_back(4); return 0; }
-        int OnHandshakeWait(SOCKET, uintptr_t) override { calls.push_back(5); return 0; }
+        int OnResponseWait(SOCKET, uintptr_t) override
+        {
+            calls.push_back(3);
+            return 0;
+        }
+        int OnBodyWait(SOCKET, uintptr_t) override
+        {
+            calls.push_back(4);
+            return 0;
+        }
+        int OnHandshakeWait(SOCKET, uintptr_t) override
+        {
+            calls.push_back(5);
+            return 0;
+        }
     } probe;
     EXPECT_EQ(probe.Ask(1), 0);
     EXPECT_EQ(probe.Ask(2), 1);  // goes on without asking the sink
@@ -240,9 +311,21 @@ TEST(WaitHooks, TheSinksWaitSlotsForwardToItsNotificationSlots)
 {
     struct CSinkProbe : CSocketEventSink {
         std::vector<int> calls;
-        int OnResponseWait(SOCKET, uintptr_t data) override { calls.push_back(static_cast<int>(data)); return 1; }
-        int OnBodyWait(SOCKET, uintptr_t data) override { calls.push_back(10 + static_cast<int>(data)); return 0; }
-        int OnHandshakeWait(SOCKET, uintptr_t data) override { calls.push_back(20 + static_cast<int>(data)); return 1; }
+        int OnResponseWait(SOCKET, uintptr_t data) override
+        {
+            calls.push_back(static_cast<int>(data));
+            return 1;
+        }
+        int OnBodyWait(SOCKET, uintptr_t data) override
+        {
+            calls.push_back(10 + static_cast<int>(data));
+            return 0;
+        }
+        int OnHandshakeWait(SOCKET, uintptr_t data) override
+        {
+            calls.push_back(20 + static_cast<int>(data));
+            return 1;
+        }
     } sink;
     EXPECT_EQ(sink.OnConnectWait(INVALID_SOCKET, 1), 1);
     EXPECT_EQ(sink.OnSendWait(INVALID_SOCKET, 2), 0);
@@ -271,14 +354,18 @@ UPD_PROXY_INFO Socks5Proxy(uint16_t port)
 TEST(Socks5Replies, TheBoundAddressIsReadByItsTypeAndOtherMethodsAreRefused)
 {
     const std::string ipv4Reply("\x05\x00\x00\x01\x7f\x00\x00\x01\x1f\x90", 10);
-    const std::string nameReply = std::string("\x05\x00\x00\x03\x0b", 5) + "example.org" + std::string("\x1f\x90", 2);
-    const std::string ipv6Reply = std::string("\x05\x00\x00\x04", 4) + std::string(16, '\x01') + std::string("\x1f\x90", 2);
+    const std::string nameReply =
+        std::string("\x05\x00\x00\x03\x0b", 5) + "example.org" + std::string("\x1f\x90", 2);
+    const std::string ipv6Reply =
+        std::string("\x05\x00\x00\x04", 4) + std::string(16, '\x01') + std::string("\x1f\x90", 2);
     const Socks5Case cases[] = {
         {"ipv4", std::string("\x05\x00", 2), ipv4Reply, NET_OK, true},
         {"name", std::string("\x05\x00", 2), nameReply, NET_OK, true},
         {"ipv6", std::string("\x05\x00", 2), ipv6Reply, NET_OK, true},
-        {"unknown address type", std::string("\x05\x00", 2), std::string("\x05\x00\x00\x07", 4), NET_PROXY_REFUSED, true},
-        {"refused", std::string("\x05\x00", 2), std::string("\x05\x02\x00\x01\0\0\0\0\0\0", 10), NET_PROXY_REFUSED, true},
+        {"unknown address type", std::string("\x05\x00", 2), std::string("\x05\x00\x00\x07", 4),
+         NET_PROXY_REFUSED, true},
+        {"refused", std::string("\x05\x00", 2), std::string("\x05\x02\x00\x01\0\0\0\0\0\0", 10),
+         NET_PROXY_REFUSED, true},
         {"no acceptable method", std::string("\x05\xff", 2), "", NET_PROXY_REFUSED, false},
         {"method 1", std::string("\x05\x01", 2), "", NET_PROXY_REFUSED, false},
         {"version 4", std::string("\x04\x00", 2), "", NET_PROXY_REFUSED, false},
@@ -310,14 +397,19 @@ TEST(Socks5Replies, TheBoundAddressIsReadByItsTypeAndOtherMethodsAreRefused)
             }
         }
         EXPECT_EQ(greeting, std::string("\x05\x02\x02\x00", 4)) << c.name;
-        EXPECT_EQ(request, c.requestExpected ? std::string("\x05\x01\x00\x01\x0a\x01\x02\x03\x1f\x90", 10) : "")
+        EXPECT_EQ(request,
+                  c.requestExpected ? std::string("\x05\x01\x00\x01\x0a\x01\x02\x03\x1f\x90", 10)
+                                    : "")
             << c.name;
     }
 }
 
 TEST(Socks4Replies, NineBytesOutAndSuccessIsZeroOrFourThenNinety)
 {
-    struct Case { std::string reply; int result; };
+    struct Case {
+        std::string reply;
+        int result;
+    };
     const Case cases[] = {
         {std::string("\x00\x5a\0\0\0\0\0\0", 8), NET_OK},
         {std::string("\x04\x5a\0\0\0\0\0\0", 8), NET_OK},
@@ -376,9 +468,10 @@ std::vector<std::string> ConnectExchange(const std::vector<std::string>& answers
             SOCKET c = accept(listener, nullptr, nullptr);
             std::string request;
             char byte;
-            while (request.size() < 4096 &&
-                   (request.size() < 4 || request.compare(request.size() - 4, 4, "\r\n\r\n") != 0) &&
-                   recv(c, &byte, 1, 0) == 1)
+            while (
+                request.size() < 4096 &&
+                (request.size() < 4 || request.compare(request.size() - 4, 4, "\r\n\r\n") != 0) &&
+                recv(c, &byte, 1, 0) == 1)
                 request += byte;
             requests.push_back(request);
             CScriptedPeer::Write(c, answer);
@@ -386,7 +479,8 @@ std::vector<std::string> ConnectExchange(const std::vector<std::string>& answers
         }
     });
     static char host[] = "127.0.0.1";
-    UPD_PROXY_INFO info = {UPD_PROXY_HTTP, host, ntohs(a.sin_port), const_cast<char*>(user), const_cast<char*>(password)};
+    UPD_PROXY_INFO info = {UPD_PROXY_HTTP, host, ntohs(a.sin_port), const_cast<char*>(user),
+                           const_cast<char*>(password)};
     CProxySocket proxy;
     COwnedSocket tunnel;
     result = proxy.ConnectVia(&info, "10.1.2.3", 8080, 5000, kContext, tunnel);
@@ -404,32 +498,43 @@ const char kPlainConnect[] = "CONNECT 10.1.2.3:8080 HTTP/1.1\r\nHost: 10.1.2.3:8
 TEST(HttpConnectRequests, TheRequestsAreExactAndTheSchemeFollowsTheOffer)
 {
     int result;
-    auto requests = ConnectExchange({"HTTP/1.0 200 Connection established\r\nX: y\r\n\r\n"}, nullptr, nullptr, result);
+    auto requests = ConnectExchange({"HTTP/1.0 200 Connection established\r\nX: y\r\n\r\n"},
+                                    nullptr, nullptr, result);
     EXPECT_EQ(result, NET_OK);
     EXPECT_EQ(requests, (std::vector<std::string>{kPlainConnect}));
 
-    requests = ConnectExchange({"HTTP/1.1 407 Auth\r\nProxy-Authenticate: Basic realm=\"x\"\r\n\r\n",
-                                "HTTP/1.1 200 OK\r\n\r\n"}, "wendrel", "Password", result);
+    requests =
+        ConnectExchange({"HTTP/1.1 407 Auth\r\nProxy-Authenticate: Basic realm=\"x\"\r\n\r\n",
+                         "HTTP/1.1 200 OK\r\n\r\n"},
+                        "wendrel", "Password", result);
     EXPECT_EQ(result, NET_OK);
     ASSERT_EQ(requests.size(), 2u);
-    EXPECT_EQ(requests[1], "CONNECT 10.1.2.3:8080 HTTP/1.1\r\nHost: 10.1.2.3:8080\r\nConnection: Keep-Alive\r\n"
-                           "Proxy-Authorization: Basic d2VuZHJlbDpQYXNzd29yZA==\r\n\r\n");
+    EXPECT_EQ(requests[1],
+              "CONNECT 10.1.2.3:8080 HTTP/1.1\r\nHost: 10.1.2.3:8080\r\nConnection: Keep-Alive\r\n"
+              "Proxy-Authorization: Basic d2VuZHJlbDpQYXNzd29yZA==\r\n\r\n");
 
-    requests = ConnectExchange({"HTTP/1.1 407 Auth\r\nContent-Length: 0\r\n\r\n", "HTTP/1.1 200 OK\r\n\r\n"},
-                               "wendrel", nullptr, result);
+    requests = ConnectExchange(
+        {"HTTP/1.1 407 Auth\r\nContent-Length: 0\r\n\r\n", "HTTP/1.1 200 OK\r\n\r\n"}, "wendrel",
+        nullptr, result);
     EXPECT_EQ(result, NET_OK);
     ASSERT_EQ(requests.size(), 2u);
-    EXPECT_EQ(requests[1], "CONNECT 10.1.2.3:8080 HTTP/1.1\r\nHost: 10.1.2.3:8080\r\n"
-                           "Proxy-Authorization: wendrel:\r\n\r\n");
+    EXPECT_EQ(requests[1],
+              "CONNECT 10.1.2.3:8080 HTTP/1.1\r\nHost: 10.1.2.3:8080\r\n"
+              "Proxy-Authorization: wendrel:\r\n\r\n");
 
-    struct Refusal { const char* name; std::vector<std::string> answers; };
+    struct Refusal {
+        const char* name;
+        std::vector<std::string> answers;
+    };
     const Refusal refusals[] = {
         {"403", {"HTTP/1.1 403 Forbidden\r\n\r\n"}},
-        {"only other schemes", {"HTTP/1.1 407 Auth\r\nProxy-Authenticate: Digest realm=\"x\"\r\n\r\n"}},
+        {"only other schemes",
+         {"HTTP/1.1 407 Auth\r\nProxy-Authenticate: Digest realm=\"x\"\r\n\r\n"}},
         {"407 again", {"HTTP/1.1 407 Auth\r\n\r\n", "HTTP/1.1 407 Auth\r\n\r\n"}},
         {"407 header without end", {"HTTP/1.1 407 Auth\r\nX: " + std::string(2100, 'x')}},
-        {"NTLM without challenge", {"HTTP/1.1 407 Auth\r\nProxy-Authenticate: NTLM\r\n\r\n",
-                                    "HTTP/1.1 407 Auth\r\nProxy-Authenticate: NTLM\r\n\r\n"}},
+        {"NTLM without challenge",
+         {"HTTP/1.1 407 Auth\r\nProxy-Authenticate: NTLM\r\n\r\n",
+          "HTTP/1.1 407 Auth\r\nProxy-Authenticate: NTLM\r\n\r\n"}},
     };
     for (const Refusal& r : refusals) {
         ConnectExchange(r.answers, "wendrel", "Password", result);
@@ -440,7 +545,8 @@ TEST(HttpConnectRequests, TheRequestsAreExactAndTheSchemeFollowsTheOffer)
 TEST(HttpConnectRequests, ACredentialsRequestOf2048BytesIsNotSent)
 {
     // The plain line: "CONNECT t HTTP/1.1\r\nHost: t\r\nProxy-Authorization: user:password\r\n\r\n".
-    const size_t fixed = std::string(kPlainConnect).size() - 2 + std::string("Proxy-Authorization: :\r\n\r\n").size();
+    const size_t fixed = std::string(kPlainConnect).size() - 2 +
+        std::string("Proxy-Authorization: :\r\n\r\n").size();
     for (size_t total : {size_t{2047}, size_t{2048}}) {
         std::string user(total - fixed - 8, 'u');
         int result;
@@ -476,7 +582,8 @@ TEST(HttpHeaderLimit, AHeaderOf4168BytesIsReadAndTheBodysFirstByteStaysUnread)
         CScriptedPeer peer([total](SOCKET s) {
             std::string request;
             char byte;
-            while (request.size() < 4096 && request.find("\r\n\r\n") == std::string::npos && recv(s, &byte, 1, 0) == 1)
+            while (request.size() < 4096 && request.find("\r\n\r\n") == std::string::npos &&
+                   recv(s, &byte, 1, 0) == 1)
                 request += byte;
             CScriptedPeer::Write(s, HeaderOfLength(total) + "B");
             CScriptedPeer::Read(s, 1);
@@ -484,7 +591,8 @@ TEST(HttpHeaderLimit, AHeaderOf4168BytesIsReadAndTheBodysFirstByteStaysUnread)
         CHttpClient client;
         HTTP_RESPONSE* response = nullptr;
         const std::string url = "http://127.0.0.1:" + std::to_string(peer.Port()) + "/";
-        int kind = client.OpenResponse(url.c_str(), nullptr, 5000, 0, HTTP_STAGE_FIRST_RESPONSE, nullptr, response);
+        int kind = client.OpenResponse(url.c_str(), nullptr, 5000, 0, HTTP_STAGE_FIRST_RESPONSE,
+                                       nullptr, response);
         if (total == 4168) {
             ASSERT_EQ(kind, HTTP_OK);
             EXPECT_EQ(response->headerLength, 4168u);
@@ -521,7 +629,8 @@ TEST(HttpHookStop, AProxysSilenceIsWaitedOutInSlicesUntilTheStageHookStops)
     CStageStopper client;
     HTTP_RESPONSE* response = nullptr;
     auto start = Clock::now();
-    EXPECT_EQ(client.OpenResponse("http://10.1.2.3/file", &proxy, -1, 0, HTTP_STAGE_BLOCK_CONNECT, nullptr, response),
+    EXPECT_EQ(client.OpenResponse("http://10.1.2.3/file", &proxy, -1, 0, HTTP_STAGE_BLOCK_CONNECT,
+                                  nullptr, response),
               HTTP_STOPPED);
     EXPECT_EQ(response, nullptr);
     // Connect and send ask once each; the CONNECT answer's wait asks once,
