@@ -14,6 +14,7 @@
 #include "shell/login/login_settings.h"
 #include "shell/login/login_tab.h"
 #include "shell/skin_listener.h"
+#include "updater/include/wendrel.h"
 
 #include <windows.h>
 
@@ -22,16 +23,6 @@
 
 class CSkinHtmlView;
 class CSkinTabCtrl;
-
-// The updater's proxy record as the dialog hands it on.
-struct UPD_PROXY_INFO {
-    int32_t type;
-    char* host;
-    int32_t port;
-    char* user;
-    char* password;
-};
-static_assert(sizeof(UPD_PROXY_INFO) == 20, "UPD_PROXY_INFO");
 
 // Proxy box index minus 1 to the updater's proxy type: 0 -> 4, 1 -> 1,
 // 2 -> 3; any other value unchanged.
