@@ -125,8 +125,8 @@ TEST(CommandStateUpdate, NoTargetOrAWindowOutsideTheFrameworkAnswersNothing)
 {
     CCmdUI ui(kSave);
     EXPECT_FALSE(ui.DoUpdate(nullptr));
-    HWND plain = CreateWindowExA(0, "STATIC", "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr,
-                                 nullptr);
+    HWND plain =
+        CreateWindowExA(0, "STATIC", "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(nullptr, plain);
     EXPECT_FALSE(ui.DoUpdate(plain));
     EXPECT_EQ(-1, ui.GetEnable());

@@ -109,9 +109,9 @@ TEST(GlazelBarsScreenshot, CaptionToolbarTabsAndSplitterInTheBasicTheme)
 
     CSkinLobbyCaption caption;
     RECT captionRect = {0, 0, width, 28};
-    ASSERT_NE(nullptr, engine.SkinEngineCreateControl(&caption, "captionbar", frame.m_hWnd,
-                                                      WS_CHILD | WS_VISIBLE, 1001, &captionRect,
-                                                      nullptr));
+    ASSERT_NE(nullptr,
+              engine.SkinEngineCreateControl(&caption, "captionbar", frame.m_hWnd,
+                                             WS_CHILD | WS_VISIBLE, 1001, &captionRect, nullptr));
     skin(caption.m_hWnd, "Lobby.MainFrame.CaptionBar");
     const UINT captionIds[] = {1200, 1202, 1203, 1201, 1205, 1206};
     const char* captionTexts[] = {"登录", "赠送", "保管箱", "商城", "设置", "退出"};
@@ -125,9 +125,9 @@ TEST(GlazelBarsScreenshot, CaptionToolbarTabsAndSplitterInTheBasicTheme)
 
     CSkinToolbar toolbar;
     RECT toolbarRect = {0, 28, width, 54};
-    ASSERT_NE(nullptr, engine.SkinEngineCreateControl(&toolbar, "toolbar", frame.m_hWnd,
-                                                      WS_CHILD | WS_VISIBLE, 1000, &toolbarRect,
-                                                      nullptr));
+    ASSERT_NE(nullptr,
+              engine.SkinEngineCreateControl(&toolbar, "toolbar", frame.m_hWnd,
+                                             WS_CHILD | WS_VISIBLE, 1000, &toolbarRect, nullptr));
     skin(toolbar.m_hWnd, "Lobby.IndexWnd.Toolbar");
     const char* toolbarTexts[] = {"后退", "前进", "停止", "刷新", "主页", "论坛"};
     for (UINT i = 0; i < 6; ++i) {
@@ -142,9 +142,10 @@ TEST(GlazelBarsScreenshot, CaptionToolbarTabsAndSplitterInTheBasicTheme)
 
     CSkinTabCtrl tab;
     RECT tabRect = {8, 58, width - 200, 84};
-    ASSERT_NE(nullptr, engine.SkinEngineCreateControl(&tab, "tabctrl", frame.m_hWnd,
-                                                      WS_CHILD | WS_VISIBLE | 0x204, 1003,
-                                                      &tabRect, nullptr));
+    ASSERT_NE(nullptr,
+              engine.SkinEngineCreateControl(&tab, "tabctrl", frame.m_hWnd,
+                                             WS_CHILD | WS_VISIBLE | 0x204, 1003, &tabRect,
+                                             nullptr));
     skin(tab.m_hWnd, "Lobby.ContentWnd.TopTab");
     HIMAGELIST images = ImageList_Create(16, 16, ILC_COLOR32 | ILC_MASK, 3, 255);
     for (COLORREF colour : {RGB(0x2B, 0x5F, 0x9E), RGB(0xD0, 0x30, 0x30), RGB(0x30, 0xA0, 0x40)}) {

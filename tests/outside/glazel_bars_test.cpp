@@ -180,7 +180,8 @@ protected:
         g_skinListeners.SetUiThreadId(GetCurrentThreadId());
         m_keys.Attach(&g_skinListeners);
         ASSERT_TRUE(m_engine.Start(m_theme.c_str()));
-        ASSERT_TRUE(m_frame.Create("测试大厅", WS_POPUP | WS_CLIPCHILDREN, CRect(30, 30, 630, 430)));
+        ASSERT_TRUE(
+            m_frame.Create("测试大厅", WS_POPUP | WS_CLIPCHILDREN, CRect(30, 30, 630, 430)));
         m_frame.ShowWindow(SW_SHOWNOACTIVATE);
     }
     void TearDown() override
@@ -342,8 +343,8 @@ TEST_F(GlazelBarsTest, ItemStatesFollowTheOwnersUpdateHandlersWhenTheLoopGoesIdl
         BOOL loggedIn;
     };
     const Case cases[] = {
-        {bar, 1200, TRUE, TRUE},      {bar, 1202, TRUE, TRUE},      {bar, 1203, FALSE, TRUE},
-        {bar, 1201, TRUE, TRUE},      {bar, 1205, FALSE, TRUE},     {bar, 1206, TRUE, TRUE},
+        {bar, 1200, TRUE, TRUE},       {bar, 1202, TRUE, TRUE},     {bar, 1203, FALSE, TRUE},
+        {bar, 1201, TRUE, TRUE},       {bar, 1205, FALSE, TRUE},    {bar, 1206, TRUE, TRUE},
         {&toolbar, 1203, FALSE, TRUE}, {&toolbar, 105, TRUE, TRUE},
     };
     for (const Case& c : cases)
@@ -477,8 +478,8 @@ HIMAGELIST TwoImages()
 TEST_F(GlazelBarsTest, TabItemsCarryImagesAndDataAndAreDeleted)
 {
     CSkinTabCtrl tab;
-    HWND window = Create(&tab, "tabctrl", 1003, RECT{8, 40, 500, 66},
-                         nullptr, WS_CHILD | WS_VISIBLE | 0x204);
+    HWND window =
+        Create(&tab, "tabctrl", 1003, RECT{8, 40, 500, 66}, nullptr, WS_CHILD | WS_VISIBLE | 0x204);
     ASSERT_NE(nullptr, window);
     SkinAs(window, "Test.Tab");
     HIMAGELIST images = TwoImages();
@@ -551,8 +552,8 @@ TEST_F(GlazelBarsTest, TabItemsCarryImagesAndDataAndAreDeleted)
 TEST_F(GlazelBarsTest, TabHeightHitTestAndDoubleAndRightClicksWithThePoint)
 {
     CSkinTabCtrl tab;
-    HWND window = Create(&tab, "tabctrl", 1003, RECT{8, 40, 500, 70},
-                         nullptr, WS_CHILD | WS_VISIBLE | 0x204);
+    HWND window =
+        Create(&tab, "tabctrl", 1003, RECT{8, 40, 500, 70}, nullptr, WS_CHILD | WS_VISIBLE | 0x204);
     ASSERT_NE(nullptr, window);
     tab.InsertItem(0, "游戏大厅", -1, 0);
     tab.InsertItem(1, "斗地主", -1, 0);
