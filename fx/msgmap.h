@@ -174,3 +174,12 @@ protected:                       \
 // void fn(): the idle-time update of command states (sent by the
 // application's message loop when it has nothing else to do).
 #define FX_ON_IDLE_UPDATE_CMDUI(fn) FX_ON_VOID_MESSAGE(WM_FX_IDLEUPDATECMDUI, fn)
+
+// void fn(CCmdUI*): the update handler of one command (fx/cmdui.h); the
+// control that asked learns that a handler ran.
+#define FX_ON_UPDATE_COMMAND_UI(id, fn)                                                        \
+    if (uMsg == WM_FX_UPDATECOMMANDUI && static_cast<UINT>(wParam) == static_cast<UINT>(id)) { \
+        FX_HANDLER(void (FxThis::*)(CCmdUI*), fn)(reinterpret_cast<CCmdUI*>(lParam));          \
+        lResult = TRUE;                                                                        \
+        return true;                                                                           \
+    }

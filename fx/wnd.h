@@ -6,6 +6,7 @@
 // die, and the object's pointer is never used after that.
 #pragma once
 
+#include "fx/cmdui.h"
 #include "fx/fx_api.h"
 #include "fx/geometry.h"
 #include "fx/msgmap.h"
