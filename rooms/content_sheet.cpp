@@ -16,7 +16,6 @@ const UINT kCaptionId = 100;
 const UINT kEditId = 256;
 const UINT kCloseId = 257;
 const UINT kSplitterId = 0xE800;
-const UINT kLeftPaneId = 1;
 const UINT kRightPaneId = 2;
 const UINT kTabId = 1003;
 const DWORD kTabStyleBits = 0x204;
@@ -272,7 +271,7 @@ int CContentSheetWnd::OnCreate(LPCREATESTRUCTA)
     if (!m_caption.Create(nullptr, "", WS_CHILD | WS_VISIBLE, small, m_hWnd, kCaptionId))
         return -1;
     m_splitter = new CSkinSplitWnd;
-    SKIN_SPLITTER_CREATE creation = {1, 2, 0};
+    SKIN_SPLIT_CREATE creation = {1, 2, 0};
     m_splitterWnd = CreateEngineControl(m_splitter, "SplitterWnd", m_hWnd, WS_CHILD | WS_VISIBLE,
                                         kSplitterId, small, &creation);
     if (!m_splitterWnd) {
@@ -283,11 +282,12 @@ int CContentSheetWnd::OnCreate(LPCREATESTRUCTA)
     m_splitter->SetColumnInfo(0, 290, 0);
     m_splitter->SetColWidth(0, 290, 5000);
     // The game-list column stays empty until the game list exists.
+    // The game-list column (pane 0, 0) stays empty until the game list
+    // exists; the right pane is id 2 in pane 0, 1.
     HWND right = m_splitter->GetPane(0, 1);
     if (right)
         m_rightPane.Create(nullptr, "", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, small, right,
                            kRightPaneId);
-    (void)kLeftPaneId;
     CSkinChangeListener::Attach(&g_skinListeners);
     return 0;
 }

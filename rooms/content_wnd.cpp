@@ -102,8 +102,8 @@ void CContentWnd::LoadCommonIcon()
     HICON icon = nullptr;
     bool shared = false;
     if (m_common) {
-        auto getIcon =
-            reinterpret_cast<PFN_GetGameTreeIco>(::GetProcAddress(m_common, "GetGameTreeIco"));
+        auto getIcon = reinterpret_cast<PFN_GetGameTreeIco>(
+            reinterpret_cast<void*>(::GetProcAddress(m_common, "GetGameTreeIco")));
         if (getIcon) {
             icon = getIcon(0, 0);
             shared = icon != nullptr;
@@ -178,7 +178,7 @@ void CContentWnd::ReleaseTab(int index, bool leaveRoom)
         return;
     int image = tab.GetItemImage(index);
     if (!leaveRoom && image > 0)
-        ImageList_Remove(m_topBk.GetImageList(), image);
+        tab.RemoveImage(image);
     if (record->isRoom) {
         g_listeners.NotifyAll(LE_ROOM_CLOSED, 0, 0, reinterpret_cast<int>(record->treeItem));
         if (leaveRoom && record->enteredRoom)
@@ -425,10 +425,7 @@ void CContentWnd::HideTab(int index)
         return;
     CSkinSplitWnd* splitter = m_sheet.GetSplitter();
     if (splitter) {
-        int width = 0;
-        int minimum = 0;
-        splitter->SkinGetColumnInfo(0, width, minimum);
-        record->columnWidth = width;
+        record->columnWidth = splitter->SkinGetColumnInfo(0);
         if (splitter->IsHide())
             record->hidePaneSize = splitter->GetHidePaneSize();
     }
@@ -450,7 +447,7 @@ BOOL CContentWnd::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result)
         ShowTab(notice->index);
     } else if (code == static_cast<int>(SKIN_TCN_SELCHANGING)) {
         HideTab(notice->index);
-    } else if (code == NM_RCLICK) {
+    } else if (code == static_cast<int>(SKIN_TCN_RCLICK)) {
         if (notice->index > 0 && notice->index < GetTabCount()) {
             POINT point = notice->point;
             ::ClientToScreen(tab.m_hWnd, &point);
