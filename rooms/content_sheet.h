@@ -8,6 +8,8 @@
 
 #include <windows.h>
 
+#include <commctrl.h>
+
 class CSkinTabCtrl;
 class CSkinSplitWnd;
 class COwnerCallback;

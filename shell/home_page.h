@@ -77,7 +77,8 @@ protected:
     BOOL OnEraseBkgnd(HDC dc);
     LRESULT OnIndexNavigate(WPARAM wParam, LPARAM lParam);
     BOOL OnCommand(WPARAM wParam, LPARAM lParam, LRESULT& result) override;
-    void OnIdleUpdateCmdUI();
+    void OnUpdateBack(CCmdUI* cmd);
+    void OnUpdateForward(CCmdUI* cmd);
 
 private:
     void NavigateHome();
