@@ -127,8 +127,8 @@ bool CDialog::Create(UINT templateId, HWND parent)
     m_modal = false;
     m_ended = false;
     m_result = -1;
-    HWND parent = m_parentHwnd ? m_parentHwnd : DialogOwner(nullptr, nullptr);
-    return CreateFromTemplate(reinterpret_cast<const DLGTEMPLATE*>(dialogTemplate.data()), parent);
+    HWND owner = m_parentHwnd ? m_parentHwnd : DialogOwner(nullptr, nullptr);
+    return CreateFromTemplate(reinterpret_cast<const DLGTEMPLATE*>(dialogTemplate.data()), owner);
 }
 
 bool CDialog::EndDialog(int result)

@@ -7,6 +7,8 @@
 #include "shell/listeners.h"
 #include "shell/lobby_message.h"
 #include "shell/op_dlg.h"
+#include "shell/controls/skin_images.h"
+#include "shell/skin_engine.h"
 
 #include <shellapi.h>
 
@@ -47,7 +49,8 @@ FX_BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
     FX_ON_WM_TIMER(OnTimer)
     FX_ON_MESSAGE(WM_SYSCOMMAND, OnSysCommand)
     FX_ON_MESSAGE(WM_LOBBY_EVENT, OnLobbyEvent)
-    FX_ON_IDLE_UPDATE_CMDUI(OnIdleUpdateCmdUI)
+    FX_ON_UPDATE_COMMAND_UI(ID_LOBBY_STRONGBOX, OnUpdateStrongbox)
+    FX_ON_UPDATE_COMMAND_UI(ID_LOBBY_SETTINGS, OnUpdateSettings)
     FX_ON_COMMAND(ID_LOBBY_LOGIN, OnLoginCommand)
     FX_ON_COMMAND(ID_LOBBY_GIFT, OnGift)
     FX_ON_COMMAND(ID_LOBBY_STRONGBOX, OnStrongbox)
@@ -112,23 +115,28 @@ int CMainFrame::OnCreate(LPCREATESTRUCTA)
     ModifyStyle(WS_CAPTION, 0, SWP_FRAMECHANGED);
     ::SetMenu(m_hWnd, nullptr);
     CenterWindow();
-    if (!m_caption.Create(m_hWnd, kCaptionId))
+    if (!CreateCaption())
         return -1;
-    if (m_caption.HasToolBar()) {
+    if (CSkinBarCtrl* toolbar = m_caption.GetToolBar()) {
         static const struct {
             UINT id;
             const char* text;
         } kItems[] = {{ID_LOBBY_LOGIN, "登录"},      {ID_LOBBY_GIFT, "赠送"},
                       {ID_LOBBY_STRONGBOX, "保管箱"}, {ID_LOBBY_SHOP, "商城"},
                       {ID_LOBBY_SETTINGS, "设置"},    {ID_LOBBY_EXIT, "退出"}};
-        for (const auto& item : kItems)
-            m_caption.AddItem(item.id, item.text);
+        for (const auto& item : kItems) {
+            _ITEM_INFO info = {};
+            info.id = item.id;
+            info.text = item.text;
+            info.image = -1;
+            toolbar->Add(&info);
+        }
     }
     if (!m_content.Create(m_hWnd, CRect(0, 0, 200, 20), kContentId))
         return -1;
     m_gameTree = m_content.GetGameTreeWnd();
     m_bank.SetNotifyWindows(m_gameTree, m_content.m_hWnd);
-    Attach(&g_skinListeners);
+    CSkinChangeListener::Attach(&g_skinListeners);
     m_accountPages.Attach(&g_listeners);
     SetWindowText(kFrameTitle);
     return 0;
@@ -146,11 +154,11 @@ void CMainFrame::OnDestroy()
 void CMainFrame::OnSize(UINT, int, int)
 {
     Default();
-    if (!m_caption.GetSafeHwnd())
+    if (!m_caption.m_hWnd)
         return;
     CRect client = GetClientRect();
-    int height = m_caption.GetHeight();
-    ::MoveWindow(m_caption.GetSafeHwnd(), 0, 0, client.Width(), height, TRUE);
+    int height = m_caption.GetWindowRect().Height();
+    ::MoveWindow(m_caption.m_hWnd, 0, 0, client.Width(), height, TRUE);
     m_caption.UpdateSysBtns(1);
     if (m_content.m_hWnd)
         m_content.MoveWindow(CRect(0, height, client.Width(), client.bottom), true);
@@ -160,7 +168,7 @@ LRESULT CMainFrame::OnNcHitTest(WPARAM, LPARAM lParam)
 {
     POINT point = {FX_X_LPARAM(lParam), FX_Y_LPARAM(lParam)};
     RECT bar;
-    if (m_caption.GetSafeHwnd() && ::GetWindowRect(m_caption.GetSafeHwnd(), &bar) &&
+    if (m_caption.m_hWnd && ::GetWindowRect(m_caption.m_hWnd, &bar) &&
         ::PtInRect(&bar, point))
         return HTCAPTION;
     return Default();
@@ -228,11 +236,34 @@ LRESULT CMainFrame::OnLobbyEvent(WPARAM, LPARAM)
     return 1;
 }
 
-void CMainFrame::OnIdleUpdateCmdUI()
+void CMainFrame::OnUpdateStrongbox(CCmdUI* cmd)
 {
-    bool loggedIn = m_loggedIn != 0;
-    m_caption.SetItemEnabled(ID_LOBBY_STRONGBOX, loggedIn);
-    m_caption.SetItemEnabled(ID_LOBBY_SETTINGS, loggedIn);
+    cmd->Enable(m_loggedIn != 0);
+}
+
+void CMainFrame::OnUpdateSettings(CCmdUI* cmd)
+{
+    cmd->Enable(m_loggedIn != 0);
+}
+
+// The item operation with 0: the item is greyed until the update handler
+// enables it again.
+void CMainFrame::DisableItem(UINT id)
+{
+    CSkinBarItem* item = m_caption.IsWindow() ? m_caption.GetID(id) : nullptr;
+    if (item)
+        item->Enable(FALSE);
+}
+
+bool CMainFrame::CreateCaption()
+{
+    CSkinEngine* engine = GetSkinImageEngine();
+    if (!engine || !engine->SkinEngineCreateControl)
+        return false;
+    RECT rect = {0, 0, 200, 20};
+    HWND bar = engine->SkinEngineCreateControl(&m_caption, "captionbar", m_hWnd,
+                                               WS_CHILD | WS_VISIBLE, kCaptionId, &rect, nullptr);
+    return bar != nullptr;
 }
 
 int CMainFrame::Logout(HWND notify)
@@ -251,8 +282,8 @@ int CMainFrame::Logout(HWND notify)
     }
     g_listeners.NotifyAll(LE_LOGIN_STATE, 0, 0, 0);
     LC_Logout(notify);
-    m_caption.SetItemEnabled(ID_LOBBY_STRONGBOX, false);
-    m_caption.SetItemEnabled(ID_LOBBY_SETTINGS, false);
+    DisableItem(ID_LOBBY_STRONGBOX);
+    DisableItem(ID_LOBBY_SETTINGS);
     m_loggedIn = 0;
     return 0;
 }
@@ -373,10 +404,8 @@ int CMainFrame::UpdateFriendId(uint64_t id, BOOL add)
 
 std::string CMainFrame::FavouriteSection() const
 {
-    char section[32];
-    snprintf(section, sizeof section, "%I64d",
-             static_cast<long long>(m_context.loginInfo.login.userId));
-    return section;
+    // The user id as "%I64d" writes it: signed.
+    return std::to_string(static_cast<int64_t>(m_context.loginInfo.login.userId));
 }
 
 void CMainFrame::ResetStrongboxSettings()
@@ -498,7 +527,7 @@ BOOL CMainFrame::OnSkinQuery(int kind, HWND window, CString& text, BOOL* skinIt)
         return 0;
     if (window == m_hWnd && m_hWnd) {
         text = "Lobby.MainFrame";
-    } else if (window && window == m_caption.GetSafeHwnd()) {
+    } else if (window && window == m_caption.m_hWnd) {
         text = "Lobby.MainFrame.CaptionBar";
     } else {
         if (skinIt)

@@ -12,7 +12,8 @@
 #include "fx/frame.h"
 #include "rooms/content_wnd.h"
 #include "rooms/user_context.h"
-#include "shell/app/frame_caption.h"
+#include "fx/cmdui.h"
+#include "outside/glazel/include/glazel_controls.h"
 #include "shell/login/login_dlg.h"
 #include "shell/login/login_frame.h"
 #include "shell/owner_callback.h"
@@ -98,7 +99,7 @@ public:
     LOBBY_USER_CONTEXT& GetUserContext() { return m_context; }
     const LOGIN_INFO_EX& GetLoginRecord() const { return m_context.loginInfo; }
     CContentWnd& GetContentWnd() { return m_content; }
-    CFrameCaption& GetCaption() { return m_caption; }
+    CSkinLobbyCaption& GetCaption() { return m_caption; }
     STRONGBOX_SETTINGS& GetStrongboxSettings() { return m_bankSettings; }
     int64_t GetBalance() const { return m_balance; }
     uint32_t GetBankExists() const { return m_bankExists; }
@@ -128,7 +129,8 @@ protected:
     void OnTimer(UINT_PTR id);
     LRESULT OnSysCommand(WPARAM wParam, LPARAM lParam);
     LRESULT OnLobbyEvent(WPARAM wParam, LPARAM lParam);
-    void OnIdleUpdateCmdUI();
+    void OnUpdateStrongbox(CCmdUI* cmd);
+    void OnUpdateSettings(CCmdUI* cmd);
     FX_DECLARE_MESSAGE_MAP()
 
     // Runs one modal login dialog for the frame; its result.
@@ -140,6 +142,8 @@ private:
     void StartBankTimer();
     void StopBankTimer();
     void OpenWebPage(const char* address);
+    bool CreateCaption();
+    void DisableItem(UINT id);
     std::string FavouriteSection() const;
 
     std::string m_folder;
@@ -152,7 +156,7 @@ private:
     LOBBY_USER_CONTEXT m_context = {};
     GAME_KIND_LIST m_kinds = {};
     CContentWnd m_content;
-    CFrameCaption m_caption;
+    CSkinLobbyCaption m_caption;
     HWND m_gameTree = nullptr;
     uint32_t m_loggedIn = 0;
     std::vector<uint64_t> m_friendIds;
