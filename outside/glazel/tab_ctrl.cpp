@@ -258,15 +258,7 @@ LRESULT CTabStrip::OnSetFont(WPARAM wParam, LPARAM lParam)
 
 HFONT CTabStrip::Font() const
 {
-    if (m_font)
-        return m_font;
-    HFONT parentFont = reinterpret_cast<HFONT>(::SendMessageA(GetParent(), WM_GETFONT, 0, 0));
-    if (parentFont)
-        return parentFont;
-    // A Chinese face for a parent without a font; made once, kept.
-    static HFONT fallback =
-        CreateFontA(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, GB2312_CHARSET, 0, 0, 0, 0, "宋体");
-    return fallback ? fallback : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+    return m_font ? m_font : ControlFont(m_hWnd);
 }
 
 std::vector<RECT> CTabStrip::Layout(HDC dc) const
@@ -404,6 +396,18 @@ void CTabStrip::OnLButtonDown(UINT, CPoint point)
 }
 
 }  // namespace
+
+HFONT ControlFont(HWND control)
+{
+    HFONT parentFont =
+        reinterpret_cast<HFONT>(::SendMessageA(::GetParent(control), WM_GETFONT, 0, 0));
+    if (parentFont)
+        return parentFont;
+    // A Chinese face for a parent without a font; made once, kept.
+    static HFONT fallback =
+        CreateFontA(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, GB2312_CHARSET, 0, 0, 0, 0, "宋体");
+    return fallback ? fallback : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+}
 
 HWND CreateTabCtrl(CSkinTabCtrl* object, HWND parent, DWORD style, UINT id, const RECT& rect)
 {
