@@ -21,7 +21,9 @@
 // WM_NCPAINT.
 // Other windows keep the system's frames.
 #include "outside/glazel/include/glazel.h"
+#include "outside/glazel/bar_ctrl.h"
 #include "outside/glazel/skin_colours.h"
+#include "outside/glazel/split_wnd.h"
 #include "outside/glazel/tab_ctrl.h"
 #include "outside/glazel/theme.h"
 
@@ -517,7 +519,7 @@ void SkinEngineShutdown(void)
 }
 
 HWND SkinEngineCreateControl(void* object, const char* classWord, HWND parent, DWORD style, UINT id,
-                             const RECT* rect, void*)
+                             const RECT* rect, void* creation)
 {
     // Nothing may leave the library but a result.
     try {
@@ -526,6 +528,15 @@ HWND SkinEngineCreateControl(void* object, const char* classWord, HWND parent, D
         if (lstrcmpA(classWord, "tabctrl") == 0)
             return glazel::CreateTabCtrl(static_cast<CSkinTabCtrl*>(object), parent, style, id,
                                          *rect);
+        if (lstrcmpA(classWord, "toolbar") == 0)
+            return glazel::CreateToolbar(static_cast<CSkinToolbar*>(object), parent, style, id,
+                                         *rect);
+        if (lstrcmpA(classWord, "captionbar") == 0)
+            return glazel::CreateCaptionBar(static_cast<CSkinLobbyCaption*>(object), parent,
+                                            style, id, *rect);
+        if (lstrcmpA(classWord, "SplitterWnd") == 0)
+            return glazel::CreateSplitter(static_cast<CSkinSplitWnd*>(object), parent, style, id,
+                                          *rect, static_cast<const SKIN_SPLIT_CREATE*>(creation));
         // The other control classes are not built into this engine: their
         // creation fails as an unknown class word's does.
         return nullptr;

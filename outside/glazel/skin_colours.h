@@ -9,4 +9,8 @@ namespace glazel {
 // else of the theme's defaults, else the fallback.
 COLORREF SkinColour(HWND window, const char* name, COLORREF fallback);
 
+// The font a control draws with when it was given none: its parent's, else
+// a Chinese face made once for the process.
+HFONT ControlFont(HWND control);
+
 }  // namespace glazel
