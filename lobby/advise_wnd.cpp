@@ -1,7 +1,7 @@
 // The logout advert: a borderless popup showing the page in the browser
 // stand-in, with a close button, after the main loop has ended.
 #include "outside/browser/include/web_browser.h"
-#include "shell/app/lobby_app.h"
+#include "lobby/lobby_app.h"
 #include "shell/controls/skin_images.h"
 #include "shell/skin_engine.h"
 

@@ -1,11 +1,11 @@
-#include "shell/app/lobby_app.h"
+#include "lobby/lobby_app.h"
 
 #include "core/base/program_folder.h"
 #include "core/base/trace_log.h"
 #include "core/lobby/lobby_api.h"
 #include "res/lobby_res.h"
 #include "res/shell_res.h"
-#include "shell/app/main_frame.h"
+#include "lobby/main_frame.h"
 #include "shell/controls/gdi_image.h"
 #include "shell/controls/skin_images.h"
 #include "shell/lobby_message.h"

@@ -1,5 +1,5 @@
 // Lobby.exe: the application object and the program's entry.
-#include "shell/app/lobby_app.h"
+#include "lobby/lobby_app.h"
 
 #include <windows.h>
 

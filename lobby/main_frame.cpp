@@ -1,4 +1,4 @@
-#include "shell/app/main_frame.h"
+#include "lobby/main_frame.h"
 
 #include "account/security_tip_dlg.h"
 #include "core/base/program_folder.h"

@@ -1,4 +1,4 @@
-#include "badge_icon.h"
+#include "outside/resources/badge_icon.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 // Marisol: player pictures, loaded from the program folder's "common"
 // folder. Of its pictures only the one of a logged-out user is here. Every
 // icon is made anew for the caller, who destroys it.
-#include "badge_icon.h"
+#include "outside/resources/badge_icon.h"
 
 #include <windows.h>
 

@@ -1,7 +1,7 @@
 // Pendrake: the lobby's shared icons (game tree, control panel, player
 // states), loaded from the program folder's "common" folder. Every icon is
 // made anew for the caller, who destroys it.
-#include "badge_icon.h"
+#include "outside/resources/badge_icon.h"
 
 #include <windows.h>
 

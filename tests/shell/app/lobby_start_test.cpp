@@ -1,6 +1,6 @@
 // The start-up's settings and the shutdown's geometry, without windows.
-#include "shell/app/lobby_app.h"
-#include "shell/app/main_frame.h"
+#include "lobby/lobby_app.h"
+#include "lobby/main_frame.h"
 #include "tests/support/unique_name.h"
 
 #include <gtest/gtest.h>
