@@ -443,10 +443,12 @@ BOOL CContentWnd::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result)
         return CWnd::OnNotify(wParam, lParam, result);
     auto* notice = reinterpret_cast<SKIN_TAB_NOTIFY*>(lParam);
     int code = static_cast<int>(header->code);
+    // The strip tells the clicked item; the tab being left is still the
+    // selected one while the selection is changing.
     if (code == static_cast<int>(SKIN_TCN_SELCHANGE)) {
-        ShowTab(notice->index);
+        ShowTab(tab.GetCurSel());
     } else if (code == static_cast<int>(SKIN_TCN_SELCHANGING)) {
-        HideTab(notice->index);
+        HideTab(tab.GetCurSel());
     } else if (code == static_cast<int>(SKIN_TCN_RCLICK)) {
         if (notice->index > 0 && notice->index < GetTabCount()) {
             POINT point = notice->point;

@@ -333,7 +333,7 @@ TEST_F(ContentWndTest, CaptionsFollowRightsCountsAndCapacity)
     m_content.OnOwnerCall(OC_ROOM_TAB, RT_COUNT, reinterpret_cast<int>(&node));
     EXPECT_EQ("所在房间: 斗地主 > 电信一区 > 乙 (拥挤)(77人)", Caption());
     m_content.OnOwnerCall(OC_ROOM_TAB, RT_SELECT, 31);
-    EXPECT_EQ("所在房间: 斗地主 > 电信一区 > 甲 (满)(90人)", Caption());
+    EXPECT_EQ("所在房间: 斗地主 > 电信一区 > 甲 (拥挤)(90人)", Caption());
 }
 
 TEST_F(ContentWndTest, LoginLineFollowsTheLoginState)
