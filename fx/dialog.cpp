@@ -1,5 +1,7 @@
 #include "fx/dialog.h"
 
+#include "fx/app.h"
+
 #include <vector>
 
 namespace {
@@ -40,6 +42,18 @@ DWORD* TemplateStyle(std::vector<unsigned char>& dialogTemplate)
     return reinterpret_cast<DWORD*>(dialogTemplate.data() + offset);
 }
 
+// The window a dialog is owned by: its parent's top-level window, or for a
+// dialog given no parent the application's main window, so that it stays
+// with the program instead of floating free on the desktop.
+HWND DialogOwner(HWND parent, HWND self)
+{
+    if (parent)
+        return ::GetAncestor(parent, GA_ROOT);
+    CWinApp* app = FxGetApp();
+    HWND main = app && app->m_pMainWnd ? app->m_pMainWnd->m_hWnd : nullptr;
+    return main && main != self && ::IsWindow(main) ? main : nullptr;
+}
+
 }  // namespace
 
 CDialog::CDialog(UINT templateId, HWND parent) : m_templateId(templateId), m_parentHwnd(parent)
@@ -75,7 +89,7 @@ INT_PTR CDialog::DoModal()
     m_showOnIdle = true;
     *style &= ~WS_VISIBLE;
 
-    HWND owner = m_parentHwnd ? ::GetAncestor(m_parentHwnd, GA_ROOT) : nullptr;
+    HWND owner = DialogOwner(m_parentHwnd, m_hWnd);
     bool disabledOwner = owner && ::IsWindowEnabled(owner) && ::EnableWindow(owner, FALSE) == FALSE;
 
     m_modal = true;
@@ -113,8 +127,8 @@ bool CDialog::Create(UINT templateId, HWND parent)
     m_modal = false;
     m_ended = false;
     m_result = -1;
-    return CreateFromTemplate(reinterpret_cast<const DLGTEMPLATE*>(dialogTemplate.data()),
-                              m_parentHwnd);
+    HWND owner = m_parentHwnd ? m_parentHwnd : DialogOwner(nullptr, nullptr);
+    return CreateFromTemplate(reinterpret_cast<const DLGTEMPLATE*>(dialogTemplate.data()), owner);
 }
 
 bool CDialog::EndDialog(int result)

@@ -80,13 +80,18 @@ void CSkinEngine::Unload()
     ForgetFunctions();
 }
 
-bool CSkinEngine::Start(const char* skinXmlPath)
+bool CSkinEngine::Create()
 {
     if (!m_module)
         return false;
     SkinEngineSetQueryCallback(&SkinQueryCallback, &g_skinListeners);
     m_handle = SkinEngineCreate();
-    if (!m_handle)
+    return m_handle != nullptr;
+}
+
+bool CSkinEngine::Start(const char* skinXmlPath)
+{
+    if (!Create())
         return false;
     SkinEngineLoadTheme(m_handle, skinXmlPath);
     SkinEngineApplyTheme(m_handle);

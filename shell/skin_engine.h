@@ -23,6 +23,8 @@ public:
     // Start-up: the query callback with g_skinListeners, the engine, the
     // theme of the given Skin.xml, applied.
     bool Start(const char* skinXmlPath);
+    // The first half of Start: the query callback and the engine, no theme.
+    bool Create();
     // Switching: prepare, load, apply.
     void ChangeTheme(const char* skinXmlPath);
     // Last call, at exit.

@@ -127,12 +127,11 @@ bot 90004 快乐小猪
 bot 90005 风清扬
 bot 90006 棋圣
 refresh 30000
-page home http://127.0.0.1/home.html
-page prefix http://127.0.0.1/
-page caption http://127.0.0.1/advert.html
+page home pages\home.html
+page caption pages\caption.html
 page gift http://127.0.0.1/gift.html
 page shop http://127.0.0.1/shop.html
-page logout http://127.0.0.1/bye.html
+page logout pages\logout.html
 )";
 }
 

@@ -937,8 +937,9 @@ TEST_F(CoreFixture, RecordsConvertedOnTheirWayOut)
     ASSERT_EQ(0u, core->GetLoginInfoEx(info, window.Get()));
     EXPECT_EQ(10001u, info->login.userId);
     EXPECT_STREQ("demo", info->login.name);
-    EXPECT_STREQ("http://127.0.0.1/home.html", info->scheme.texts[SCHEME_HOME_PAGE]);
-    EXPECT_STREQ("http://127.0.0.1/bye.html", info->scheme.texts[SCHEME_LOGOUT_ADVERT]);
+    EXPECT_STREQ("pages\\home.html", info->scheme.texts[SCHEME_HOME_PAGE]);
+    EXPECT_STREQ("", info->scheme.texts[SCHEME_HOME_NAV_PREFIX]);
+    EXPECT_STREQ("pages\\logout.html", info->scheme.texts[SCHEME_LOGOUT_ADVERT]);
     EXPECT_EQ(10001u, core->GetUserId());
     EXPECT_EQ(30000u, core->RefreshInterval());
     delete info;

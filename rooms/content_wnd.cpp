@@ -1,0 +1,583 @@
+#include "rooms/content_wnd.h"
+
+#include "core/base/program_folder.h"
+#include "core/room/room_api.h"
+#include "fx/gdi.h"
+#include "outside/glazel/include/glazel_controls.h"
+#include "rooms/game_tree_node.h"
+#include "rooms/load_word.h"
+#include "shell/home_page.h"
+#include "shell/window_messages.h"
+
+#include <commctrl.h>
+#include <shellapi.h>
+
+#include <ctime>
+#include <string>
+
+namespace {
+
+const UINT kBackgroundId = 1001;
+const UINT kSheetId = 1001;
+const UINT kTabWndId = 1;
+const int kHidePaneSize = 290;
+const uint64_t kRightsShowCounts = 0x80;
+const UINT kMenuClose = 1;
+
+typedef HICON(__stdcall* PFN_GetGameTreeIco)(int, int);
+
+// A room counts as playing when the low byte of its state word is 3 (the
+// flag 0x100 beside it does not change that).
+bool IsPlayingState(int answer)
+{
+    return answer != -1 && (answer & 0xFF) == 3;
+}
+
+}  // namespace
+
+FX_BEGIN_MESSAGE_MAP(CContentWnd, CWnd)
+FX_ON_WM_CREATE(OnCreate)
+FX_ON_WM_DESTROY(OnDestroy)
+FX_ON_WM_SIZE(OnSize)
+FX_ON_WM_ERASEBKGND(OnEraseBkgnd)
+FX_END_MESSAGE_MAP()
+
+CContentWnd::CContentWnd()
+{
+    m_loginLine = "登录时间:未登录";
+}
+
+CContentWnd::~CContentWnd()
+{
+    if (IsWindow())
+        DestroyWindow();
+    delete m_pending;
+}
+
+bool CContentWnd::Create(HWND parent, const RECT& rect, UINT id)
+{
+    return CreateEx(0, nullptr, "", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, rect, parent, id);
+}
+
+void CContentWnd::SetUserContext(LOBBY_USER_CONTEXT* context)
+{
+    m_context = context;
+    m_loginInfo = context ? &context->loginInfo.login : nullptr;
+    m_publicCfg = context ? &context->loginInfo.publicCfg : nullptr;
+    m_sheet.SetUserContext(context);
+}
+
+HWND CContentWnd::GetGameTreeWnd() const
+{
+    return m_sheet.GetGameTreeWnd();
+}
+
+int CContentWnd::OnCreate(LPCREATESTRUCTA)
+{
+    if (Default() == -1)
+        return -1;
+    if (!m_topBk.CreateImageList())
+        return -1;
+    LoadCommonIcon();
+    RECT small = {0, 0, 200, 20};
+    if (!m_topBk.Create(nullptr, "", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, small, m_hWnd,
+                        kBackgroundId))
+        return -1;
+    if (!m_sheet.Create(nullptr, "", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, small, m_hWnd,
+                        kSheetId))
+        return -1;
+    m_sheet.SetOwner(this);
+    if (AddHomeTab())
+        MakeCurrent(0);
+    CSkinChangeListener::Attach(&g_skinListeners);
+    CEventListener::Attach(&g_listeners);
+    return 0;
+}
+
+// Image 0: Pendrake's tree icon, else the program's own first icon.
+void CContentWnd::LoadCommonIcon()
+{
+    std::string path = ProgramFolder() + "common\\Pendrake.dll";
+    m_common = ::LoadLibraryA(path.c_str());
+    HICON icon = nullptr;
+    bool shared = false;
+    if (m_common) {
+        auto getIcon = reinterpret_cast<PFN_GetGameTreeIco>(
+            reinterpret_cast<void*>(::GetProcAddress(m_common, "GetGameTreeIco")));
+        if (getIcon) {
+            icon = getIcon(0, 0);
+            shared = icon != nullptr;
+        }
+    }
+    if (!icon) {
+        char self[MAX_PATH] = {};
+        ::GetModuleFileNameA(nullptr, self, sizeof self);
+        ::ExtractIconExA(self, 0, nullptr, &icon, 1);
+    }
+    if (!icon) {
+        icon = ::LoadIconA(nullptr, reinterpret_cast<LPCSTR>(IDI_APPLICATION));
+        shared = true;
+    }
+    ImageList_AddIcon(m_topBk.GetImageList(), icon);
+    if (!shared)
+        ::DestroyIcon(icon);
+}
+
+bool CContentWnd::AddHomeTab()
+{
+    auto* record = new ROOM_TAB_RECORD();
+    record->hidePaneSize = kHidePaneSize;
+    auto* home = new CLobbyIndexWnd;
+    if (m_context)
+        home->SetHomeRecord(&m_context->loginInfo);
+    RECT rect = {0, 0, 200, 20};
+    HWND pane = m_sheet.GetRightPane().m_hWnd;
+    if (!pane || !home->Create(nullptr, "", WS_CHILD | WS_CLIPCHILDREN, rect, pane, kTabWndId)) {
+        delete home;
+        delete record;
+        return false;
+    }
+    record->window = home;
+    record->windowHandle = home->m_hWnd;
+    g_listeners.NotifyAll(LE_HOME_PAGE_OPENED, 0, 0, reinterpret_cast<int>(home));
+    CSkinTabCtrl& tab = m_topBk.GetTabCtrl();
+    int index = tab.InsertItem(tab.GetItemCount(), "游戏大厅", 0, reinterpret_cast<LPARAM>(record));
+    if (index < 0) {
+        home->DestroyWindow();
+        delete home;
+        delete record;
+        return false;
+    }
+    return true;
+}
+
+void CContentWnd::OnDestroy()
+{
+    if (m_common) {
+        ::FreeLibrary(m_common);
+        m_common = nullptr;
+    }
+    Default();
+    CSkinChangeListener::Detach();
+    CEventListener::Detach();
+    CSkinTabCtrl& tab = m_topBk.GetTabCtrl();
+    if (tab.IsWindow()) {
+        int count = tab.GetItemCount();
+        for (int i = 0; i < count; ++i)
+            ReleaseTab(i, false);
+    }
+}
+
+// The tab's image, LE_ROOM_CLOSED for a room, its window and its record;
+// the tab itself stays (the caller deletes it).
+void CContentWnd::ReleaseTab(int index, bool leaveRoom)
+{
+    CSkinTabCtrl& tab = m_topBk.GetTabCtrl();
+    auto* record = reinterpret_cast<ROOM_TAB_RECORD*>(tab.GetItemData(index));
+    if (!record)
+        return;
+    int image = tab.GetItemImage(index);
+    if (!leaveRoom && image > 0)
+        tab.RemoveImage(image);
+    if (record->isRoom) {
+        g_listeners.NotifyAll(LE_ROOM_CLOSED, 0, 0, reinterpret_cast<int>(record->treeItem));
+        if (leaveRoom && record->enteredRoom)
+            LC_LeaveRoom(record->enteredRoom, nullptr);
+    }
+    if (record->window) {
+        record->window->DestroyWindow();
+        delete record->window;
+    }
+    delete record;
+    tab.SetItemData(index, 0);
+}
+
+void CContentWnd::OnSize(UINT, int cx, int cy)
+{
+    int top = 0;
+    if (m_topBk.IsWindow()) {
+        top = m_topBk.GetWindowRect().Height();
+        m_topBk.MoveWindow(0, 0, cx, top);
+    }
+    if (m_sheet.IsWindow())
+        m_sheet.MoveWindow(0, top, cx, cy - top > 0 ? cy - top : 0);
+}
+
+BOOL CContentWnd::OnEraseBkgnd(HDC)
+{
+    return TRUE;
+}
+
+int CContentWnd::GetTabCount() const
+{
+    CContentTopBKWnd& bk = const_cast<CContentTopBKWnd&>(m_topBk);
+    return bk.GetTabCtrl().IsWindow() ? bk.GetTabCtrl().GetItemCount() : 0;
+}
+
+int CContentWnd::GetCurrentTab() const
+{
+    CContentTopBKWnd& bk = const_cast<CContentTopBKWnd&>(m_topBk);
+    return bk.GetTabCtrl().IsWindow() ? bk.GetTabCtrl().GetCurSel() : -1;
+}
+
+ROOM_TAB_RECORD* CContentWnd::GetTabRecord(int index) const
+{
+    CContentTopBKWnd& bk = const_cast<CContentTopBKWnd&>(m_topBk);
+    if (!bk.GetTabCtrl().IsWindow() || index < 0 || index >= GetTabCount())
+        return nullptr;
+    return reinterpret_cast<ROOM_TAB_RECORD*>(bk.GetTabCtrl().GetItemData(index));
+}
+
+CLobbyIndexWnd* CContentWnd::GetHomePage() const
+{
+    ROOM_TAB_RECORD* record = GetTabRecord(0);
+    return record && !record->isRoom ? static_cast<CLobbyIndexWnd*>(record->window) : nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Owner calls from the game tree
+
+int CContentWnd::OnOwnerCall(int kind, int code, int param)
+{
+    if (kind != OC_ROOM_TAB)
+        return 0;
+    switch (code) {
+    case RT_PREPARE:
+        return PrepareRoom(reinterpret_cast<ROOM_TAB_RECORD*>(param));
+    case RT_SELECT:
+        SelectRoomById(static_cast<uint32_t>(param));
+        return 0;
+    case RT_SHOW:
+        ShowPendingRoom();
+        return 0;
+    case RT_ABANDON:
+        AbandonPendingRoom();
+        return 0;
+    case RT_COUNT:
+        UpdateCounts(reinterpret_cast<const GAME_TREE_NODE*>(param));
+        return 0;
+    case RT_ENTERING:
+        if (param == 1) {
+            m_closing = 1;
+        } else {
+            m_closing = 0;
+            PostMessage(WM_ROOM_EVENT_NEXT);
+        }
+        return 0;
+    }
+    return 0;
+}
+
+int CContentWnd::PrepareRoom(ROOM_TAB_RECORD* record)
+{
+    if (!record || !m_factory)
+        return -1;
+    record->window = nullptr;
+    record->isRoom = 1;
+    CRoomWndBase* room = m_factory->MakeRoomWnd(m_publicCfg, record, m_hWnd);
+    if (!room)
+        return -1;
+    RECT rect = {0, 0, 200, 20};
+    HWND pane = m_sheet.GetRightPane().m_hWnd;
+    if (!pane || !room->CreateRoom(pane, kTabWndId, rect) || !room->BuildTables()) {
+        room->DestroyWindow();
+        delete room;
+        return -1;
+    }
+    m_pendingCaption = record->kindName;
+    record->windowHandle = room->m_hWnd;
+    record->window = room;
+    record->hidePaneSize = kHidePaneSize;
+    m_pending = record;
+    g_listeners.NotifyAll(LE_ROOM_OPENED, reinterpret_cast<int>(room->m_hWnd),
+                          static_cast<int>(record->roomId), reinterpret_cast<int>(m_loginInfo));
+    return 0;
+}
+
+int CContentWnd::AddProgramIcon(const char* path)
+{
+    HICON icon = nullptr;
+    if (path && *path && ::ExtractIconExA(path, 0, nullptr, &icon, 1) > 0 && icon) {
+        int image = ImageList_AddIcon(m_topBk.GetImageList(), icon);
+        ::DestroyIcon(icon);
+        if (image >= 0)
+            return image;
+    }
+    return 0;
+}
+
+void CContentWnd::ShowPendingRoom()
+{
+    if (!m_pending)
+        return;
+    ROOM_TAB_RECORD* record = m_pending;
+    CSkinTabCtrl& tab = m_topBk.GetTabCtrl();
+    int image = AddProgramIcon(record->programPath);
+    int index = tab.InsertItem(tab.GetItemCount(), m_pendingCaption, image,
+                               reinterpret_cast<LPARAM>(record));
+    if (index < 0) {
+        if (image > 0)
+            ImageList_Remove(m_topBk.GetImageList(), image);
+        return;
+    }
+    static_cast<CRoomWndBase*>(record->window)->ApplyListColours();
+    m_pending = nullptr;
+    MakeCurrent(index);
+}
+
+void CContentWnd::AbandonPendingRoom()
+{
+    m_pending = nullptr;
+}
+
+void CContentWnd::UpdateCounts(const GAME_TREE_NODE* node)
+{
+    if (!node)
+        return;
+    int current = GetCurrentTab();
+    int count = GetTabCount();
+    for (int i = 1; i < count; ++i) {
+        ROOM_TAB_RECORD* record = GetTabRecord(i);
+        if (!record || record->roomId != node->id)
+            continue;
+        record->onlineCount = node->onlineCount;
+        if (i == current)
+            UpdateCaption(i);
+    }
+}
+
+void CContentWnd::SelectRoomById(uint32_t roomId)
+{
+    int count = GetTabCount();
+    for (int i = 1; i < count; ++i) {
+        ROOM_TAB_RECORD* record = GetTabRecord(i);
+        if (record && record->roomId == roomId) {
+            MakeCurrent(i);
+            return;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Showing and hiding tabs
+
+void CContentWnd::MakeCurrent(int index)
+{
+    int current = GetCurrentTab();
+    if (current >= 0 && current != index)
+        HideTab(current);
+    m_topBk.GetTabCtrl().SetCurSel(index);
+    ShowTab(index);
+}
+
+void CContentWnd::UpdateCaption(int index)
+{
+    ROOM_TAB_RECORD* record = GetTabRecord(index);
+    CRoomCaptionWnd& caption = m_sheet.GetCaption();
+    if (!record || !record->isRoom) {
+        caption.SetCaptionText(m_loginLine, "", "");
+        return;
+    }
+    CString text;
+    const char* word = GetLoadWord(record->onlineCount, record->capacity);
+    if (UserContextRights(m_context) & kRightsShowCounts)
+        text.Format("%s (%s)(%d人)", record->roomName, word, record->onlineCount);
+    else
+        text.Format("%s (%s)", record->roomName, word);
+    caption.SetCaptionText(record->kindName, record->serverName, text);
+}
+
+void CContentWnd::ShowTab(int index)
+{
+    ROOM_TAB_RECORD* record = GetTabRecord(index);
+    if (!record)
+        return;
+    m_sheet.GetCaption().EnableCloseButton(record->isRoom != 0);
+    UpdateCaption(index);
+    CContentSheetRightPane& pane = m_sheet.GetRightPane();
+    if (record->window && record->window->IsWindow() && pane.IsWindow()) {
+        ::SetParent(record->window->m_hWnd, pane.m_hWnd);
+        CRect client = pane.GetClientRect();
+        record->window->MoveWindow(0, 0, client.Width(), client.Height());
+        record->window->ShowWindow(SW_SHOW);
+    }
+    CSkinSplitWnd* splitter = m_sheet.GetSplitter();
+    if (splitter) {
+        if (record->columnWidth == 0) {
+            if (!splitter->IsHide())
+                splitter->Toggle(0, -1, 0);
+            splitter->SetHidePaneSize(record->hidePaneSize);
+        } else if (!splitter->IsHide()) {
+            splitter->SetColumnInfo(0, record->columnWidth, 0);
+            splitter->RecalcLayout();
+        } else {
+            splitter->Toggle(0, record->columnWidth, 0);
+        }
+    }
+    if (record->isRoom)
+        RecalcLayout(record);
+}
+
+void CContentWnd::HideTab(int index)
+{
+    ROOM_TAB_RECORD* record = GetTabRecord(index);
+    if (!record)
+        return;
+    CSkinSplitWnd* splitter = m_sheet.GetSplitter();
+    if (splitter) {
+        record->columnWidth = splitter->SkinGetColumnInfo(0);
+        if (splitter->IsHide())
+            record->hidePaneSize = splitter->GetHidePaneSize();
+    }
+    if (record->window && record->window->IsWindow()) {
+        record->window->ShowWindow(SW_HIDE);
+        ::SetParent(record->window->m_hWnd, m_hWnd);
+    }
+}
+
+BOOL CContentWnd::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result)
+{
+    auto* header = reinterpret_cast<NMHDR*>(lParam);
+    CSkinTabCtrl& tab = m_topBk.GetTabCtrl();
+    if (!header || !tab.IsWindow() || header->hwndFrom != tab.m_hWnd)
+        return CWnd::OnNotify(wParam, lParam, result);
+    auto* notice = reinterpret_cast<SKIN_TAB_NOTIFY*>(lParam);
+    int code = static_cast<int>(header->code);
+    // The strip tells the clicked item; the tab being left is still the
+    // selected one while the selection is changing.
+    if (code == static_cast<int>(SKIN_TCN_SELCHANGE)) {
+        ShowTab(tab.GetCurSel());
+    } else if (code == static_cast<int>(SKIN_TCN_SELCHANGING)) {
+        HideTab(tab.GetCurSel());
+    } else if (code == static_cast<int>(SKIN_TCN_RCLICK)) {
+        if (notice->index > 0 && notice->index < GetTabCount()) {
+            POINT point = notice->point;
+            ::ClientToScreen(tab.m_hWnd, &point);
+            HMENU menu = ::CreatePopupMenu();
+            ::AppendMenuA(menu, MF_STRING, kMenuClose, "关闭");
+            ::TrackPopupMenu(menu, TPM_LEFTALIGN, point.x + 7, point.y, 0, m_hWnd, nullptr);
+            ::DestroyMenu(menu);
+        }
+    }
+    *result = 0;
+    return TRUE;
+}
+
+// ---------------------------------------------------------------------------
+// Frame calls
+
+void CContentWnd::RecalcLayout(ROOM_TAB_RECORD* record)
+{
+    if (record) {
+        if (record->isRoom && record->window) {
+            auto* room = static_cast<CRoomWndBase*>(record->window);
+            room->RepaintTables(true);
+            room->Invalidate();
+            room->UpdateWindow();
+        }
+        return;
+    }
+    int current = GetCurrentTab();
+    int count = GetTabCount();
+    for (int i = 1; i < count; ++i) {
+        ROOM_TAB_RECORD* tabRecord = GetTabRecord(i);
+        if (!tabRecord || !tabRecord->window)
+            continue;
+        if (i == current)
+            RecalcLayout(tabRecord);
+        else
+            static_cast<CRoomWndBase*>(tabRecord->window)->RepaintTables(false);
+    }
+}
+
+int CContentWnd::QueryPlayerState(HWND roomWnd)
+{
+    int answer = -1;
+    g_listeners.NotifyAll(LE_QUERY_PLAYER_STATE, reinterpret_cast<int>(roomWnd), 0,
+                          reinterpret_cast<int>(&answer));
+    return answer;
+}
+
+int CContentWnd::SelectPlayingRoom()
+{
+    int count = GetTabCount();
+    for (int i = 1; i < count; ++i) {
+        ROOM_TAB_RECORD* record = GetTabRecord(i);
+        if (!record || !IsPlayingState(QueryPlayerState(record->windowHandle)))
+            continue;
+        if (GetCurrentTab() != i)
+            MakeCurrent(i);
+        return 1;
+    }
+    return count > 1 ? -(count - 1) : 0;
+}
+
+int CContentWnd::CloseAllRooms()
+{
+    int count = GetTabCount();
+    if (count < 2)
+        return 1;
+    MakeCurrent(0);
+    CSkinTabCtrl& tab = m_topBk.GetTabCtrl();
+    for (int i = 1; i < count; ++i) {
+        ReleaseTab(1, true);
+        tab.DeleteItem(1);
+    }
+    return 1;
+}
+
+int CContentWnd::AddFriendsToRooms(const uint64_t* ids, int count)
+{
+    for (int i = 1; i < GetTabCount(); ++i) {
+        ROOM_TAB_RECORD* record = GetTabRecord(i);
+        if (record && record->window)
+            static_cast<CRoomWndBase*>(record->window)->AddFriends(ids, count);
+    }
+    return 0;
+}
+
+int CContentWnd::RemoveFriendsFromRooms(const uint64_t* ids, int count)
+{
+    for (int i = 1; i < GetTabCount(); ++i) {
+        ROOM_TAB_RECORD* record = GetTabRecord(i);
+        if (record && record->window)
+            static_cast<CRoomWndBase*>(record->window)->RemoveFriends(ids, count);
+    }
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Listeners
+
+BOOL CContentWnd::OnLobbyEvent(int event, int, int, int param)
+{
+    if (event != LE_LOGIN_STATE)
+        return TRUE;
+    if (param != 0) {
+        time_t now = time(nullptr);
+        struct tm local = {};
+        localtime_s(&local, &now);
+        char stamp[64] = {};
+        strftime(stamp, sizeof stamp, "%Y年%m月%d日 %H:%M:%S", &local);
+        m_loginLine = "登录时间:";
+        m_loginLine += stamp;
+    } else {
+        m_loginLine = "登录时间:未登录";
+    }
+    m_sheet.GetCaption().SetCaptionText(m_loginLine, "", "");
+    Invalidate();
+    return TRUE;
+}
+
+BOOL CContentWnd::OnSkinQuery(int kind, HWND window, CString& text, BOOL* skinIt)
+{
+    if (kind != SKIN_QUERY_NAME)
+        return FALSE;
+    if (window && window == m_hWnd) {
+        text = "Lobby.MainFrame.ContentWnd";
+        *skinIt = TRUE;
+        return TRUE;
+    }
+    *skinIt = FALSE;
+    return FALSE;
+}
