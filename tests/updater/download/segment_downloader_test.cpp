@@ -56,8 +56,8 @@ public:
     CServedFile(const std::string& bytes, unsigned stampSeconds = 0)
     {
         static int serial = 0;
-        m_name = "dl-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++serial) +
-            ".bin";
+        m_name =
+            "dl-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++serial) + ".bin";
         m_path = ServerRunFolder() + "/www/" + m_name;
         Replace(bytes, stampSeconds);
     }
@@ -67,8 +67,8 @@ public:
     // many seconds, so that the server's Last-Modified changes.
     void Replace(const std::string& bytes, unsigned stampSeconds = 0)
     {
-        HANDLE f = CreateFileA(m_path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0,
-                               nullptr);
+        HANDLE f =
+            CreateFileA(m_path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
         DWORD written = 0;
         WriteFile(f, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
         if (stampSeconds) {
@@ -120,6 +120,8 @@ public:
     int failWrite = 0;            // which write fails (1-based), 0: none
     bool shortWrite = false;      // the failing write reports one byte less
 
+    uint32_t stopPhase = 0;  // the phase whose hook says stop, 0: none
+
     std::set<DWORD> chunkThreads;
     uint64_t chunkBytes = 0;
     uint64_t seamBytes = 0;
@@ -127,6 +129,15 @@ public:
     uint32_t startSize = 0, startPresent = 0;
 
 protected:
+    int OnWaitingForFile(const char*, void*) override
+    {
+        return stopPhase != DL_PHASE_WAITING_FOR_FILE;
+    }
+    int OnOpeningBlock(const char*, void*) override { return stopPhase != DL_PHASE_OPENING_BLOCK; }
+    int OnWaitingForData(const char*, void*) override
+    {
+        return stopPhase != DL_PHASE_WAITING_FOR_DATA;
+    }
     int OnChunkWritten(const char*, uint32_t, uint32_t bytes, void*) override
     {
         std::lock_guard<std::mutex> hold(m_lock);
@@ -139,7 +150,7 @@ protected:
         ++blocksStartCalls;
         startSize = size;
         startPresent = present;
-        return 1;
+        return stopPhase != DL_PHASE_BLOCKS_START;
     }
     bool WriteChunk(HANDLE file, uint32_t offset, const void* data, uint32_t length,
                     uint32_t& written) override
@@ -343,10 +354,8 @@ TEST_F(SegmentDownloaderTest, TamperedResumeDocumentsStartAfresh)
         const char* what;
         void (*tamper)(CResumeStateDoc& doc);
     } cases[] = {
-        {"gap between blocks",
-         [](CResumeStateDoc& d) { d.SetBlock(1, 16667, 16666, 0); }},
-        {"overlapping blocks",
-         [](CResumeStateDoc& d) { d.SetBlock(2, 33331, 16666, 0); }},
+        {"gap between blocks", [](CResumeStateDoc& d) { d.SetBlock(1, 16667, 16666, 0); }},
+        {"overlapping blocks", [](CResumeStateDoc& d) { d.SetBlock(2, 33331, 16666, 0); }},
         {"more written than the block holds",
          [](CResumeStateDoc& d) { d.SetBlock(3, 49998, 16666, 16667); }},
         {"blocks out of order",
@@ -382,6 +391,33 @@ TEST_F(SegmentDownloaderTest, TamperedResumeDocumentsStartAfresh)
         EXPECT_EQ(second.startPresent, 0u);
         EXPECT_EQ(second.chunkBytes, 100000u);
         EXPECT_EQ(ReadAll(local), bytes);
+    }
+}
+
+// Each wait of the download asks its own hook; a stop answer from any of
+// them ends the download as stopped, keeping what it wrote for a resume.
+TEST_F(SegmentDownloaderTest, EveryHookCanStopTheDownload)
+{
+    const struct {
+        uint32_t phase;
+        bool fileMade;
+    } cases[] = {
+        {DL_PHASE_WAITING_FOR_FILE, false},
+        {DL_PHASE_BLOCKS_START, true},
+        {DL_PHASE_OPENING_BLOCK, true},
+        {DL_PHASE_WAITING_FOR_DATA, true},
+    };
+    CServedFile served(Pattern(100000, 12), 60);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.phase);
+        DeleteFileA(local.c_str());
+        DeleteFileA(document.c_str());
+        CProbe probe;
+        probe.stopPhase = c.phase;
+        ASSERT_EQ(Fetch(probe, served.Url("nginx")), DL_STOPPED);
+        EXPECT_EQ(Exists(local), c.fileMade);
+        EXPECT_EQ(Exists(document), c.fileMade);
+        EXPECT_LT(probe.chunkBytes, 100000u);
     }
 }
 
