@@ -43,8 +43,8 @@ public:
     bool DoUpdate(HWND target)
     {
         return target &&
-               ::SendMessageA(target, WM_FX_UPDATECOMMANDUI, m_nID, reinterpret_cast<LPARAM>(this)) !=
-                   0;
+            ::SendMessageA(target, WM_FX_UPDATECOMMANDUI, m_nID, reinterpret_cast<LPARAM>(this)) !=
+            0;
     }
 
 private:

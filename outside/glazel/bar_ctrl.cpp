@@ -91,7 +91,8 @@ private:
     LRESULT OnAddItem(WPARAM, LPARAM lParam);
     LRESULT OnGetItem(WPARAM wParam, LPARAM)
     {
-        return reinterpret_cast<LRESULT>(static_cast<CSkinBarItem*>(Find(static_cast<UINT>(wParam))));
+        return reinterpret_cast<LRESULT>(
+            static_cast<CSkinBarItem*>(Find(static_cast<UINT>(wParam))));
     }
     LRESULT OnGetItemCount(WPARAM, LPARAM) { return static_cast<LRESULT>(m_items.size()); }
     LRESULT OnGetItemRect(WPARAM wParam, LPARAM lParam);

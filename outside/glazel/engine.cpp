@@ -532,8 +532,8 @@ HWND SkinEngineCreateControl(void* object, const char* classWord, HWND parent, D
             return glazel::CreateToolbar(static_cast<CSkinToolbar*>(object), parent, style, id,
                                          *rect);
         if (lstrcmpA(classWord, "captionbar") == 0)
-            return glazel::CreateCaptionBar(static_cast<CSkinLobbyCaption*>(object), parent,
-                                            style, id, *rect);
+            return glazel::CreateCaptionBar(static_cast<CSkinLobbyCaption*>(object), parent, style,
+                                            id, *rect);
         if (lstrcmpA(classWord, "SplitterWnd") == 0)
             return glazel::CreateSplitter(static_cast<CSkinSplitWnd*>(object), parent, style, id,
                                           *rect, static_cast<const SKIN_SPLIT_CREATE*>(creation));

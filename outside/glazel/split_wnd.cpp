@@ -31,6 +31,9 @@ bool RegisterClasses()
         wc.lpfnWndProc = DefWindowProcA;
         wc.hInstance = GetModuleHandleA(nullptr);
         wc.hCursor = LoadCursor(nullptr, name == kSplitterClass ? IDC_SIZEWE : IDC_ARROW);
+        // Host and panes show the window colour wherever nothing covers them.
+        if (name != kSplitterClass)
+            wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
         wc.lpszClassName = name;
         if (!RegisterClassA(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
             return false;

@@ -107,17 +107,14 @@ private:
     std::vector<RECT> Layout(HDC dc) const;
     int HitTest(POINT point) const;
     bool Notify(UINT code, int index, POINT point) const;
-    Item* At(WPARAM index)
-    {
-        return index < m_items.size() ? &m_items[index] : nullptr;
-    }
+    Item* At(WPARAM index) { return index < m_items.size() ? &m_items[index] : nullptr; }
     int Insert(int index, const char* text, int image, LPARAM data);
 
     std::vector<Item> m_items;
     int m_selected = -1;
     HIMAGELIST m_images = nullptr;  // not owned
     int m_itemHeight = 0;           // 0 = the full client height
-    HFONT m_font = nullptr;  // set by WM_SETFONT; not owned
+    HFONT m_font = nullptr;         // set by WM_SETFONT; not owned
     bool m_ownsItself = false;
 };
 

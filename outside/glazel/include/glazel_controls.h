@@ -171,11 +171,11 @@ public:
 // One command item as the callers describe it: 32 bytes, zeroed, then
 // filled.
 struct _ITEM_INFO {
-    UINT32 id;          // command id sent with WM_COMMAND
-    UINT32 reserved[4]; // zero
-    const char* text;   // code page 936; copied by the bar
-    INT32 image;        // -1: text only (the bars draw no images)
-    UINT32 style;       // SKIN_ITEM_STYLE_*
+    UINT32 id;           // command id sent with WM_COMMAND
+    UINT32 reserved[4];  // zero
+    const char* text;    // code page 936; copied by the bar
+    INT32 image;         // -1: text only (the bars draw no images)
+    UINT32 style;        // SKIN_ITEM_STYLE_*
 };
 #pragma pack(pop)
 LOBBY_ASSERT_SIZE(_ITEM_INFO, 32);
@@ -374,8 +374,8 @@ public:
     }
     HWND GetPane(int row, int column) const
     {
-        return reinterpret_cast<HWND>(SendMessage(SKIN_SPM_GETPANE, static_cast<WPARAM>(row),
-                                                  static_cast<LPARAM>(column)));
+        return reinterpret_cast<HWND>(
+            SendMessage(SKIN_SPM_GETPANE, static_cast<WPARAM>(row), static_cast<LPARAM>(column)));
     }
     BOOL IsHide() const { return static_cast<BOOL>(SendMessage(SKIN_SPM_ISHIDE)); }
     // Shown column: hidden, its width kept as the hidden size unless
