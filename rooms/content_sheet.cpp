@@ -57,9 +57,9 @@ int CRoomCaptionWnd::OnCreate(LPCREATESTRUCTA)
     if (Default() == -1)
         return -1;
     HINSTANCE instance = reinterpret_cast<HINSTANCE>(::GetWindowLongPtrA(m_hWnd, GWLP_HINSTANCE));
-    m_edit = ::CreateWindowExA(0, "EDIT", "", WS_CHILD | WS_VISIBLE | ES_READONLY | ES_AUTOHSCROLL,
-                               0, 0, 20, 20, m_hWnd, reinterpret_cast<HMENU>(kEditId), instance,
-                               nullptr);
+    m_edit =
+        ::CreateWindowExA(0, "EDIT", "", WS_CHILD | WS_VISIBLE | ES_READONLY | ES_AUTOHSCROLL, 0, 0,
+                          20, 20, m_hWnd, reinterpret_cast<HMENU>(kEditId), instance, nullptr);
     if (!m_edit)
         return -1;
     m_close = ::CreateWindowExA(0, "BUTTON", "", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 0, 0, 16,
@@ -221,8 +221,7 @@ BOOL CContentSheetRightPane::OnSkinQuery(int kind, HWND window, CString& text, B
         return FALSE;
     }
     switch (kind) {
-    case SKIN_QUERY_NAME:
-        return AnswerKey(window, m_hWnd, "Lobby.Content.RightPane", text, skinIt);
+    case SKIN_QUERY_NAME: return AnswerKey(window, m_hWnd, "Lobby.Content.RightPane", text, skinIt);
     case SKIN_QUERY_ATTRIBUTES: {
         std::string list = text.GetString();
         std::string key, value;
@@ -345,7 +344,8 @@ FX_ON_WM_SIZE(OnSize)
 FX_ON_WM_ERASEBKGND(OnEraseBkgnd)
 FX_END_MESSAGE_MAP()
 
-CContentTopBKWnd::CContentTopBKWnd() : m_tab(new CSkinTabCtrl) { }
+CContentTopBKWnd::CContentTopBKWnd() : m_tab(new CSkinTabCtrl)
+{ }
 
 CContentTopBKWnd::~CContentTopBKWnd()
 {

@@ -242,20 +242,11 @@ int CContentWnd::OnOwnerCall(int kind, int code, int param)
     if (kind != OC_ROOM_TAB)
         return 0;
     switch (code) {
-    case RT_PREPARE:
-        return PrepareRoom(reinterpret_cast<ROOM_TAB_RECORD*>(param));
-    case RT_SELECT:
-        SelectRoomById(static_cast<uint32_t>(param));
-        return 0;
-    case RT_SHOW:
-        ShowPendingRoom();
-        return 0;
-    case RT_ABANDON:
-        AbandonPendingRoom();
-        return 0;
-    case RT_COUNT:
-        UpdateCounts(reinterpret_cast<const GAME_TREE_NODE*>(param));
-        return 0;
+    case RT_PREPARE: return PrepareRoom(reinterpret_cast<ROOM_TAB_RECORD*>(param));
+    case RT_SELECT: SelectRoomById(static_cast<uint32_t>(param)); return 0;
+    case RT_SHOW: ShowPendingRoom(); return 0;
+    case RT_ABANDON: AbandonPendingRoom(); return 0;
+    case RT_COUNT: UpdateCounts(reinterpret_cast<const GAME_TREE_NODE*>(param)); return 0;
     case RT_ENTERING:
         if (param == 1) {
             m_closing = 1;

@@ -14,14 +14,14 @@ enum : uint32_t {
 };
 
 struct GAME_TREE_NODE {
-    uint32_t id;           // category, kind, server group or room id
-    char name[100];        // bare name, without counts
-    uint32_t type;         // GTN_*
+    uint32_t id;     // category, kind, server group or room id
+    char name[100];  // bare name, without counts
+    uint32_t type;   // GTN_*
     uint32_t onlineCount;
-    uint8_t loaded;        // room: the user is in it
+    uint8_t loaded;  // room: the user is in it
     uint32_t schemaId;
     uint32_t tableCount;
-    uint32_t capacity;     // divisor of the load word
+    uint32_t capacity;  // divisor of the load word
     char programPath[MAX_PATH];
     char roomText1[256];
     char roomText2[256];

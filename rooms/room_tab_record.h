@@ -22,20 +22,20 @@ enum : int {
 // window for the home tab); the content window owns it from RT_PREPARE on
 // and deletes it when the tab closes.
 struct ROOM_TAB_RECORD {
-    uint32_t isRoom;        // 1 room tab, 0 home tab
-    CWnd* window;           // the room window, or the home page for tab 0
-    CWnd* dialog;           // a dialog open over the tab, else null
+    uint32_t isRoom;  // 1 room tab, 0 home tab
+    CWnd* window;     // the room window, or the home page for tab 0
+    CWnd* dialog;     // a dialog open over the tab, else null
     char roomName[100];
     char serverName[100];
-    char kindName[100];     // also the tab text
-    int32_t columnWidth;    // splitter column 0 while hidden; 0 = none kept
-    int32_t hidePaneSize;   // collapsed pane size while hidden; 290 at first
+    char kindName[100];    // also the tab text
+    int32_t columnWidth;   // splitter column 0 while hidden; 0 = none kept
+    int32_t hidePaneSize;  // collapsed pane size while hidden; 290 at first
     uint32_t capacity;
     uint32_t roomId;
     uint32_t onlineCount;
     ENTERED_ROOM* enteredRoom;
     HWND windowHandle;
-    void* treeItem;         // the room's game tree item (HTREEITEM)
+    void* treeItem;  // the room's game tree item (HTREEITEM)
     uint32_t kindId;
     char programPath[MAX_PATH];  // its first icon is the tab icon
 };

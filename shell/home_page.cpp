@@ -94,7 +94,8 @@ FX_ON_UPDATE_COMMAND_UI(ID_INDEX_BACK, OnUpdateBack)
 FX_ON_UPDATE_COMMAND_UI(ID_INDEX_FORWARD, OnUpdateForward)
 FX_END_MESSAGE_MAP()
 
-CLobbyIndexWnd::CLobbyIndexWnd() : m_toolbar(new CSkinToolbar) { }
+CLobbyIndexWnd::CLobbyIndexWnd() : m_toolbar(new CSkinToolbar)
+{ }
 
 CLobbyIndexWnd::~CLobbyIndexWnd()
 {
@@ -200,23 +201,12 @@ BOOL CLobbyIndexWnd::OnCommand(WPARAM wParam, LPARAM lParam, LRESULT& result)
     if (!m_view)
         return CWnd::OnCommand(wParam, lParam, result);
     switch (LOWORD(wParam)) {
-    case ID_INDEX_BACK:
-        m_view->GoBack();
-        break;
-    case ID_INDEX_FORWARD:
-        m_view->GoForward();
-        break;
-    case ID_INDEX_STOP:
-        m_view->Stop();
-        break;
-    case ID_INDEX_REFRESH:
-        m_view->Refresh();
-        break;
-    case ID_INDEX_HOME:
-        NavigateHome();
-        break;
-    default:
-        return CWnd::OnCommand(wParam, lParam, result);
+    case ID_INDEX_BACK: m_view->GoBack(); break;
+    case ID_INDEX_FORWARD: m_view->GoForward(); break;
+    case ID_INDEX_STOP: m_view->Stop(); break;
+    case ID_INDEX_REFRESH: m_view->Refresh(); break;
+    case ID_INDEX_HOME: NavigateHome(); break;
+    default: return CWnd::OnCommand(wParam, lParam, result);
     }
     result = 0;
     return TRUE;

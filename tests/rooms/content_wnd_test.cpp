@@ -342,8 +342,9 @@ TEST_F(ContentWndTest, LoginLineFollowsTheLoginState)
     g_listeners.NotifyAll(LE_LOGIN_STATE, 0, 0, 1);
     std::string line = m_content.GetLoginLine().GetString();
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
-    EXPECT_EQ(6, sscanf(line.c_str(), "登录时间:%4d年%2d月%2d日 %2d:%2d:%2d", &year, &month, &day,
-                        &hour, &minute, &second))
+    EXPECT_EQ(6,
+              sscanf(line.c_str(), "登录时间:%4d年%2d月%2d日 %2d:%2d:%2d", &year, &month, &day,
+                     &hour, &minute, &second))
         << line;
     EXPECT_GE(year, 2000);
     EXPECT_EQ(std::string("登录时间:2000年01月01日 00:00:00").size(), line.size());
@@ -462,8 +463,8 @@ TEST(ContentSheet, CloseButtonAsksTheGrandparentAndSkinKeys)
         return true;
     });
     CContentSheetWnd sheet;
-    ASSERT_TRUE(sheet.Create(nullptr, "", WS_CHILD | WS_VISIBLE, RECT{0, 0, 600, 400},
-                             parent.Get(), 1001));
+    ASSERT_TRUE(
+        sheet.Create(nullptr, "", WS_CHILD | WS_VISIBLE, RECT{0, 0, 600, 400}, parent.Get(), 1001));
     CRoomCaptionWnd& caption = sheet.GetCaption();
     EXPECT_EQ(100, caption.GetDlgCtrlID());
     SendMessageA(caption.GetCloseButton(), BM_CLICK, 0, 0);
