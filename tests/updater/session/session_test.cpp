@@ -167,8 +167,8 @@ TEST_F(SessionTest, WholeSessionFromLocatorToInstalledFiles)
     EXPECT_EQ(UPD_OK, Run(caller, urls, &index, WaitingOptions()));
     EXPECT_EQ(2, index);
 
-    EXPECT_EQ(aBytes, ReadAll(program + "\\bin\\a.bin"));
-    EXPECT_EQ(bBytes, ReadAll(program + "\\data\\b.dat"));
+    EXPECT_TRUE(aBytes == ReadAll(program + "\\bin\\a.bin"));
+    EXPECT_TRUE(bBytes == ReadAll(program + "\\data\\b.dat"));
     EXPECT_TRUE(Files(temp).empty()) << Files(temp).front();
 
     const std::vector<SEEN> seen = caller.Seen();
@@ -360,8 +360,8 @@ TEST_F(SessionTest, FilesSharingATemporaryPathKeepTheirOwnBytes)
     CCallerWindow caller;
     EXPECT_EQ(UPD_OK, Run(caller, ServeList("pair", ListXml("Game", {first, second})),
                           WaitingOptions()));
-    EXPECT_EQ(one, ReadAll(program + "\\x\\one.dll"));
-    EXPECT_EQ(two, ReadAll(program + "\\x\\two.dll"));
+    EXPECT_TRUE(one == ReadAll(program + "\\x\\one.dll"));
+    EXPECT_TRUE(two == ReadAll(program + "\\x\\two.dll"));
     const std::vector<SEEN> done = caller.Seen(WM_UPD_RUN_DONE);
     ASSERT_EQ(1u, done.size());
     EXPECT_EQ(0u, done[0].count);
@@ -492,7 +492,7 @@ TEST_F(SessionTest, WaitedForHelperGivesItsResult)
         const std::string helperRecord = ReadAll(record);
         EXPECT_NE(std::string::npos, helperRecord.find("end")) << helperRecord;
         EXPECT_NE(std::string::npos, helperRecord.find("move")) << helperRecord;
-        EXPECT_EQ(bytes, ReadAll(program + "\\" + name));
+        EXPECT_TRUE(bytes == ReadAll(program + "\\" + name));
         EXPECT_TRUE(Files(temp).empty()) << Files(temp).front();
     }
 }
