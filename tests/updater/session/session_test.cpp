@@ -490,11 +490,92 @@ TEST_F(SessionTest, WaitedForHelperGivesItsResult)
         EXPECT_EQ(c.expected, Run(caller, ServeList(name, ListXml("Game", {file})),
                                   WaitingOptions(UPD_OPTIONS_SIZE_OLD)));
         const std::string helperRecord = ReadAll(record);
-        EXPECT_NE(std::string::npos, helperRecord.find("end")) << helperRecord;
-        EXPECT_NE(std::string::npos, helperRecord.find("move")) << helperRecord;
+        EXPECT_NE(std::string::npos, helperRecord.find("\nend")) << helperRecord;
+        EXPECT_NE(std::string::npos, helperRecord.find("\nmove ")) << helperRecord;
+        // The helper got the session's 544-byte copy: style 1 completed,
+        // 255 at offset 16 while waiting.
+        const size_t at = helperRecord.find("options ");
+        ASSERT_NE(std::string::npos, at);
+        const std::string hex = helperRecord.substr(at + 8, helperRecord.find('\n', at) - at - 8);
+        ASSERT_EQ(2u * UPD_OPTIONS_SIZE, hex.size());
+        EXPECT_EQ("20020000", hex.substr(0, 8));
+        EXPECT_EQ("ff000000", hex.substr(32, 8));
+        EXPECT_EQ("01000000", hex.substr(2 * 540, 8));
         EXPECT_TRUE(bytes == ReadAll(program + "\\" + name));
         EXPECT_TRUE(Files(temp).empty()) << Files(temp).front();
     }
+}
+
+TEST_F(SessionTest, CancelAnswersEndTheSessionAndLeaveNoInstalledFile)
+{
+    const std::string bytes = Sample(30000, 7);
+    LISTED_FILE file;
+    file.rurl = Serve("c/file.bin", bytes);
+    file.rsize = static_cast<uint32_t>(bytes.size());
+    file.lfn = "c.bin";
+    const std::string locator = ServeList("cancel", ListXml("Game", {file}));
+    const struct {
+        UINT message;
+        bool listFetched;
+    } cases[] = {{WM_UPD_CHECK_CANCEL, false},
+                 {WM_UPD_CHECK_CANCEL_FILE, true},
+                 {WM_UPD_PREPARE, true},
+                 {WM_UPD_FILE_DONE, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        CALLER_SCRIPT script;
+        script.cancelMessage = c.message;
+        script.cancelAt = 1;
+        CCallerWindow caller(script);
+        int32_t index = 1;
+        EXPECT_EQ(UPD_CANCELLED,
+                  Run(caller, {Url("other_locator.xml"), locator}, &index, WaitingOptions()));
+        // A cancelled list fetch tries no other address and writes no index.
+        EXPECT_EQ(1, index);
+        for (const SEEN& s : caller.Seen(WM_UPD_CHECK_CANCEL))
+            EXPECT_NE(Url("other_locator.xml"), s.text);
+        EXPECT_EQ(c.listFetched, !caller.Seen(WM_UPD_CHECK_CANCEL_FILE).empty());
+        if (c.message == WM_UPD_PREPARE || c.message == WM_UPD_FILE_DONE) {
+            const std::vector<SEEN> done = caller.Seen(WM_UPD_RUN_DONE);
+            ASSERT_EQ(1u, done.size());
+            EXPECT_EQ(static_cast<uint32_t>(UPD_CANCELLED), done[0].count);
+        }
+        EXPECT_FALSE(Exists(program + "\\c.bin"));
+        EXPECT_FALSE(Exists(record));
+    }
+}
+
+// A zipped update list is unpacked with the caller told about it.
+TEST_F(SessionTest, ZippedUpdateListIsUnpackedWithANotice)
+{
+    const std::string list =
+        Serve("z/list.zip", StoredZip("list.xml", "<Wendrel Ver=\"1.0\"><Proj Name=\"Game\" "
+                                                  "PD=\"d\"/></Wendrel>"));
+    CCallerWindow caller;
+    EXPECT_EQ(UPD_NOTHING_TO_UPDATE,
+              Run(caller, Serve("z/locator.xml", LocatorXml(list, 2)), WaitingOptions()));
+    const std::vector<SEEN> notices = caller.Seen(WM_UPD_LOBBY_NOTICE);
+    ASSERT_FALSE(notices.empty());
+    EXPECT_TRUE(EndsWith(notices[0].text, "temp\\list.zip")) << notices[0].text;
+    EXPECT_TRUE(Files(temp).empty());
+}
+
+TEST(WendrelExports, ByNameAndOrdinal)
+{
+    HMODULE dll = GetModuleHandleA("Wendrel.dll");
+    ASSERT_NE(nullptr, dll);
+    const char* const names[] = {"SmartUpgrade", "UpgradeDownloadDialog", "UpgradeSelectDialog"};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(names[i]);
+        FARPROC byName = GetProcAddress(dll, names[i]);
+        EXPECT_NE(nullptr, byName);
+        EXPECT_EQ(byName, GetProcAddress(dll, MAKEINTRESOURCEA(i + 1)));
+    }
+    // The dialogs are not there yet: both answer "could not be created".
+    UPD_DOWNLOAD_INFO info = {};
+    UPD_DIALOG_REQUEST request = {nullptr, 1};
+    EXPECT_EQ(0, UpgradeDownloadDialog(&info, &request, nullptr));
+    EXPECT_EQ(nullptr, request.dialog);
 }
 
 }  // namespace
