@@ -218,8 +218,8 @@ int CSegmentDownloader::OnDataWait(const HTTP_WAIT_CONTEXT& context)
     return OnWaitingForData(context.url, context.engineContext);
 }
 
-bool CSegmentDownloader::WriteChunk(HANDLE file, uint32_t offset, const void* data,
-                                    uint32_t length, uint32_t& written)
+bool CSegmentDownloader::WriteChunk(HANDLE file, uint32_t offset, const void* data, uint32_t length,
+                                    uint32_t& written)
 {
     written = 0;
     LARGE_INTEGER at;
@@ -241,8 +241,8 @@ DWORD WINAPI CSegmentDownloader::WorkerMain(LPVOID parameter)
         DL_JOB job;
         if (!worker.jobs.Take(job) || job.kind == JOB_STOP)
             return 0;
-        const int outcome = worker.owner->FetchBlock(*worker.run, worker, job.blockIndex,
-                                                     job.handed);
+        const int outcome =
+            worker.owner->FetchBlock(*worker.run, worker, job.blockIndex, job.handed);
         if (!worker.run->results.Put({RESULT_BLOCK, self, job.blockIndex, outcome}))
             return 0;
     }
@@ -320,9 +320,8 @@ int CSegmentDownloader::FetchBlock(RUN& run, WORKER&, uint32_t blockIndex, HTTP_
     return outcome;
 }
 
-int CSegmentDownloader::Download(const char* url, const UPD_PROXY_INFO* proxy,
-                                 int32_t timeLimitMs, const char* localPath, uint32_t threadCount,
-                                 void* context)
+int CSegmentDownloader::Download(const char* url, const UPD_PROXY_INFO* proxy, int32_t timeLimitMs,
+                                 const char* localPath, uint32_t threadCount, void* context)
 {
     HTTP_RESPONSE* first = nullptr;
     int kind = OpenResponse(url, proxy, timeLimitMs, 0, HTTP_STAGE_FIRST_RESPONSE, context, first);
@@ -375,8 +374,7 @@ int CSegmentDownloader::Download(const char* url, const UPD_PROXY_INFO* proxy,
             file.Reset(CreateFileA(localPath, GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
             LARGE_INTEGER size;
-            if (file.Valid() && GetFileSizeEx(file.Get(), &size) &&
-                size.QuadPart == run.length) {
+            if (file.Valid() && GetFileSizeEx(file.Get(), &size) && size.QuadPart == run.length) {
                 run.blocks.swap(blocks);
                 resumed = true;
             } else {
@@ -387,14 +385,13 @@ int CSegmentDownloader::Download(const char* url, const UPD_PROXY_INFO* proxy,
 
     if (!resumed) {
         CreateFoldersOf(localPath);
-        file.Reset(CreateFileA(localPath, GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                               CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+        file.Reset(CreateFileA(localPath, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                               FILE_ATTRIBUTE_NORMAL, nullptr));
         if (!file.Valid())
             return DL_CREATE_FAILED;
         LARGE_INTEGER size;
         size.QuadPart = run.length;
-        if (!SetFilePointerEx(file.Get(), size, nullptr, FILE_BEGIN) ||
-            !SetEndOfFile(file.Get())) {
+        if (!SetFilePointerEx(file.Get(), size, nullptr, FILE_BEGIN) || !SetEndOfFile(file.Get())) {
             CloseAndDelete(file, localPath);
             return DL_DISK;
         }

@@ -78,12 +78,10 @@ protected:
     // Progress hooks, each returning nonzero to go on; 0 stops the download
     // with DL_STOPPED. The chunk, data and block hooks are called from the
     // download threads, several at once.
-    virtual int OnChunkWritten(const char* url, uint32_t blockIndex, uint32_t bytes,
-                               void* context);
+    virtual int OnChunkWritten(const char* url, uint32_t blockIndex, uint32_t bytes, void* context);
     virtual int OnWaitingForData(const char* url, void* context);
     virtual int OnOpeningBlock(const char* url, void* context);
-    virtual int OnBlocksStart(const char* url, uint32_t fileSize, uint32_t present,
-                              void* context);
+    virtual int OnBlocksStart(const char* url, uint32_t fileSize, uint32_t present, void* context);
     virtual int OnWaitingForFile(const char* url, void* context);
 
     // Writes `length` bytes at `offset` of the open file; false, or fewer

@@ -115,6 +115,49 @@ class ThreadingHttpServer(socketserver.ThreadingMixIn, http.server.HTTPServer):
     daemon_threads = True
 
 
+# ---- file servers of the downloader's tests -------------------------------
+# They serve the files of the run's www folder (nginx's root) and log each
+# request's path and Range header to RUN/<name>.log. "norange" speaks
+# HTTP/1.1 and ignores Range; "wrongrange" answers a Range with 206 and the
+# whole file from byte 0; "http10files" speaks HTTP/1.0; "shortbody"
+# announces the whole file but sends only its first half.
+
+class FileServerHandler(http.server.BaseHTTPRequestHandler):
+    def log_message(self, *args):
+        pass
+
+    def do_GET(self):
+        server = self.server
+        path = self.path.split("?", 1)[0]
+        with server.log_lock, open(server.log_path, "a") as log:
+            log.write(f"{path} range=[{self.headers.get('Range', '')}]\n")
+        file_path = os.path.join(server.www, os.path.basename(path))
+        try:
+            with open(file_path, "rb") as f:
+                data = f.read()
+            stamp = os.path.getmtime(file_path)
+        except OSError:
+            self.send_response(404)
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+            return
+        if server.mode == "wrongrange" and self.headers.get("Range"):
+            self.send_response(206)
+            self.send_header("Content-Range", f"bytes 0-{len(data) - 1}/{len(data)}")
+        else:
+            self.send_response(200)
+        self.send_header("Content-Length", str(len(data)))
+        self.send_header("Last-Modified", self.date_time_string(int(stamp)))
+        self.end_headers()
+        self.wfile.write(data[:len(data) // 2] if server.mode == "shortbody" else data)
+
+
+def file_server_class(protocol):
+    class Handler(FileServerHandler):
+        protocol_version = protocol
+    return Handler
+
+
 # ---- raw HTTP server: answers no real server sends ------------------------
 
 RAW_BODY = b"0123456789"
@@ -401,6 +444,11 @@ def supervise(run, ready_path):
     serve("lower_proxy", ThreadingServer, CheckingProxyHandler, mode="lower")
     serve("bare_proxy", ThreadingServer, CheckingProxyHandler, mode="bare")
     ports["closed"] = free_port()
+    for name, protocol in (("norange", "HTTP/1.1"), ("wrongrange", "HTTP/1.1"),
+                           ("http10files", "HTTP/1.0"), ("shortbody", "HTTP/1.1")):
+        serve(name, ThreadingHttpServer, file_server_class(protocol), mode=name,
+              www=os.path.join(run, "www"), log_path=os.path.join(run, name + ".log"),
+              log_lock=threading.Lock())
 
     def write(name, text):
         path = os.path.join(run, name)
