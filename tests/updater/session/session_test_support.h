@@ -1,4 +1,4 @@
-// Pieces of the session tests: a caller window on a thread of its own that
+// Shared helpers of the session tests: a caller window on a thread of its own that
 // answers the updater's messages as a caller would and records them, the
 // served files of one test under the loopback nginx, update documents, and
 // stored zip archives.
@@ -321,7 +321,7 @@ inline std::vector<std::string> Files(const std::string& folder)
     return out;
 }
 
-// Sets a file's last-write time from an HTTP date.
+// Sets a file's last-write time to 1 January of `year` (UTC).
 inline bool SetWriteTime(const std::string& path, WORD year)
 {
     SYSTEMTIME st = {};
