@@ -8,23 +8,11 @@
 #include <cstdint>
 
 #include "compat/layout.h"
+// Proxy settings (UPD_PROXY_INFO and the UPD_PROXY_ types); a null pointer
+// means a direct connection. The network layer reads the same record.
+#include "updater/net/proxy_info.h"
 
 #pragma pack(push, 1)
-
-// Proxy settings; a null pointer means a direct connection.
-struct UPD_PROXY_INFO {
-    uint32_t type;   // UPD_PROXY_HTTP, UPD_PROXY_SOCKS4 or UPD_PROXY_SOCKS5
-    char* host;      // dotted IPv4 text
-    uint32_t port;   // only the low 16 bits are used
-    char* user;      // may be null
-    char* password;  // may be null
-};
-
-enum : uint32_t {
-    UPD_PROXY_HTTP = 1,  // CONNECT method
-    UPD_PROXY_SOCKS4 = 2,
-    UPD_PROXY_SOCKS5 = 3,
-};
 
 // The session's options. The same bytes go to the helper program at the
 // start of UPD_HANDOFF, so the offsets are part of that format too.
@@ -72,6 +60,53 @@ struct UPD_HANDOFF {
     uint32_t dialogStyle;
 };
 
+// The project chosen from the update list (wParam of WM_UPD_SELECT_FILES).
+struct UPD_PROJECT_INFO {
+    void* node;  // the project's element in the update list
+    char name[64];
+    char description[128];
+};
+
+// One file that needs updating.
+struct UPD_FILE_ENTRY {
+    void* node;           // the file's element in the update list
+    uint32_t updateMode;  // UPD_MODE_MANDATORY, or optional
+    char targetPath[MAX_PATH];
+    char dept[128];
+    uint32_t size;
+    uint64_t version;
+    SYSTEMTIME lastModified;
+    uint32_t downloadSize;
+};
+
+enum : uint32_t {
+    UPD_MODE_MANDATORY = 1,
+    UPD_MODE_SKIP = 3,
+};
+
+// The candidate list (lParam of WM_UPD_SELECT_FILES): the selection dialog
+// keeps the chosen entries at the front and lowers count; the session owns
+// the storage.
+struct UPD_FILE_LIST {
+    UPD_FILE_ENTRY* entries;
+    uint32_t count;
+    uint32_t capacity;
+};
+
+// lParam of WM_UPD_SHOW_DOWNLOAD: the dialog's handle comes back in dialog,
+// or stays 0 when the caller made none.
+struct UPD_DIALOG_REQUEST {
+    HWND dialog;
+    uint32_t style;
+};
+
+// wParam of the progress messages: first is the address of the URL text.
+struct UPD_PROGRESS_ARGS {
+    uint32_t first;
+    uint32_t second;
+    uint32_t third;
+};
+
 #pragma pack(pop)
 
 LOBBY_ASSERT_SIZE(UPD_PROXY_INFO, 20);
@@ -91,6 +126,24 @@ LOBBY_ASSERT_SIZE(UPD_DOWNLOAD_INFO, 88);
 LOBBY_ASSERT_OFFSET(UPD_DOWNLOAD_INFO, fileCount, 64);
 LOBBY_ASSERT_OFFSET(UPD_DOWNLOAD_INFO, totalBytes, 72);
 LOBBY_ASSERT_OFFSET(UPD_DOWNLOAD_INFO, callerWindow, 80);
+
+LOBBY_ASSERT_SIZE(UPD_PROJECT_INFO, 196);
+LOBBY_ASSERT_OFFSET(UPD_PROJECT_INFO, name, 4);
+LOBBY_ASSERT_OFFSET(UPD_PROJECT_INFO, description, 68);
+
+LOBBY_ASSERT_SIZE(UPD_FILE_ENTRY, 428);
+LOBBY_ASSERT_OFFSET(UPD_FILE_ENTRY, updateMode, 4);
+LOBBY_ASSERT_OFFSET(UPD_FILE_ENTRY, targetPath, 8);
+LOBBY_ASSERT_OFFSET(UPD_FILE_ENTRY, dept, 268);
+LOBBY_ASSERT_OFFSET(UPD_FILE_ENTRY, size, 396);
+LOBBY_ASSERT_OFFSET(UPD_FILE_ENTRY, version, 400);
+LOBBY_ASSERT_OFFSET(UPD_FILE_ENTRY, lastModified, 408);
+LOBBY_ASSERT_OFFSET(UPD_FILE_ENTRY, downloadSize, 424);
+
+LOBBY_ASSERT_SIZE(UPD_FILE_LIST, 12);
+LOBBY_ASSERT_SIZE(UPD_DIALOG_REQUEST, 8);
+LOBBY_ASSERT_OFFSET(UPD_DIALOG_REQUEST, style, 4);
+LOBBY_ASSERT_SIZE(UPD_PROGRESS_ARGS, 12);
 
 LOBBY_ASSERT_SIZE(UPD_HANDOFF, sizeof(UPD_OPTIONS));
 LOBBY_ASSERT_OFFSET(UPD_HANDOFF, waitForHelper, 12);
@@ -153,3 +206,18 @@ enum : UINT {
 };
 static_assert(WM_UPD_CHECK_CANCEL == 0x40A && WM_UPD_UNZIPPING == 0x416 && WM_UPD_DLG_END == 0x401,
               "the updater's messages are WM_USER + 0x01 and + 0x0A to + 0x16");
+
+// The library's exports (stdcall, by name and ordinal).
+extern "C" {
+// One whole update session on the calling thread, which must have
+// initialised COM. Every message goes to callerWindow by SendMessage.
+int32_t WINAPI SmartUpgrade(char** listUrls, int32_t urlCount, int32_t* urlIndex,
+                            UPD_PROXY_INFO* proxy, int32_t timeLimitMs, char* programFolder,
+                            char* tempFolder, char* helperProgram, UPD_OPTIONS* options,
+                            HWND callerWindow);
+// For the handling of WM_UPD_SHOW_DOWNLOAD and WM_UPD_SELECT_FILES: 1 when
+// the dialog ran, 0 when it could not be created.
+int32_t WINAPI UpgradeDownloadDialog(UPD_DOWNLOAD_INFO* info, UPD_DIALOG_REQUEST* request,
+                                     HWND parent);
+int32_t WINAPI UpgradeSelectDialog(uint32_t wParam, uint32_t lParam, HWND parent);
+}
