@@ -8,11 +8,24 @@
 #include <cstdint>
 
 #include "compat/layout.h"
-// Proxy settings (UPD_PROXY_INFO and the UPD_PROXY_ types); a null pointer
-// means a direct connection. The network layer reads the same record.
-#include "updater/net/proxy_info.h"
 
 #pragma pack(push, 1)
+
+// Proxy settings; a null pointer means a direct connection. The network
+// layer reads the same record.
+struct UPD_PROXY_INFO {
+    uint32_t type;   // UPD_PROXY_HTTP, UPD_PROXY_SOCKS4 or UPD_PROXY_SOCKS5
+    char* host;      // dotted IPv4 text
+    uint32_t port;   // only the low 16 bits are used
+    char* user;      // may be null
+    char* password;  // may be null
+};
+
+enum : uint32_t {
+    UPD_PROXY_HTTP = 1,  // CONNECT method
+    UPD_PROXY_SOCKS4 = 2,
+    UPD_PROXY_SOCKS5 = 3,
+};
 
 // The session's options. The same bytes go to the helper program at the
 // start of UPD_HANDOFF, so the offsets are part of that format too.
