@@ -85,10 +85,19 @@ std::string ProgramFolder()
     return s.substr(0, s.find_last_of("\\/") + 1);
 }
 
+std::string ArtifactFolder(const std::string& programFolder)
+{
+    std::string folder = programFolder;
+    if (folder.empty() || (folder.back() != '\\' && folder.back() != '/'))
+        folder += '\\';
+    folder += "..\\artifacts\\";
+    CreateDirectoryA(folder.c_str(), nullptr);
+    return folder;
+}
+
 std::string ArtifactPath(const std::string& extension)
 {
-    const std::string folder = ProgramFolder() + "..\\artifacts\\";
-    CreateDirectoryA(folder.c_str(), nullptr);
+    const std::string folder = ArtifactFolder();
     const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
     const std::string name =
         test ? std::string(test->test_suite_name()) + "." + test->name() : UniqueName("artifact");

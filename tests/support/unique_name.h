@@ -25,6 +25,11 @@ void RemoveFolderTree(const std::string& folder);
 // The folder of the running test program (build\bin), ending in a backslash.
 std::string ProgramFolder();
 
+// The folder for pictures a person looks at: build\artifacts beside the
+// program folder given (by default the running program's), ending in a
+// backslash, made when missing.
+std::string ArtifactFolder(const std::string& programFolder = ProgramFolder());
+
 // Where the running test saves a picture for a person to look at:
 // build\artifacts\<suite>.<test><extension>, the folder made when missing.
 std::string ArtifactPath(const std::string& extension);
