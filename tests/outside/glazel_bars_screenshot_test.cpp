@@ -5,15 +5,14 @@
 #include "outside/glazel/include/glazel_controls.h"
 #include "shell/skin_engine.h"
 #include "shell/skin_listener.h"
+#include "tests/support/screenshot.h"
+#include "tests/support/unique_name.h"
 
 #include "fx/app.h"
 #include "fx/frame.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
-// gdiplus.h needs the COM declarations that WIN32_LEAN_AND_MEAN leaves out.
-#include <objidl.h>
-#include <gdiplus.h>
 
 #include <commctrl.h>
 
@@ -21,43 +20,7 @@
 
 namespace {
 
-std::string ProgramFolder()
-{
-    char path[MAX_PATH];
-    GetModuleFileNameA(nullptr, path, sizeof path);
-    std::string folder = path;
-    return folder.substr(0, folder.find_last_of('\\'));
-}
-
-void Pump(DWORD milliseconds)
-{
-    DWORD start = GetTickCount();
-    MSG msg;
-    while (GetTickCount() - start < milliseconds) {
-        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageA(&msg);
-        }
-        Sleep(10);
-    }
-}
-
-bool SavePng(HBITMAP bitmap, const std::wstring& path)
-{
-    static const CLSID kPngEncoder = {
-        0x557CF406, 0x1A04, 0x11D3, {0x9A, 0x73, 0x00, 0x00, 0xF8, 0x1E, 0xF3, 0x2E}};
-    Gdiplus::GdiplusStartupInput input;
-    ULONG_PTR token = 0;
-    if (Gdiplus::GdiplusStartup(&token, &input, nullptr) != Gdiplus::Ok)
-        return false;
-    bool ok = false;
-    {
-        Gdiplus::Bitmap image(bitmap, nullptr);
-        ok = image.Save(path.c_str(), &kPngEncoder, nullptr) == Gdiplus::Ok;
-    }
-    Gdiplus::GdiplusShutdown(token);
-    return ok;
-}
+using testsupport::ProgramFolder;
 
 // The lobby's frame in small: its two strongbox-like items are enabled
 // only while "logged in", which this frame is not.
@@ -98,7 +61,7 @@ TEST(GlazelBarsScreenshot, CaptionToolbarTabsAndSplitterInTheBasicTheme)
     CSkinEngine engine;
     ASSERT_TRUE(engine.Load());
     g_skinListeners.SetUiThreadId(GetCurrentThreadId());
-    ASSERT_TRUE(engine.Start((ProgramFolder() + "\\SkinTheme\\basic\\Skin.xml").c_str()));
+    ASSERT_TRUE(engine.Start((ProgramFolder() + "SkinTheme\\basic\\Skin.xml").c_str()));
     auto skin = [&](HWND window, const char* key) {
         engine.SkinEngineSkinWindow(window, engine.GetHandle(), key, 0);
     };
@@ -181,20 +144,16 @@ TEST(GlazelBarsScreenshot, CaptionToolbarTabsAndSplitterInTheBasicTheme)
     frame.ShowWindow(SW_SHOW);
     RedrawWindow(frame.m_hWnd, nullptr, nullptr,
                  RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
-    Pump(500);
+    testsupport::PumpMessagesFor(500);
 
     CRect rect = frame.GetWindowRect();
-    HDC screen = GetDC(nullptr);
-    HDC memory = CreateCompatibleDC(screen);
-    HBITMAP shot = CreateCompatibleBitmap(screen, rect.Width(), rect.Height());
-    HGDIOBJ old = SelectObject(memory, shot);
-    BitBlt(memory, 0, 0, rect.Width(), rect.Height(), screen, rect.left, rect.top, SRCCOPY);
-    ReleaseDC(nullptr, screen);
+    testsupport::Screenshot shot;
+    ASSERT_TRUE(testsupport::CaptureScreen(rect, shot));
 
     auto at = [&](HWND window, int x, int y) {
         POINT point = {x, y};
         MapWindowPoints(window, nullptr, &point, 1);
-        return GetPixel(memory, point.x - rect.left, point.y - rect.top);
+        return shot.ColourAt(point.x - rect.left, point.y - rect.top);
     };
     // The theme's colours where each control draws its own background.
     RECT item;
@@ -209,14 +168,9 @@ TEST(GlazelBarsScreenshot, CaptionToolbarTabsAndSplitterInTheBasicTheme)
     EXPECT_EQ(RGB(0xFF, 0xFF, 0xFF), at(tab.m_hWnd, item.left + 18, (item.top + item.bottom) / 2));
     EXPECT_EQ(RGB(0xC9, 0xDB, 0xF0), at(splitter.m_hWnd, 200 + splitter.GetBarWidth() / 2, 20));
 
-    SelectObject(memory, old);
-    DeleteDC(memory);
-    std::string artifacts = ProgramFolder() + "\\..\\artifacts";
-    CreateDirectoryA(artifacts.c_str(), nullptr);
-    std::string png = artifacts + "\\glazel_bars.png";
+    std::string png = testsupport::ArtifactFolder() + "glazel_bars.png";
     DeleteFileA(png.c_str());
-    EXPECT_TRUE(SavePng(shot, std::wstring(png.begin(), png.end())));
-    DeleteObject(shot);
+    EXPECT_TRUE(testsupport::SavePng(shot, png));
 
     app.m_pMainWnd = nullptr;
     frame.DestroyWindow();

@@ -6,63 +6,22 @@
 #include "shell/skin_engine.h"
 #include "shell/skin_listener.h"
 #include "tests/outside/glazel_test_res.h"
+#include "tests/support/screenshot.h"
+#include "tests/support/unique_name.h"
 
 #include "fx/dialog.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
-// gdiplus.h needs the COM declarations that WIN32_LEAN_AND_MEAN leaves out.
-#include <objidl.h>
-#include <gdiplus.h>
 
 #include <cstdio>
 #include <string>
 
 namespace {
 
-std::string ProgramFolder()
-{
-    char path[MAX_PATH];
-    GetModuleFileNameA(nullptr, path, sizeof path);
-    std::string folder = path;
-    return folder.substr(0, folder.find_last_of('\\'));
-}
-
-void Pump(DWORD milliseconds)
-{
-    DWORD start = GetTickCount();
-    MSG msg;
-    while (GetTickCount() - start < milliseconds) {
-        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageA(&msg);
-        }
-        Sleep(10);
-    }
-}
-
-bool SavePng(HBITMAP bitmap, const std::wstring& path)
-{
-    static const CLSID kPngEncoder = {
-        0x557CF406, 0x1A04, 0x11D3, {0x9A, 0x73, 0x00, 0x00, 0xF8, 0x1E, 0xF3, 0x2E}};
-    Gdiplus::GdiplusStartupInput input;
-    ULONG_PTR token = 0;
-    if (Gdiplus::GdiplusStartup(&token, &input, nullptr) != Gdiplus::Ok)
-        return false;
-    bool ok = false;
-    {
-        Gdiplus::Bitmap image(bitmap, nullptr);
-        ok = image.Save(path.c_str(), &kPngEncoder, nullptr) == Gdiplus::Ok;
-    }
-    Gdiplus::GdiplusShutdown(token);
-    return ok;
-}
-
-int Distance(COLORREF a, COLORREF b)
-{
-    return abs(GetRValue(a) - GetRValue(b)) + abs(GetGValue(a) - GetGValue(b)) +
-        abs(GetBValue(a) - GetBValue(b));
-}
+using testsupport::Distance;
+using testsupport::ProgramFolder;
+using testsupport::PumpMessagesFor;
 
 // The dialog and its tab take keys of the default theme.
 class Keys : public CSkinChangeListener {
@@ -134,7 +93,7 @@ TEST(GlazelScreenshot, TabControlAndHtmlViewInASkinnedDialog)
     g_skinListeners.SetUiThreadId(GetCurrentThreadId());
     Keys keys;
     keys.Attach(&g_skinListeners);
-    ASSERT_TRUE(engine.Start((ProgramFolder() + "\\SkinTheme\\basic\\Skin.xml").c_str()));
+    ASSERT_TRUE(engine.Start((ProgramFolder() + "SkinTheme\\basic\\Skin.xml").c_str()));
 
     ShowcaseDialog dialog(engine, keys);
     ASSERT_TRUE(dialog.Create(IDD_GLAZEL_TEST_DLG));
@@ -142,50 +101,40 @@ TEST(GlazelScreenshot, TabControlAndHtmlViewInASkinnedDialog)
     dialog.SetWindowPos(HWND_TOPMOST, 20, 20, 0, 0, SWP_NOSIZE);
     dialog.ShowWindow(SW_SHOW);
     dialog.view.Navigate(page.c_str());
-    Pump(500);
+    PumpMessagesFor(500);
     ASSERT_TRUE(dialog.view.GetBrowser().HasDocument());
     EXPECT_EQ("游戏公告", dialog.view.GetBrowser().GetTitle());
     dialog.view.GetBrowser().SetBodyCss("color:#1E3C64;background-color:#FFF8DC");
     RedrawWindow(dialog.m_hWnd, nullptr, nullptr,
                  RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
-    Pump(500);
+    PumpMessagesFor(500);
 
     CRect rect = dialog.GetWindowRect();
-    HDC screen = GetDC(nullptr);
-    HDC memory = CreateCompatibleDC(screen);
-    HBITMAP shot = CreateCompatibleBitmap(screen, rect.Width(), rect.Height());
-    HGDIOBJ old = SelectObject(memory, shot);
-    BitBlt(memory, 0, 0, rect.Width(), rect.Height(), screen, rect.left, rect.top, SRCCOPY);
-    ReleaseDC(nullptr, screen);
+    testsupport::Screenshot shot;
+    ASSERT_TRUE(testsupport::CaptureScreen(rect, shot));
 
     // The page's CSS background inside the view, the view's red ring, the
     // selected tab's colour of the theme and the engine's caption colour.
     CRect view = dialog.view.GetWindowRect();
     view.OffsetRect(-rect.left, -rect.top);
-    EXPECT_LE(Distance(GetPixel(memory, view.right - 6, view.bottom - 6), RGB(0xFF, 0xF8, 0xDC)),
-              6);
-    EXPECT_EQ(RGB(0xC0, 0x30, 0x30), GetPixel(memory, view.left, view.top + 10));
+    EXPECT_LE(Distance(shot.ColourAt(view.right - 6, view.bottom - 6), RGB(0xFF, 0xF8, 0xDC)), 6);
+    EXPECT_EQ(RGB(0xC0, 0x30, 0x30), shot.ColourAt(view.left, view.top + 10));
     RECT item;
     ASSERT_TRUE(dialog.tab.GetItemRect(1, &item));
     POINT at = {item.left + 3, item.bottom - 3};
     MapWindowPoints(dialog.tab.m_hWnd, nullptr, &at, 1);
-    EXPECT_EQ(RGB(0xFF, 0xFF, 0xFF), GetPixel(memory, at.x - rect.left, at.y - rect.top));
+    EXPECT_EQ(RGB(0xFF, 0xFF, 0xFF), shot.ColourAt(at.x - rect.left, at.y - rect.top));
     POINT client = {0, 0};
     ClientToScreen(dialog.m_hWnd, &client);
     // The section's border colour as the active caption, or its blend with
     // the background while another window is active.
-    COLORREF caption = GetPixel(memory, rect.Width() - 40, (client.y - rect.top) / 2);
+    COLORREF caption = shot.ColourAt(rect.Width() - 40, (client.y - rect.top) / 2);
     EXPECT_TRUE(caption == RGB(0x2B, 0x5F, 0x9E) || caption == RGB(0x83, 0xA3, 0xCA))
         << std::hex << caption;
 
-    SelectObject(memory, old);
-    DeleteDC(memory);
-    std::string artifacts = ProgramFolder() + "\\..\\artifacts";
-    CreateDirectoryA(artifacts.c_str(), nullptr);
-    std::string png = artifacts + "\\tab_and_html_view.png";
+    std::string png = testsupport::ArtifactFolder() + "tab_and_html_view.png";
     DeleteFileA(png.c_str());
-    EXPECT_TRUE(SavePng(shot, std::wstring(png.begin(), png.end())));
-    DeleteObject(shot);
+    EXPECT_TRUE(testsupport::SavePng(shot, png));
 
     dialog.DestroyWindow();
     engine.Shutdown();

@@ -6,18 +6,14 @@
 #include "rooms/content_wnd.h"
 #include "shell/home_page.h"
 #include "tests/shell/skin_theme_fixture.h"
+#include "tests/support/screenshot.h"
 #include "tests/support/unique_name.h"
-#include "tests/support/wait.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
-// gdiplus.h needs the COM declarations that WIN32_LEAN_AND_MEAN leaves out.
-#include <objidl.h>
-#include <gdiplus.h>
 
 #include <cstring>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -62,63 +58,17 @@ public:
     }
 };
 
-void Pump(DWORD milliseconds)
-{
-    testsupport::PumpFor(0);
-    DWORD start = GetTickCount();
-    while (GetTickCount() - start < milliseconds)
-        testsupport::PumpFor(10);
-}
-
-struct Shot {
-    int width = 0, height = 0;
-    std::vector<DWORD> pixels;
-};
+using testsupport::PumpMessagesFor;
+using testsupport::Screenshot;
 
 // The window's area of the screen, saved as PNG at path.
-bool CaptureAndSave(HWND window, const std::string& path, Shot& shot)
+bool CaptureAndSave(HWND window, const std::string& path, Screenshot& shot)
 {
-    RECT rect;
-    GetWindowRect(window, &rect);
-    shot.width = rect.right - rect.left;
-    shot.height = rect.bottom - rect.top;
-    HDC screen = GetDC(nullptr);
-    HDC dc = CreateCompatibleDC(screen);
-    BITMAPINFO info = {};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = shot.width;
-    info.bmiHeader.biHeight = -shot.height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    void* bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = SelectObject(dc, bitmap);
-    BOOL copied = BitBlt(dc, 0, 0, shot.width, shot.height, screen, rect.left, rect.top, SRCCOPY);
-    GdiFlush();
-    shot.pixels.assign(static_cast<const DWORD*>(bits),
-                       static_cast<const DWORD*>(bits) + shot.width * shot.height);
-    SelectObject(dc, old);
-    DeleteDC(dc);
-    ReleaseDC(nullptr, screen);
-
-    static const CLSID kPngEncoder = {
-        0x557CF406, 0x1A04, 0x11D3, {0x9A, 0x73, 0x00, 0x00, 0xF8, 0x1E, 0xF3, 0x2E}};
-    Gdiplus::GdiplusStartupInput input;
-    ULONG_PTR token = 0;
-    bool saved = false;
-    if (Gdiplus::GdiplusStartup(&token, &input, nullptr) == Gdiplus::Ok) {
-        {
-            Gdiplus::Bitmap image(bitmap, nullptr);
-            std::wstring wide(path.begin(), path.end());
-            saved = image.Save(wide.c_str(), &kPngEncoder, nullptr) == Gdiplus::Ok;
-        }
-        Gdiplus::GdiplusShutdown(token);
-    }
-    DeleteObject(bitmap);
-    return copied && saved;
+    const bool copied = testsupport::CaptureWindow(window, shot);
+    return testsupport::SavePng(shot, path) && copied;
 }
 
-int CountColour(const Shot& shot, COLORREF colour)
+int CountColour(const Screenshot& shot, COLORREF colour)
 {
     int count = 0;
     for (DWORD pixel : shot.pixels)
@@ -153,9 +103,9 @@ TEST(ContentWndScreenshot, RoomTabAndHomeTab)
         ASSERT_EQ(0, content.OnOwnerCall(OC_ROOM_TAB, RT_SHOW, 0));
     }
     frame.ShowWindow(SW_SHOWNOACTIVATE);
-    Pump(800);
+    PumpMessagesFor(800);
 
-    Shot room;
+    Screenshot room;
     ASSERT_TRUE(CaptureAndSave(frame.m_hWnd, testsupport::ArtifactPath(".room.png"), room));
     // The room's window fills most of the right pane.
     EXPECT_GT(CountColour(room, kRoomColour), room.width * room.height / 3);
@@ -163,8 +113,8 @@ TEST(ContentWndScreenshot, RoomTabAndHomeTab)
     content.OnOwnerCall(OC_ROOM_TAB, RT_SELECT, 100);
     content.CloseAllRooms();
     content.GetHomePage()->GetView()->Navigate("about:blank");
-    Pump(800);
-    Shot home;
+    PumpMessagesFor(800);
+    Screenshot home;
     ASSERT_TRUE(CaptureAndSave(frame.m_hWnd, testsupport::ArtifactPath(".home.png"), home));
     EXPECT_EQ(0, CountColour(home, kRoomColour));
     content.DestroyWindow();

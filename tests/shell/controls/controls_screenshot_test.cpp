@@ -5,14 +5,11 @@
 #include "shell/controls/soft_key_wnd.h"
 #include "tests/shell/controls/control_test_util.h"
 #include "tests/shell/skin_theme_fixture.h"
+#include "tests/support/screenshot.h"
 #include "tests/support/unique_name.h"
 
-#include <objidl.h>
-
-#include <gdiplus.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 
 namespace {
@@ -58,34 +55,9 @@ FX_BEGIN_MESSAGE_MAP(CButtonPanel, CWnd)
 FX_ON_WM_PAINT(OnPaint)
 FX_END_MESSAGE_MAP()
 
-void Pump(int milliseconds)
-{
-    DWORD end = GetTickCount() + static_cast<DWORD>(milliseconds);
-    while (static_cast<int>(end - GetTickCount()) > 0) {
-        PumpMessages();
-        Sleep(10);
-    }
-}
+using testsupport::Distance;
 
-bool SavePng(HBITMAP bitmap, const std::wstring& path)
-{
-    namespace gp = Gdiplus::DllExports;
-    // The PNG encoder's class id.
-    const CLSID png = {
-        0x557CF406, 0x1A04, 0x11D3, {0x9A, 0x73, 0x00, 0x00, 0xF8, 0x1E, 0xF3, 0x2E}};
-    Gdiplus::GpBitmap* image = nullptr;
-    if (gp::GdipCreateBitmapFromHBITMAP(bitmap, nullptr, &image) != Gdiplus::Ok)
-        return false;
-    bool ok = gp::GdipSaveImageToFile(image, path.c_str(), &png, nullptr) == Gdiplus::Ok;
-    gp::GdipDisposeImage(image);
-    return ok;
-}
-
-int Distance(COLORREF a, COLORREF b)
-{
-    return std::abs(GetRValue(a) - GetRValue(b)) + std::abs(GetGValue(a) - GetGValue(b)) +
-        std::abs(GetBValue(a) - GetBValue(b));
-}
+using testsupport::PumpMessagesFor;
 
 TEST(ControlsScreenshot, KeyboardsAndButtonStates)
 {
@@ -114,19 +86,15 @@ TEST(ControlsScreenshot, KeyboardsAndButtonStates)
     ASSERT_TRUE(numeric.Create(panel));
     numeric.PlaceAt(400, 190);
     numeric.ShowWindow(SW_SHOWNOACTIVATE);
-    Pump(500);
+    PumpMessagesFor(500, PumpMessages);
     panel.UpdateWindow();
     full.UpdateWindow();
     numeric.UpdateWindow();
-    Pump(200);
+    PumpMessagesFor(200, PumpMessages);
 
     const int width = 640, height = 210;
-    HDC screen = GetDC(nullptr);
-    HDC memory = CreateCompatibleDC(screen);
-    HBITMAP shot = CreateCompatibleBitmap(screen, width, height);
-    HGDIOBJ old = SelectObject(memory, shot);
-    BitBlt(memory, 0, 0, width, height, screen, 0, 0, SRCCOPY);
-    ReleaseDC(nullptr, screen);
+    testsupport::Screenshot shot;
+    ASSERT_TRUE(testsupport::CaptureScreen(RECT{0, 0, width, height}, shot));
 
     // Each button's top border in its state's colour.
     CRect panelClient = panel.GetClientRect();
@@ -138,28 +106,24 @@ TEST(ControlsScreenshot, KeyboardsAndButtonStates)
     for (int i = 0; i < 4; ++i) {
         int x = panelClient.left + 10 + i * 90;
         int y = panelClient.top + 10;
-        EXPECT_EQ(GetPixel(memory, x + 5, y), borders[i]) << "button " << i;
-        EXPECT_LE(Distance(GetPixel(memory, x + 3, y + 1), fills[i]), 12) << "button " << i;
+        EXPECT_EQ(shot.ColourAt(x + 5, y), borders[i]) << "button " << i;
+        EXPECT_LE(Distance(shot.ColourAt(x + 3, y + 1), fills[i]), 12) << "button " << i;
     }
     // The full keyboard's background colour in its top-left gap; the numeric
     // keyboard's background picture.
     CRect fullRect = full.GetWindowRect();
-    EXPECT_EQ(GetPixel(memory, fullRect.left, fullRect.top), RGB(0xD6, 0xE4, 0xF5));
+    EXPECT_EQ(shot.ColourAt(fullRect.left, fullRect.top), RGB(0xD6, 0xE4, 0xF5));
     CRect numRect = numeric.GetWindowRect();
-    EXPECT_LE(Distance(GetPixel(memory, numRect.left + 2, numRect.top + 2), RGB(0xEA, 0xF2, 0xFB)),
-              6);
+    EXPECT_LE(Distance(shot.ColourAt(numRect.left + 2, numRect.top + 2), RGB(0xEA, 0xF2, 0xFB)), 6);
     // A key's normal image at the first key of each keyboard.
     const CSoftKey& firstFull = full.GetKeys()[1];
-    EXPECT_EQ(GetPixel(memory, fullRect.left + firstFull.GetRect().left + 5,
-                       fullRect.top + firstFull.GetRect().top),
+    EXPECT_EQ(shot.ColourAt(fullRect.left + firstFull.GetRect().left + 5,
+                            fullRect.top + firstFull.GetRect().top),
               RGB(0x7F, 0x9D, 0xB9));
 
-    SelectObject(memory, old);
-    DeleteDC(memory);
     std::string file = testsupport::ArtifactPath(".png");
     DeleteFileA(file.c_str());
-    EXPECT_TRUE(SavePng(shot, std::wstring(file.begin(), file.end())));
-    DeleteObject(shot);
+    EXPECT_TRUE(testsupport::SavePng(shot, file));
     EXPECT_NE(GetFileAttributesA(file.c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
