@@ -502,6 +502,25 @@ bool CopyProgramFolder(const std::string& from, const std::string& to)
     return CopyTree(from, to);
 }
 
+void RemoveProgramFolder(const std::string& folder)
+{
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((folder + "*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            const std::string name = found.cFileName;
+            if (name == "." || name == "..")
+                continue;
+            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                RemoveProgramFolder(folder + name + "\\");
+            else
+                DeleteFileA((folder + name).c_str());
+        } while (FindNextFileA(search, &found));
+        FindClose(search);
+    }
+    RemoveDirectoryA(folder.c_str());
+}
+
 HWND FindProcessWindow(DWORD pid, WindowTest accept, void* context)
 {
     Search search = {pid, accept, context, nullptr};

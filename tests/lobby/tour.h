@@ -17,6 +17,8 @@ namespace tour {
 // the test and benchmark programs and the settings a run writes
 // (config.ini, setting.ini, favourite.ini). False when a copy failed.
 bool CopyProgramFolder(const std::string& from, const std::string& to);
+// Removes such a copy (a folder ending in a backslash) with everything in it.
+void RemoveProgramFolder(const std::string& folder);
 
 // The first visible top-level window of process `pid` that `accept` takes.
 using WindowTest = bool (*)(HWND window, void* context);
