@@ -50,7 +50,12 @@ int ShowAdviseWindow(const char* url, const RECT& rect, const RECT& buttonRect, 
         DestroyWindow(popup);
         return ADVISE_NO_BROWSER;
     }
-    ShowWindow(browser.GetWindow(), SW_SHOW);
+    // The host clips its siblings, so that the page drawn after the close
+    // button is made never paints over it.
+    HWND host = browser.GetWindow();
+    SetWindowLongPtrA(host, GWL_STYLE,
+                      GetWindowLongPtrA(host, GWL_STYLE) | WS_CLIPSIBLINGS | WS_CLIPCHILDREN);
+    ShowWindow(host, SW_SHOW);
     browser.Navigate(url);
 
     HWND button = CreateWindowExA(0, "BUTTON", "", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON,
