@@ -1,3 +1,4 @@
+#include "fx/app.h"
 #include "fx/controls.h"
 #include "fx/ddx.h"
 #include "fx/dialog.h"
@@ -327,3 +328,54 @@ TEST(DialogModal, HiddenTemplateIsShownWhenTheLoopIsIdle)
 }
 
 }  // namespace
+
+// A dialog given no parent is owned by the application's main window: it
+// stays above the program and the program waits while it runs.
+TEST(DialogOwner, ParentlessDialogsAreOwnedByTheMainWindow)
+{
+    HWND main = CreateWindowA("STATIC", "main", WS_POPUP, 0, 0, 50, 50, nullptr, nullptr, nullptr,
+                              nullptr);
+    ASSERT_TRUE(main);
+    CWnd mainWnd;
+    mainWnd.Attach(main);
+    // Modal, then modeless, then with the main window gone.
+    auto modalOwner = [] {
+        CDialog modal(IDD_SAMPLE);
+        HWND owner = reinterpret_cast<HWND>(1);
+        ModalDriver driver([&](CDialog* d) {
+            owner = GetWindow(d->m_hWnd, GW_OWNER);
+            d->EndDialog(IDOK);
+        });
+        EXPECT_EQ(IDOK, modal.DoModal());
+        return owner;
+    };
+    // No application object: nothing to own it.
+    EXPECT_EQ(nullptr, modalOwner());
+    CWinApp app;
+    app.m_pMainWnd = &mainWnd;
+    {
+        CDialog modal(IDD_SAMPLE);
+        HWND owner = nullptr;
+        bool mainEnabled = true;
+        ModalDriver driver([&](CDialog* d) {
+            owner = GetWindow(d->m_hWnd, GW_OWNER);
+            mainEnabled = IsWindowEnabled(main) != FALSE;
+            d->EndDialog(IDOK);
+        });
+        EXPECT_EQ(IDOK, modal.DoModal());
+        EXPECT_EQ(main, owner);
+        EXPECT_FALSE(mainEnabled);
+        EXPECT_TRUE(IsWindowEnabled(main));
+    }
+    {
+        CDialog modeless(IDD_SAMPLE);
+        ASSERT_TRUE(modeless.Create(IDD_SAMPLE, nullptr));
+        EXPECT_EQ(main, GetWindow(modeless.m_hWnd, GW_OWNER));
+        modeless.DestroyWindow();
+    }
+    // A main window that is gone owns nothing.
+    DestroyWindow(main);
+    EXPECT_EQ(nullptr, modalOwner());
+    mainWnd.Detach();
+    app.m_pMainWnd = nullptr;
+}
