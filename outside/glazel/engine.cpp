@@ -22,6 +22,7 @@
 // Other windows keep the system's frames.
 #include "outside/glazel/include/glazel.h"
 #include "outside/glazel/bar_ctrl.h"
+#include "outside/glazel/call_log.h"
 #include "outside/glazel/skin_colours.h"
 #include "outside/glazel/split_wnd.h"
 #include "outside/glazel/tab_ctrl.h"
@@ -424,6 +425,7 @@ extern "C" {
 
 void* SkinEngineCreate(void)
 {
+    glazel::LogCall(SKIN_ORD_CREATE, TRUE);
     if (g_engine)
         return g_engine;
     g_engine = new Engine;
@@ -435,7 +437,9 @@ void* SkinEngineCreate(void)
     return g_engine;
 }
 
-BOOL SkinEngineLoadTheme(void* engine, const char* skinXmlPath)
+namespace {
+
+BOOL LoadTheme(void* engine, const char* skinXmlPath)
 {
     // Nothing may leave the library but a result.
     try {
@@ -451,20 +455,7 @@ BOOL SkinEngineLoadTheme(void* engine, const char* skinXmlPath)
     }
 }
 
-BOOL SkinEngineSkinWindow(HWND window, void* engine, const char* key, int)
-{
-    // Nothing may leave the library but a result.
-    try {
-        if (engine != g_engine || !g_engine || !IsWindow(window))
-            return FALSE;
-        Skin(window, key ? key : "");
-        return TRUE;
-    } catch (...) {
-        return FALSE;
-    }
-}
-
-BOOL SkinEngineApplyTheme(void* engine)
+BOOL ApplyTheme(void* engine)
 {
     // Nothing may leave the library but a result.
     try {
@@ -486,8 +477,38 @@ BOOL SkinEngineApplyTheme(void* engine)
     }
 }
 
+}  // namespace
+
+BOOL SkinEngineLoadTheme(void* engine, const char* skinXmlPath)
+{
+    BOOL result = LoadTheme(engine, skinXmlPath);
+    glazel::LogCall(SKIN_ORD_LOAD_THEME, result, skinXmlPath);
+    return result;
+}
+
+BOOL SkinEngineSkinWindow(HWND window, void* engine, const char* key, int)
+{
+    // Nothing may leave the library but a result.
+    try {
+        if (engine != g_engine || !g_engine || !IsWindow(window))
+            return FALSE;
+        Skin(window, key ? key : "");
+        return TRUE;
+    } catch (...) {
+        return FALSE;
+    }
+}
+
+BOOL SkinEngineApplyTheme(void* engine)
+{
+    BOOL result = ApplyTheme(engine);
+    glazel::LogCall(SKIN_ORD_APPLY_THEME, result);
+    return result;
+}
+
 void SkinEnginePrepareChange(void)
 {
+    glazel::LogCall(SKIN_ORD_PREPARE_CHANGE, TRUE);
     if (g_engine)
         g_engine->loaded.reset();
 }
@@ -504,6 +525,7 @@ void SkinEngineSetQueryCallback(SKIN_QUERY_CALLBACK callback, void* context)
 
 void SkinEngineShutdown(void)
 {
+    glazel::LogCall(SKIN_ORD_SHUTDOWN, TRUE);
     if (!g_engine)
         return;
     if (g_engine->hook)
