@@ -89,6 +89,7 @@ int CContentWnd::OnCreate(LPCREATESTRUCTA)
     m_sheet.SetOwner(this);
     if (AddHomeTab())
         MakeCurrent(0);
+    CreateFloatMsgWnd();
     CSkinChangeListener::Attach(&g_skinListeners);
     CEventListener::Attach(&g_listeners);
     return 0;
@@ -151,8 +152,21 @@ bool CContentWnd::AddHomeTab()
     return true;
 }
 
+// The floating system-message window rises in the lower right corner of
+// the work area: 248 x 156, 20 pixels from its right edge.
+void CContentWnd::CreateFloatMsgWnd()
+{
+    if (!m_floatMsg.Create())
+        return;
+    RECT work = {};
+    ::SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+    m_floatMsg.SetShowRect(work.right - 268, work.bottom - 156, work.right - 20, work.bottom);
+}
+
 void CContentWnd::OnDestroy()
 {
+    if (m_floatMsg.IsWindow())
+        m_floatMsg.DestroyWindow();
     if (m_common) {
         ::FreeLibrary(m_common);
         m_common = nullptr;

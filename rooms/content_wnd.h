@@ -9,6 +9,7 @@
 #include "rooms/room_tab_record.h"
 #include "rooms/room_wnd_factory.h"
 #include "rooms/user_context.h"
+#include "shell/float_msg_wnd.h"
 #include "shell/listeners.h"
 #include "shell/owner_callback.h"
 #include "shell/skin_listener.h"
@@ -63,6 +64,8 @@ public:
     CContentSheetWnd& GetSheet() { return m_sheet; }
     CContentTopBKWnd& GetTabBackground() { return m_topBk; }
     CLobbyIndexWnd* GetHomePage() const;
+    // Shared by the room windows for their rooms' system messages.
+    CFloatMsgWnd& GetFloatMsgWnd() { return m_floatMsg; }
 
 protected:
     FX_DECLARE_MESSAGE_MAP()
@@ -87,6 +90,7 @@ private:
     void ReleaseTab(int index, bool leaveRoom);
     int AddProgramIcon(const char* path);
     void LoadCommonIcon();
+    void CreateFloatMsgWnd();
 
     CContentSheetWnd m_sheet;
     CContentTopBKWnd m_topBk;
@@ -99,4 +103,5 @@ private:
     LOBBY_USER_CONTEXT* m_context = nullptr;
     CRoomWndFactory* m_factory = nullptr;
     uint32_t m_closing = 0;
+    CFloatMsgWnd m_floatMsg;
 };
