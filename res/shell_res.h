@@ -49,3 +49,9 @@
 #define IDD_HINT2 143
 #define IDC_HINT_TEXT 1070
 #define IDC_HINT_ICON 1095
+
+// ---- Skin manager ----
+#define IDD_SKIN_CHANGE 194
+#define IDC_SKIN_APPLY 3
+#define IDC_SKIN_PREVIEW_GROUP 1068
+#define IDC_SKIN_TREE 1067
