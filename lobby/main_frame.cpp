@@ -222,10 +222,14 @@ void CMainFrame::OnTimer(UINT_PTR id)
 LRESULT CMainFrame::OnSysCommand(WPARAM wParam, LPARAM)
 {
     // 0xF01F shares SC_MOVE's upper bits: the default handling would start
-    // a move from the keyboard. The skin change dialog comes with the skin
-    // change work; until then the command is taken and ends here.
-    if (wParam == kSkinChangeCommand)
+    // a move from the keyboard, so the command ends with the skin manager.
+    if (wParam == kSkinChangeCommand) {
+        CSkinChangeDlg dialog(m_hWnd);
+        dialog.SetHost(this);
+        dialog.SetProgramFolder(m_folder);
+        dialog.DoModal();
         return 0;
+    }
     if ((wParam & 0xFFF0) == SC_RESTORE && m_content.m_hWnd)
         m_content.RecalcLayout(nullptr);
     return Default();

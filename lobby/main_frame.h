@@ -17,6 +17,7 @@
 #include "shell/login/login_dlg.h"
 #include "shell/login/login_frame.h"
 #include "shell/owner_callback.h"
+#include "shell/skin_change_dlg.h"
 #include "shell/skin_listener.h"
 
 #include <windows.h>
@@ -48,7 +49,8 @@ extern const char* const kPlayingRefusal;
 class CMainFrame : public CFrameWnd,
                    public CSkinChangeListener,
                    public COwnerCallback,
-                   public CLoginFrame {
+                   public CLoginFrame,
+                   public CSkinChangeHost {
 public:
     CMainFrame();
     ~CMainFrame() override;
@@ -74,9 +76,9 @@ public:
     void OpenAccountSettings(int page);
     // Read: the path of the current skin's Skin.xml. Save: stores the name of
     // the folder holding the given file as the current skin.
-    void GetSkinFile(BOOL save, CString& path);
-    int MinimizeWindow(RECT* out);
-    int RestoreWindow();
+    void GetSkinFile(BOOL save, CString& path) override;
+    int MinimizeWindow(RECT* out) override;
+    int RestoreWindow() override;
     int UpdateFriendId(uint64_t id, BOOL add);
     int GetFriendCount() const { return static_cast<int>(m_friendIds.size()); }
     const std::vector<uint64_t>& GetFriendIds() const { return m_friendIds; }
