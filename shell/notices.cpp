@@ -132,7 +132,12 @@ void CNoticeDlg::ReportDone()
 
 void CNoticeDlg::OnPaint()
 {
-    ::ValidateRect(m_hWnd, nullptr);
+    // Only this window's own update region: ValidateRect would validate
+    // the text's and the buttons' share too (the notice does not clip its
+    // children), and they would never paint.
+    PAINTSTRUCT paint;
+    ::BeginPaint(m_hWnd, &paint);
+    ::EndPaint(m_hWnd, &paint);
     if (!m_icon)
         return;
     CClientDC dc(m_hWnd);

@@ -246,7 +246,12 @@ BOOL CSkinChangeDlg::OnEraseBkgnd(HDC dc)
 // (cut at the rectangle's edges), then a one-pixel frame around the tree.
 void CSkinChangeDlg::OnPaint()
 {
-    ValidateRect(m_hWnd, nullptr);
+    // Validates this window's own update region only: ValidateRect would
+    // take the children's share with it (the dialog does not clip them),
+    // and they would never paint.
+    PAINTSTRUCT paint;
+    BeginPaint(m_hWnd, &paint);
+    EndPaint(m_hWnd, &paint);
     HDC dc = ::GetDC(m_hWnd);
     if (!dc)
         return;

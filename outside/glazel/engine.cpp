@@ -122,6 +122,16 @@ void Forget(HWND window)
     g_engine->scrollbarWindows.erase(window);
 }
 
+bool KeepsOwnBackground(HWND window)
+{
+    char name[32] = {};
+    GetClassNameA(window, name, sizeof name);
+    if (lstrcmpiA(name, WC_TREEVIEWA) == 0)
+        return true;
+    return lstrcmpiA(name, "Button") == 0 &&
+        (GetWindowLongPtrA(window, GWL_STYLE) & BS_TYPEMASK) == BS_GROUPBOX;
+}
+
 // Background in the window's colour, and a border around top-level windows.
 LRESULT OnEraseBackground(HWND window, HDC dc)
 {
@@ -285,7 +295,12 @@ LRESULT CALLBACK SkinProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam, U
 {
     try {
         switch (msg) {
-        case WM_ERASEBKGND: return OnEraseBackground(window, reinterpret_cast<HDC>(wParam));
+        case WM_ERASEBKGND:
+            // Group boxes are transparent inside and tree views keep their
+            // own background colour: both erase as the control does.
+            if (KeepsOwnBackground(window))
+                break;
+            return OnEraseBackground(window, reinterpret_cast<HDC>(wParam));
         case WM_CTLCOLORDLG:
         case WM_CTLCOLORSTATIC:
         case WM_CTLCOLORBTN: return OnCtlColor(window, reinterpret_cast<HDC>(wParam));
