@@ -52,10 +52,32 @@ TEST(GameTableGeometry, SeatXUsesTheImageHeightAndTheCaptionTheNumber)
     EXPECT_EQ(3, table.GetNumber());
 }
 
+TEST(GameTableGeometry, ButtonAndTableIconFromTheCellCentre)
+{
+    LayoutFixture fixture(100, 100, {{0, 30}});
+    HICON lock = MakeIcon(16, RGB(230, 180, 30));
+    fixture.layout.tableIcon = lock;
+    fixture.layout.iconOffsetX = -4;
+    fixture.layout.iconOffsetY = -14;
+    fixture.layout.buttonOffsetY = 5;
+    CGameTable table;
+    table.Init(fixture.layout, 0);
+    DrawOnce(table);
+    // The hot spot (8, 8) halved: ((100 - 8) / 2 - 4, (100 - 8) / 2 - 14).
+    EXPECT_EQ(42, table.GetIconPosition().x);
+    EXPECT_EQ(32, table.GetIconPosition().y);
+    EXPECT_EQ(CRect(26, 45, 74, 65), table.GetButtonRect());
+    DestroyIcon(lock);
+}
+
 TEST(GameTableGeometry, PlayerIconIsCentredOnTheSeatAndLabelPlacedFromIt)
 {
     // The seat's centre at (116, 66): the icon goes to (100, 50).
     LayoutFixture fixture(200, 200, {{16, -34}}, 20, 20);
+    HICON ready = MakeIcon(16, RGB(0, 200, 0));
+    fixture.seats[0].readyIcon = ready;
+    fixture.seats[0].readyOffsetX = 10;
+    fixture.seats[0].readyOffsetY = -20;
     CGameTable table;
     table.Init(fixture.layout, 0);
     table.SetPosition(POINT{0, 0});
@@ -72,7 +94,11 @@ TEST(GameTableGeometry, PlayerIconIsCentredOnTheSeatAndLabelPlacedFromIt)
     EXPECT_EQ(100, seat->GetIconPosition().x);
     EXPECT_EQ(50, seat->GetIconPosition().y);
     EXPECT_EQ(CRect(134, 60, 206, 72), seat->GetLabelRect());
+    // The ready icon from the cell centre: ((200 - 8) / 2 + 10, (200 - 8) / 2 - 20).
+    EXPECT_EQ(106, seat->GetReadyPosition().x);
+    EXPECT_EQ(76, seat->GetReadyPosition().y);
     DestroyIcon(icon);
+    DestroyIcon(ready);
 }
 
 // Two tables side by side, 100 x 100 each, one seat at the centre of each.

@@ -492,4 +492,30 @@ TEST_F(LeftPane, SeatHoverAndMenuCarryTheirScreenPlaces)
     EXPECT_EQ(-1, Area().GetHoveredTable());
 }
 
+TEST_F(LeftPane, PaintingKeepsCachesOnlyInViewAndRedrawsOneTableAtOnce)
+{
+    LayoutFixture fixture(100, 100, kFourSeats);
+    strcpy(display.noticeTitle, "公告");
+    Give(fixture, 12);  // 4 rows of 3
+    SizeArea(300, 150);
+    Area().PaintTables();
+    EXPECT_TRUE(tables[0]->HasCache());
+    EXPECT_TRUE(tables[3]->HasCache());
+    EXPECT_FALSE(tables[6]->HasCache()) << "below the client";
+    Scroll(SB_PAGEDOWN);  // -150: rows 1 and 2 in view
+    Area().PaintTables();
+    EXPECT_FALSE(tables[0]->HasCache()) << "above the client";
+    EXPECT_TRUE(tables[6]->HasCache());
+    EXPECT_FALSE(tables[6]->NeedsRedraw());
+
+    // A table clear of the notice is drawn at once; one under the notice
+    // waits for the next paint.
+    Area().RedrawTable(tables[6]);  // top 70
+    EXPECT_FALSE(tables[6]->NeedsRedraw());
+    Area().RedrawTable(tables[3]);  // top -30, reaching into the notice
+    EXPECT_TRUE(tables[3]->NeedsRedraw());
+    Area().PaintTables();
+    EXPECT_FALSE(tables[3]->NeedsRedraw());
+}
+
 }  // namespace
