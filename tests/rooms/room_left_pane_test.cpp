@@ -518,4 +518,44 @@ TEST_F(LeftPane, PaintingKeepsCachesOnlyInViewAndRedrawsOneTableAtOnce)
     EXPECT_FALSE(tables[3]->NeedsRedraw());
 }
 
+TEST_F(LeftPane, RoomActionsTheTableAreaAnswersOrPassesOn)
+{
+    LayoutFixture fixture(100, 100, kFourSeats);
+    Give(fixture, 1);
+    owner.answer = 9;
+    struct Case {
+        int kind, code, param;
+        int answer;
+        bool forwarded;
+    } cases[] = {
+        {OC_ROOM_ACTION, RA_FIND_CLOSED, 0, 9, true},
+        {OC_ROOM_ACTION, RA_SETTINGS, 0, 0, false},
+        {OC_ROOM_ACTION, RA_OPEN_FIND, 0, 0, false},
+        {OC_ROOM_ACTION, RA_SETTINGS_APPLIED, 0, 0, false},
+        {OC_ROOM_TAB, 3, 44, 0, true},
+        {OC_TABLE_ACTION, TE_BUTTON_CLICK, 55, 0, true},
+        {OC_GAME_TREE, 1, 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        owner.calls.clear();
+        EXPECT_EQ(c.answer, Area().OnOwnerCall(c.kind, c.code, c.param)) << c.kind << "/" << c.code;
+        ASSERT_EQ(c.forwarded ? 1u : 0u, owner.calls.size()) << c.kind << "/" << c.code;
+        if (c.forwarded) {
+            EXPECT_EQ(c.kind, owner.calls[0].kind);
+            EXPECT_EQ(c.code, owner.calls[0].code);
+            EXPECT_EQ(c.param, owner.calls[0].param);
+        }
+    }
+}
+
+TEST_F(LeftPane, ARelayoutFitsThePaneToItsParent)
+{
+    parent.MoveWindow(0, 0, 300, 250);
+    std::string text;
+    Ask(SKIN_QUERY_RELAYOUT, pane.m_hWnd, text);
+    CRect rect = pane.GetWindowRect();
+    EXPECT_EQ(parent.GetClientRect().Width(), rect.Width());
+    EXPECT_EQ(parent.GetClientRect().Height(), rect.Height());
+}
+
 }  // namespace
