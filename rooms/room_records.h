@@ -43,7 +43,7 @@ enum : int {
     FIND_MASK_EMPTY_TABLE = 16,
 };
 
-// Player states (low part of ROOM_PLAYER_REF::state).
+// Player states (the low bits of ROOM_PLAYER_REF::state).
 enum : uint32_t {
     PLAYER_STANDING = 0,
     PLAYER_SEATED = 1,
