@@ -701,6 +701,8 @@ void World::RoomItemsLocked(uint32_t serverId, ItemList& items) const
         r.capacity = w.capacity;
         r.tableCount = w.tables;
         r.seatsPerTable = w.seats;
+        // Word 28 names the room's table schema in Pendrake: one per seat count.
+        r.minimumScore = w.seats;
         CopyText(r.name, w.name);
         CopyText(r.rules, w.rules);
         r.scoreMode = w.scoreMode;

@@ -460,6 +460,8 @@ TEST_F(Mirelle, EmbeddedGameListHangsTogether)
                 const auto* room = reinterpret_cast<const MRL_GAME_ROOM*>(rm.data());
                 EXPECT_EQ(room->serverId, server->serverId);
                 EXPECT_GT(room->capacity, 0u);
+                // Word 28 names the room's table schema: one per seat count.
+                EXPECT_EQ(room->seatsPerTable, room->minimumScore);
                 ++rooms;
             }
         }
