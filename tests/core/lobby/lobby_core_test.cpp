@@ -1078,7 +1078,7 @@ TEST_F(CoreFixture, ProfileSettingsAndPlayerListsRoundTrip)
     auto* info = new LOGIN_INFO_EX;
     ASSERT_EQ(0u, core->GetLoginInfoEx(info, window.Get()));
     EXPECT_EQ(0, memcmp(&cfg, &info->publicCfg, sizeof cfg));
-    EXPECT_EQ(1u, info->securityMissing);  // the account has no protection
+    EXPECT_EQ(3u, info->securityMissing);  // no protection information, not bound
     EXPECT_EQ(1u, info->login.userType);
     delete info;
 
