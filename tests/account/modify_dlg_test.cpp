@@ -134,6 +134,7 @@ TEST_F(ModifyDlg, SignatureEntersTheRecordOnlyAfterThePlatformTookIt)
     const std::string typed(70, 'a');
     const std::string kept(63, 'a');
     const std::string before = m_info.signature;
+    Script("MRL_SetUserLabel", MRL_E_ABANDONED);
     Script("MRL_SetUserLabel", MRL_E_TIMEOUT);
     Run(MODIFY_PAGE_BASE, [&](CModifyDlg& d) {
         CModiBaseInfoDlg& page = d.GetBasePage();
@@ -141,6 +142,9 @@ TEST_F(ModifyDlg, SignatureEntersTheRecordOnlyAfterThePlatformTookIt)
         ::SetWindowTextA(edit, "");
         Type(edit, typed.c_str());
         EXPECT_EQ(CString(kept.c_str()), page.GetDlgItemText(IDC_BASE_SIGNATURE));
+        Click(page, IDOK);  // cancelled: nothing said, nothing kept
+        EXPECT_TRUE(Boxes().empty());
+        EXPECT_EQ(before, m_info.signature);
         Click(page, IDOK);
         ASSERT_EQ(1u, Boxes().size());
         EXPECT_EQ(Said("设置个性签名失败。", LR_TIMEOUT), Boxes()[0]);

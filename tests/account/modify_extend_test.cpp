@@ -3,6 +3,7 @@
 #include "tests/account/modify_test_support.h"
 
 #include "core/base/result_codes.h"
+#include "outside/mirelle/include/mirelle.h"
 
 #include <string>
 
@@ -51,6 +52,15 @@ TEST_F(ExtendPage, ProtectionSaveLocksAndASecondSaveResendsTheStoredValues)
         for (int id : {IDC_EXT_REAL_NAME, IDC_EXT_ID_CARD, IDC_EXT_MOBILE, IDC_EXT_QQ})
             EXPECT_TRUE(Enabled(page, id)) << id;
         Fill(page, "张三", "13800000000", "12345", "11010119800101007x", "zs@example.com");
+        // Refused first: neither the record nor the lock changes.
+        Script("MRL_SetUserInfo", MRL_E_TIMEOUT);
+        Click(page, IDOK);
+        ASSERT_EQ(1u, Boxes().size());
+        EXPECT_EQ(Said("设置用户信息失败。", LR_TIMEOUT), Boxes()[0]);
+        EXPECT_FALSE(page.IsLocked());
+        EXPECT_STREQ("", m_info.realName);
+        EXPECT_EQ(CString("11010119800101007x"), Text(page, IDC_EXT_ID_CARD));
+        Boxes().clear();
         Click(page, IDOK);
         ASSERT_EQ(1u, Boxes().size());
         EXPECT_EQ(Said("修改成功。"), Boxes()[0]);
@@ -64,8 +74,8 @@ TEST_F(ExtendPage, ProtectionSaveLocksAndASecondSaveResendsTheStoredValues)
         ASSERT_EQ(2u, Boxes().size());
         EXPECT_EQ(Said("修改成功。"), Boxes()[1]);
     });
-    ASSERT_EQ(2u, Calls("MRL_SetUserInfo").size());
-    EXPECT_EQ(3u, Calls("MRL_SetUserInfo")[1].args[0]);  // both groups
+    ASSERT_EQ(3u, Calls("MRL_SetUserInfo").size());
+    EXPECT_EQ(3u, Calls("MRL_SetUserInfo")[2].args[0]);  // both groups
     const USER_INFO stored = Stored();
     EXPECT_STREQ("张三", stored.realName);
     EXPECT_STREQ("11010119800101007x", stored.idCard);
