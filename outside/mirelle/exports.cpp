@@ -397,15 +397,43 @@ MRL_API MRL_GetUserInfo(int32_t timeLimit, MRL_WAIT_HOOK hook, void* hookContext
     }
 
 SIMPLE_CALL_1(MRL_SetUserPassword)
-SIMPLE_CALL_2(MRL_SetUserPasswordEx)
 SIMPLE_CALL_1(MRL_BindMAC)
-SIMPLE_CALL_2(MRL_BindMACEx)
-SIMPLE_CALL_1(MRL_SetUserLabel)
+
+// The texts arrive as addresses in the argument words; the log keeps the
+// words only, so no password enters it.
+MRL_API MRL_SetUserPasswordEx(uint32_t a, uint32_t b, int32_t timeLimit, MRL_WAIT_HOOK hook,
+                              void* hookContext)
+{
+    CALL(MRL_SetUserPasswordEx, a, b, WAIT_ARGS);
+    return Serve(call, nullptr, 0, [&] {
+        return TheLoadedWorld().ChangePasswordLocked(reinterpret_cast<const char*>(a),
+                                                     reinterpret_cast<const char*>(b));
+    });
+}
+
+MRL_API MRL_BindMACEx(uint32_t a, uint32_t b, int32_t timeLimit, MRL_WAIT_HOOK hook,
+                      void* hookContext)
+{
+    CALL(MRL_BindMACEx, a, b, WAIT_ARGS);
+    return Serve(call, nullptr, 0, [&] {
+        return TheLoadedWorld().BindLocked(reinterpret_cast<const char*>(a), b);
+    });
+}
+
+MRL_API MRL_SetUserLabel(uint32_t a, int32_t timeLimit, MRL_WAIT_HOOK hook, void* hookContext)
+{
+    CALL(MRL_SetUserLabel, a, WAIT_ARGS);
+    return Serve(call, nullptr, 0, [&] {
+        return TheLoadedWorld().StoreLabelLocked(reinterpret_cast<const char*>(a));
+    });
+}
 
 MRL_API MRL_TestBindMAC(int32_t timeLimit, MRL_WAIT_HOOK hook, void* hookContext, uint32_t a)
 {
     CALL(MRL_TestBindMAC, WAIT_ARGS, a);
-    return Serve(call, nullptr, 0, [&] { return NeedLogin(); });
+    int32_t* bound = reinterpret_cast<int32_t*>(a);
+    return Serve(call, bound, bound ? sizeof(*bound) : 0,
+                 [&] { return TheLoadedWorld().TestBindLocked(bound); });
 }
 
 // ---- Strongbox ----

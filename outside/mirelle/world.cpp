@@ -83,6 +83,7 @@ login 127.0.0.2 6000 登录服务器二
 account demo 10001 demo123 ok 快乐玩家 50000
 account check 10002 check123 verify 谨慎玩家 12000 8866
 account banned 10003 banned123 refused 违规玩家 0
+profile check 谨慎 110101199003070003
 category 1 牌类游戏
 category 2 棋类游戏
 category 3 麻将游戏
@@ -180,6 +181,16 @@ bool ParseWorld(const std::string& text, WorldData* world, std::string* error)
             InitProfile(&a);
             if (ok)
                 w.accounts.push_back(a);
+        } else if (type == "profile") {
+            std::string name, realName, idCard;
+            ok = static_cast<bool>(in >> name >> realName >> idCard);
+            auto a = std::find_if(w.accounts.begin(), w.accounts.end(),
+                                  [&](const WorldAccount& x) { return x.name == name; });
+            ok = ok && a != w.accounts.end();
+            if (ok) {
+                CopyText(a->profile.extText3, realName);
+                CopyText(a->profile.basicText2, idCard);
+            }
         } else if (type == "category") {
             WorldCategory c;
             ok = static_cast<bool>(in >> c.id >> c.name);
@@ -433,9 +444,11 @@ uint32_t World::FillLoginExLocked(MRL_LOGIN_RECORD_EX* record) const
         r = FillSchemeLocked(&record->scheme);
     if (r == 0) {
         record->publicSettings = m_account->publicSettings;
-        // Bit 0: the account has no protection information (no code that
-        // identity verification could ask for).
-        record->securityMissing = m_account->verifyCode.empty() ? 1 : 0;
+        // Bit 0: the profile lacks its protection information (real name
+        // or identity card); bit 1: the account is not bound to a computer.
+        const MRL_USER_RECORD& p = m_account->profile;
+        const bool protectedInfo = p.extText3[0] != 0 && p.basicText2[0] != 0;
+        record->securityMissing = (protectedInfo ? 0u : 1u) | (m_account->boundHere ? 0u : 2u);
     }
     return r;
 }
@@ -486,6 +499,50 @@ uint32_t World::StoreUserLocked(uint32_t partMask, const MRL_USER_RECORD* record
         CopyRanges(kBasicPart, *record, &m_account->profile);
     if (partMask & 2)
         CopyRanges(kExtendedPart, *record, &m_account->profile);
+    return 0;
+}
+
+uint32_t World::StoreLabelLocked(const char* label)
+{
+    if (!m_loggedIn || !m_account)
+        return MRL_E_NETWORK;
+    if (!label)
+        return MRL_E_BAD_ARGUMENT;
+    CopyText(m_account->profile.basicText1, std::string(label, strnlen(label, 63)));
+    return 0;
+}
+
+uint32_t World::ChangePasswordLocked(const char* oldPassword, const char* newPassword)
+{
+    if (!m_loggedIn || !m_account)
+        return MRL_E_NETWORK;
+    if (!oldPassword || !newPassword || !*newPassword)
+        return MRL_E_BAD_ARGUMENT;
+    if (m_account->password != oldPassword)
+        return MRL_E_PASSWORD_WRONG;
+    m_account->password = newPassword;
+    return 0;
+}
+
+uint32_t World::BindLocked(const char* password, uint32_t action)
+{
+    if (!m_loggedIn || !m_account)
+        return MRL_E_NETWORK;
+    if (!password || action > 1)
+        return MRL_E_BAD_ARGUMENT;
+    if (m_account->password != password)
+        return MRL_E_PASSWORD_WRONG;
+    m_account->boundHere = action == 1;
+    return 0;
+}
+
+uint32_t World::TestBindLocked(int32_t* bound) const
+{
+    if (!m_loggedIn || !m_account)
+        return MRL_E_NETWORK;
+    if (!bound)
+        return MRL_E_BAD_ARGUMENT;
+    *bound = m_account->boundHere ? 1 : 0;
     return 0;
 }
 

@@ -38,6 +38,7 @@ struct WorldAccount {
     char sitdownPassword[64] = {};
     uint32_t sameAddressLimit = 0;
     uint8_t gameOption = 0;
+    bool boundHere = false;  // bound to this computer by MRL_BindMACEx
 };
 
 struct WorldCategory {
@@ -145,6 +146,13 @@ public:
     uint32_t StoreUserLocked(uint32_t partMask, const MRL_USER_RECORD* record);
     uint32_t FillPublicLocked(MRL_PUBLIC_RECORD* record) const;
     uint32_t StorePublicLocked(const MRL_PUBLIC_RECORD* record);
+    // The signature (the profile's first basic text), the login password
+    // (the old one must match: MRL_E_PASSWORD_WRONG) and the machine
+    // binding (the login password must match; action 1 binds, 0 unbinds).
+    uint32_t StoreLabelLocked(const char* label);
+    uint32_t ChangePasswordLocked(const char* oldPassword, const char* newPassword);
+    uint32_t BindLocked(const char* password, uint32_t action);
+    uint32_t TestBindLocked(int32_t* bound) const;
     // The room game settings: stored by MRL_SetGameCfg, answered with every
     // room entry. A table at which the account sits is locked by its
     // sit-down password when one is set.

@@ -398,6 +398,69 @@ TEST_F(Mirelle, IdentityVerificationTakesTheAccountsCode)
     ASSERT_EQ(MRL_GetLoginInfo(0, 0, 15000, WaitHook, &s.wait, &record), 0u);
     EXPECT_EQ(record.userId, 10002u);
     EXPECT_STREQ(record.name, "check");
+    // check's profile holds a real name and an identity card: only the
+    // binding is missing.
+    auto* ex = new MRL_LOGIN_RECORD_EX;
+    ASSERT_EQ(MRL_GetLoginInfoEx(0, 0, 15000, WaitHook, &s.wait, ex), 0u);
+    EXPECT_EQ(ex->securityMissing, 2u);
+    delete ex;
+}
+
+uint32_t Word(const void* p)
+{
+    return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p));
+}
+
+TEST_F(Mirelle, AccountKeepsSignaturePasswordAndBinding)
+{
+    Session s;
+    ASSERT_EQ(s.LogInDemo(), 0u);
+    auto missing = [&] {
+        auto* ex = new MRL_LOGIN_RECORD_EX;
+        uint32_t r = MRL_GetLoginInfoEx(0, 0, 15000, WaitHook, &s.wait, ex);
+        uint32_t flags = r == 0 ? ex->securityMissing : 0xFFFFFFFFu;
+        delete ex;
+        return flags;
+    };
+    EXPECT_EQ(missing(), 3u);  // no real name or identity card, not bound
+
+    int32_t bound = -1;
+    ASSERT_EQ(MRL_TestBindMAC(15000, WaitHook, &s.wait, Word(&bound)), 0u);
+    EXPECT_EQ(bound, 0);
+    EXPECT_EQ(MRL_BindMACEx(Word("wrong"), 1, 15000, WaitHook, &s.wait), 354u);
+    ASSERT_EQ(MRL_BindMACEx(Word("demo123"), 1, 15000, WaitHook, &s.wait), 0u);
+    ASSERT_EQ(MRL_TestBindMAC(15000, WaitHook, &s.wait, Word(&bound)), 0u);
+    EXPECT_EQ(bound, 1);
+    EXPECT_EQ(missing(), 1u);
+
+    ASSERT_EQ(MRL_SetUserLabel(Word("新的签名"), 15000, WaitHook, &s.wait), 0u);
+    uint32_t mask = 0;
+    MRL_USER_RECORD profile{};
+    ASSERT_EQ(MRL_GetUserInfo(15000, WaitHook, &s.wait, &mask, &profile), 0u);
+    EXPECT_STREQ(profile.basicText1, "新的签名");
+
+    // Real name and identity card stored: bit 0 goes.
+    MRL_USER_RECORD given = profile;
+    strcpy(given.basicText2, "110101199003070003");
+    strcpy(given.extText3, "张三");
+    ASSERT_EQ(MRL_SetUserInfo(3, &given, 15000, WaitHook, &s.wait), 0u);
+    EXPECT_EQ(missing(), 0u);
+
+    EXPECT_EQ(MRL_SetUserPasswordEx(Word("demo12"), Word("fresh1"), 15000, WaitHook, &s.wait),
+              354u);
+    ASSERT_EQ(MRL_SetUserPasswordEx(Word("demo123"), Word("fresh1"), 15000, WaitHook, &s.wait),
+              0u);
+    ASSERT_EQ(MRL_Logout(15000, WaitHook, &s.wait), 0u);
+    EXPECT_EQ(MRL_Login(2, "demo", "demo123", 15000, WaitHook, &s.wait), 15u);
+    EXPECT_EQ(MRL_Login(2, "demo", "fresh1", 15000, WaitHook, &s.wait), 0u);
+    // Unbinding asks for the login password as it is now.
+    uint8_t challenge[8];
+    ASSERT_EQ(MRL_LoginWithHostInfo(s.token, 2, "demo", "fresh1", 15000, WaitHook, &s.wait,
+                                    challenge),
+              0u);
+    EXPECT_EQ(MRL_BindMACEx(Word("demo123"), 0, 15000, WaitHook, &s.wait), 354u);
+    ASSERT_EQ(MRL_BindMACEx(Word("fresh1"), 0, 15000, WaitHook, &s.wait), 0u);
+    EXPECT_EQ(missing(), 2u);
 }
 
 TEST_F(Mirelle, ConnectingToAnUnknownServerFails)

@@ -37,6 +37,7 @@ enum : uint32_t {
     MRL_E_ROOM_FULL = 265,
     MRL_E_USER_EXISTS = 312,  // registration: the user name is taken
     MRL_E_USER_NOT_FOUND = 323,
+    MRL_E_PASSWORD_WRONG = 354,  // the account's login password does not match
     MRL_E_BAD_VERIFY_CODE = 365,
     MRL_E_VERIFY_IDENTITY = 369,  // the platform asks for identity verification
 };

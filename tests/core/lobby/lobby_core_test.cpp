@@ -580,6 +580,14 @@ TEST_F(CoreFixture, EveryOpcodeReachesItsCall)
     static ROOM_LINK link{77, nullptr};
     static ROOM_LINK* fakeRoom[1] = {&link};  // an ENTERED_ROOM starts with its link
     const uint32_t valueWord = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(value));
+    // The calls whose words are addresses get real ones: the stand-in reads them.
+    static const char label[] = "label";
+    static int32_t bound = 0;
+    static const char oldPassword[] = "old", newPassword[] = "new";
+    static const uint32_t labelWord = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(label));
+    static const uint32_t boundWord = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&bound));
+    static const uint32_t oldWord = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(oldPassword));
+    static const uint32_t newWord = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(newPassword));
     const uint32_t idsWord = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(ids));
     const int64_t beans = 0x0000000300000004LL;
     const std::vector<OpCase> cases = {
@@ -637,9 +645,9 @@ TEST_F(CoreFixture, EveryOpcodeReachesItsCall)
          {0xA13},
          15000},
         {"label",
-         [](CLobbyCore& c, HWND w) { return c.SetUserLabel(0xA14, w); },
+         [](CLobbyCore& c, HWND w) { return c.SetUserLabel(labelWord, w); },
          "MRL_SetUserLabel",
-         {0xA14},
+         {labelWord},
          15000},
         {"bind",
          [](CLobbyCore& c, HWND w) { return c.BindMac(0xA15, w); },
@@ -647,9 +655,9 @@ TEST_F(CoreFixture, EveryOpcodeReachesItsCall)
          {0xA15},
          15000},
         {"test bind",
-         [](CLobbyCore& c, HWND w) { return c.TestBindMac(0xA16, w); },
+         [](CLobbyCore& c, HWND w) { return c.TestBindMac(boundWord, w); },
          "MRL_TestBindMAC",
-         {15000, kAny, kAny, 0xA16},
+         {15000, kAny, kAny, boundWord},
          15000},
         {"query name",
          [&](CLobbyCore& c, HWND w) { return c.QueryUserName(1, value, out, w); },
@@ -723,14 +731,14 @@ TEST_F(CoreFixture, EveryOpcodeReachesItsCall)
          {0xA27},
          15000},
         {"bind ex",
-         [](CLobbyCore& c, HWND w) { return c.BindMacEx(0xA28, 0xB28, w); },
+         [](CLobbyCore& c, HWND w) { return c.BindMacEx(oldWord, 0xB28, w); },
          "MRL_BindMACEx",
-         {0xA28, 0xB28},
+         {oldWord, 0xB28},
          15000},
         {"password ex",
-         [](CLobbyCore& c, HWND w) { return c.SetUserPasswordEx(0xA29, 0xB29, w); },
+         [](CLobbyCore& c, HWND w) { return c.SetUserPasswordEx(oldWord, newWord, w); },
          "MRL_SetUserPasswordEx",
-         {0xA29, 0xB29},
+         {oldWord, newWord},
          15000},
         {"bank password ex",
          [](CLobbyCore& c, HWND w) { return c.SetBankPasswordEx(0xA30, 0xB30, w); },
@@ -1078,7 +1086,7 @@ TEST_F(CoreFixture, ProfileSettingsAndPlayerListsRoundTrip)
     auto* info = new LOGIN_INFO_EX;
     ASSERT_EQ(0u, core->GetLoginInfoEx(info, window.Get()));
     EXPECT_EQ(0, memcmp(&cfg, &info->publicCfg, sizeof cfg));
-    EXPECT_EQ(1u, info->securityMissing);  // the account has no protection
+    EXPECT_EQ(3u, info->securityMissing);  // no protection information, not bound
     EXPECT_EQ(1u, info->login.userType);
     delete info;
 

@@ -1,0 +1,79 @@
+#include "account/modify_page.h"
+
+#include "core/platform/lobby_events.h"
+#include "shell/lobby_message.h"
+#include "shell/op_dlg.h"
+
+CModifyPage::CModifyPage(UINT templateId, HWND parent) : CNoneFrameDlg(templateId, parent)
+{ }
+
+FX_BEGIN_MESSAGE_MAP(CModifyPage, CNoneFrameDlg)
+FX_ON_MESSAGE(WM_LOBBY_EVENT, OnLobbyEvent)
+FX_END_MESSAGE_MAP()
+
+void CModifyPage::OnOK()
+{
+    Save();
+}
+
+BOOL CModifyPage::PreTranslateMessage(MSG* msg)
+{
+    const bool key = msg->message == WM_KEYDOWN &&
+        (msg->wParam == VK_RETURN || msg->wParam == VK_ESCAPE);
+    if (!key || !m_hWnd || (msg->hwnd != m_hWnd && !::IsChild(m_hWnd, msg->hwnd)))
+        return CNoneFrameDlg::PreTranslateMessage(msg);
+    if (msg->wParam == VK_ESCAPE) {
+        OnCancel();
+        return TRUE;
+    }
+    // A focused push button is pressed, as in any dialog; elsewhere Enter
+    // saves the page.
+    HWND focus = ::GetFocus();
+    const LRESULT code = focus ? ::SendMessageA(focus, WM_GETDLGCODE, 0, 0) : 0;
+    if (focus && ::IsChild(m_hWnd, focus) && (code & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)))
+        SendMessage(WM_COMMAND, MAKEWPARAM(::GetDlgCtrlID(focus), BN_CLICKED),
+                    reinterpret_cast<LPARAM>(focus));
+    else
+        OnOK();
+    return TRUE;
+}
+
+int CModifyPage::OnOwnerCall(int kind, int code, int)
+{
+    if (kind != OC_RUN_OPERATION)
+        return -1;
+    return RunOperation(code);
+}
+
+bool CModifyPage::Run(int operation, const char* progressText, int* result)
+{
+    int code = -1;
+    COPProgressDlg progress(m_hWnd);
+    progress.SetOperation(this, operation, progressText, &code);
+    const bool ok = progress.DoModal() == IDOK;
+    if (result)
+        *result = ok ? 0 : code;
+    return ok;
+}
+
+void CModifyPage::ShowMessage(const char* text, uint32_t code)
+{
+    ShowLobbyMessage(m_hWnd, LOBBY_MESSAGE{text, code, MB_ICONINFORMATION, kLobbyCaption});
+}
+
+// The page is the notify window of its platform calls: keep waiting, the
+// pages offer no cancel.
+LRESULT CModifyPage::OnLobbyEvent(WPARAM, LPARAM)
+{
+    return 1;
+}
+
+void WipeString(CString& text)
+{
+    // In place: the string's own buffer, without a resize that could move
+    // the characters first.
+    const int length = text.GetLength();
+    if (length > 0)
+        SecureZeroMemory(const_cast<char*>(text.GetString()), static_cast<size_t>(length));
+    text.Empty();
+}

@@ -1,0 +1,45 @@
+// Resource ids of the account windows (res/account.rc).
+#pragma once
+
+// ---- Account settings dialog and its pages ----
+#define IDD_MODI_USE_PWD 153
+#define IDD_MODIFY 154
+#define IDD_MODI_BASE_INFO 155
+#define IDD_MODI_EXTEND_INFO 156
+#define IDD_MODI_IP_BOUND 157
+#define IDD_MODI_BIND_ENSURE 191
+
+#define IDC_MODIFY_TREE 1067
+#define IDC_MODIFY_FRAME 1068
+
+#define IDC_BASE_NAME 1022
+#define IDC_BASE_SEX 1023
+#define IDC_BASE_ID 1024
+#define IDC_BASE_SIGNATURE 1033
+
+#define IDC_EXT_ID_CARD 1026
+#define IDC_EXT_MSN 1027
+#define IDC_EXT_REAL_NAME 1029
+#define IDC_EXT_QQ 1030
+#define IDC_EXT_EMAIL 1031
+#define IDC_EXT_HOMEPAGE 1034
+#define IDC_EXT_COUNTRY 1037
+#define IDC_EXT_CITY 1039
+#define IDC_EXT_ADDRESS 1040
+#define IDC_EXT_ZIP 1041
+#define IDC_EXT_PHONE 1042
+#define IDC_EXT_MOBILE 1043
+#define IDC_EXT_REAL_NAME_LABEL 1047
+#define IDC_EXT_PROTECT 1049
+#define IDC_EXT_PROVINCE 1050
+#define IDC_EXT_EDUCATION 1055
+
+#define IDC_BOUND_ACTION 1008
+#define IDC_BOUND_REFRESH 1009
+#define IDC_BOUND_STATUS 1123
+
+#define IDC_ENSURE_PASSWORD 1022
+
+#define IDC_PWD_OLD 1022
+#define IDC_PWD_NEW 1023
+#define IDC_PWD_CONFIRM 1024
