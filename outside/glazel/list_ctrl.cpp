@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -26,7 +27,6 @@ struct Column {
     DWORD flag;
     int width;
     std::string title;
-    HIMAGELIST images = nullptr;
 };
 
 struct Row {
@@ -37,6 +37,7 @@ struct Row {
 struct ListState {
     CPlayerListCtrl* owner = nullptr;
     std::vector<Column> columns;
+    std::map<size_t, HIMAGELIST> columnImages;  // by column index, kept across skins
     std::vector<Row> rows;
     uint64_t selfId = 0;
     bool hasSelf = false;
@@ -266,10 +267,12 @@ void Paint(HWND window, ListState& s)
         FillRect(dc, &line, rb);
         DeleteObject(rb);
         left = 0;
-        for (const Column& c : s.columns) {
+        for (size_t ci = 0; ci < s.columns.size(); ++ci) {
+            const Column& c = s.columns[ci];
             int x = left + 2;
-            if (c.images) {
-                ImageList_Draw(c.images, static_cast<int>(row.info.status), dc, x, y + 2,
+            auto images = s.columnImages.find(ci);
+            if (images != s.columnImages.end() && images->second) {
+                ImageList_Draw(images->second, static_cast<int>(row.info.status), dc, x, y + 2,
                                ILD_TRANSPARENT);
                 x += 18;
             }
@@ -459,8 +462,8 @@ LRESULT Handle(HWND window, ListState& s, UINT msg, WPARAM wParam, LPARAM lParam
     case SKIN_LCM_GETCOLOR:
         return wParam < SKIN_LC_COUNT ? s.colours[wParam] : 0;
     case SKIN_LCM_SETCOLUMNIMAGELIST:
-        if (wParam < s.columns.size())
-            s.columns[wParam].images = reinterpret_cast<HIMAGELIST>(lParam);
+        s.columnImages[wParam] = reinterpret_cast<HIMAGELIST>(lParam);
+        InvalidateRect(window, nullptr, TRUE);
         return 0;
     case SKIN_LCM_HITTEST:
         return HitRow(window, s, *reinterpret_cast<const POINT*>(lParam));
