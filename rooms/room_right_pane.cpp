@@ -92,7 +92,7 @@ int CLobbyRoomRightPane::OnCreate(LPCREATESTRUCTA)
             return -1;
     const RECT listRect = {0, 0, 200, 80};
     if (!m_list.Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP | LVS_REPORT | LVS_SHOWSELALWAYS |
-                           LVS_OWNERDRAWFIXED | WS_VSCROLL,
+                           LVS_OWNERDRAWFIXED,
                        listRect, m_hosts[0], kListId))
         return -1;
     m_list.SetRight(m_rights);

@@ -13,6 +13,8 @@
 #include "core/lobby/lobby_api.h"
 #include "core/lobby/lobby_core.h"
 #include "core/platform/lobby_events.h"
+#include "core/platform/net_call.h"
+#include "core/room/room_records.h"
 #include "core/room/room_api.h"
 #include "core/room/room_store.h"
 #include "outside/mirelle/include/mirelle_test.h"
@@ -213,6 +215,7 @@ TEST_F(RoomRightPane, EnterSendsTheTextToTheWholeRoomAndClearsTheInput)
     TypeAndPressEnter("大家好");
     MRLT_LOG_ENTRY e{};
     ASSERT_EQ(CountSends(&e), 1u);
+    EXPECT_EQ(e.args[0], room->link->roomHandle);
     EXPECT_EQ(e.args[1], 0u);           // to the room
     EXPECT_EQ(e.args[3], 18u + 6u);     // ids and length, then the text
     EXPECT_EQ(e.args[4], 0xFFFFFFFFu);  // everybody
@@ -268,6 +271,45 @@ TEST_F(RoomRightPane, WithoutTheChatRightNothingIsTypedOrSentButTextsAreShown)
                              reinterpret_cast<LPARAM>(&current)));
     EXPECT_STREQ(shown, "系统: 欢迎");
     EXPECT_EQ(current.kind, 0);
+}
+
+TEST_F(RoomRightPane, SkinKeysOfItsWindowsAndTheMarginFromTheAttributes)
+{
+    Start(kChatRight, false);
+    struct Case {
+        HWND window;
+        const char* key;  // null: not skinned
+    } cases[] = {
+        {pane, "Lobby.Content.RoomRightPane"},
+        {pane.GetHost(0), "Lobby.Content.IndexWnd"},
+        {pane.GetHost(1), "Lobby.Content.IndexWnd"},
+        {pane.GetHost(2), "Lobby.Content.ChatWnd.Host"},
+        {pane.GetMessageStrip(), "Lobby.Content.SysmsgWnd"},
+        {pane.GetPlayerList(), nullptr},
+        {parent.Get(), nullptr},
+    };
+    for (const Case& c : cases) {
+        CString text;
+        BOOL skinIt = TRUE;
+        BOOL answered = pane.OnSkinQuery(SKIN_QUERY_NAME, c.window, text, &skinIt);
+        EXPECT_EQ(answered != FALSE, c.key != nullptr) << (c.key ? c.key : "none");
+        EXPECT_EQ(skinIt != FALSE, c.key != nullptr) << (c.key ? c.key : "none");
+        if (c.key) {
+            EXPECT_EQ(text, CString(c.key));
+        }
+    }
+    // The chat is not skinned by key; its own skin is loaded instead.
+    CString text;
+    BOOL skinIt = TRUE;
+    EXPECT_TRUE(pane.OnSkinQuery(SKIN_QUERY_NAME, pane.GetChat(), text, &skinIt));
+    EXPECT_FALSE(skinIt);
+
+    CString attributes("bottomoffset:5|sysTextClr:102030");
+    EXPECT_TRUE(pane.OnSkinQuery(SKIN_QUERY_ATTRIBUTES, pane, attributes, &skinIt));
+    EXPECT_EQ(pane.GetMargin(), 5);
+    EXPECT_EQ(RectIn(pane.GetHost(0), pane), Box(5, 5, 295, 205));
+    EXPECT_EQ(RectIn(pane.GetHost(2), pane), Box(5, 261, 295, 395));
+    EXPECT_EQ(pane.GetMessageStrip().GetMsgColor(0).text, RGB(0x10, 0x20, 0x30));
 }
 
 // The core's message holds 65,517 bytes of text; a longer paste is refused
