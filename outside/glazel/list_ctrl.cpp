@@ -315,6 +315,21 @@ void CopyName(HWND window, const ListState& s)
     CloseClipboard();
 }
 
+// The menu player's record in a message box owned by the list's top-level
+// window.
+void ShowDetails(HWND window, const ListState& s)
+{
+    int row = Find(s, s.menuPlayer);
+    if (row < 0)
+        return;
+    const CPlayerListPlayerInfo& p = s.rows[static_cast<size_t>(row)].info;
+    char text[1024];
+    snprintf(text, sizeof text, "昵称: %s\n编号: %llu\n等级: %s\n欢乐豆: %lld\n局数: %u / %u / %u / %u",
+             p.name, static_cast<unsigned long long>(p.id), p.levelText,
+             static_cast<long long>(p.amount), p.games[0], p.games[1], p.games[2], p.games[3]);
+    MessageBoxA(GetAncestor(window, GA_ROOT), text, "详细信息", MB_OK | MB_ICONINFORMATION);
+}
+
 LRESULT Handle(HWND window, ListState& s, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     auto id = [&]() { return *reinterpret_cast<const uint64_t*>(lParam); };
@@ -488,6 +503,15 @@ LRESULT Handle(HWND window, ListState& s, UINT msg, WPARAM wParam, LPARAM lParam
         s.profile = reinterpret_cast<PFN_PlayerPicture>(wParam);
         s.head = reinterpret_cast<PFN_PlayerPicture>(lParam);
         return 0;
+    case SKIN_LCM_FINDTEXT: {
+        const SKIN_LIST_TEXT* t = reinterpret_cast<const SKIN_LIST_TEXT*>(lParam);
+        if (!t || !t->text)
+            return -1;
+        for (size_t i = wParam; i < s.rows.size(); ++i)
+            if (CellText(s.rows[i], t->flag) == t->text)
+                return static_cast<LRESULT>(i);
+        return -1;
+    }
     case SKIN_LCM_GETSELECTED:
         return s.selected;
     case SKIN_LCM_GETTOPINDEX:
@@ -520,6 +544,10 @@ LRESULT Handle(HWND window, ListState& s, UINT msg, WPARAM wParam, LPARAM lParam
         }
         if (LOWORD(wParam) == PLM_COPY_NAME) {
             CopyName(window, s);
+            return 0;
+        }
+        if (LOWORD(wParam) == PLM_DETAILS) {
+            ShowDetails(window, s);
             return 0;
         }
         break;

@@ -13,6 +13,7 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/test_window.h"
@@ -267,11 +268,54 @@ TEST(GlazelPlayerList, TableTextStatusAndFriendsByRow)
     EXPECT_EQ(list.GetItemTextByFlag(0, PLC_STATUS), CString("4"));
     EXPECT_EQ(list.GetItemTextByFlag(0, PLC_AMOUNT), CString("-3"));
     EXPECT_EQ(list.GetItemTextByFlag(0, PLC_NAME), CString("ann"));
+    list.AddPlayer(Row(8, "bob", 0));
+    list.SetItemTextByFlag(1, PLC_TABLE, "12");
+    EXPECT_EQ(list.FindItemByText(PLC_TABLE, "12"), 0);
+    EXPECT_EQ(list.FindItemByText(PLC_TABLE, "12", 1), 1);
+    EXPECT_EQ(list.FindItemByText(PLC_TABLE, "12", 2), -1);
+    EXPECT_EQ(list.FindItemByText(PLC_NAME, "bob"), 1);
+    EXPECT_EQ(list.FindItemByText(PLC_NAME, "bo"), -1);
     const uint64_t friends[] = {7, 8};
     list.SetFriends(friends, 2);
     EXPECT_TRUE(list.IsFriend(7));
     EXPECT_FALSE(list.IsFriend(9));
     EXPECT_EQ(list.GetFriendCount(), 2);
+}
+
+// Details: the menu player's record in a message box, read as the user
+// sees it and closed with its button.
+TEST(GlazelPlayerList, DetailsShowTheMenuPlayersRecord)
+{
+    CTestWindow parent;
+    CPlayerListCtrl list;
+    ASSERT_TRUE(list.Create(WS_CHILD | WS_VISIBLE, RECT{0, 0, 400, 300}, parent.Get(), 1));
+    CPlayerListPlayerInfo row = Row(42, "ann", 1234);
+    lstrcpynA(row.levelText, "高手", sizeof row.levelText);
+    row.games[0] = 5;
+    list.AddPlayer(row);
+    list.SetMenuPlayer(42);
+    const DWORD thread = GetCurrentThreadId();
+    std::string shown;
+    std::thread watcher([&] {
+        DWORD deadline = GetTickCount() + testsupport::kCeilingMs;
+        while (GetTickCount() < deadline) {
+            HWND box = nullptr;
+            while ((box = FindWindowExA(nullptr, box, "#32770", "详细信息")) != nullptr)
+                if (GetWindowThreadProcessId(box, nullptr) == thread)
+                    break;
+            if (box) {
+                char text[512] = {};
+                GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
+                shown = text;
+                PostMessageA(box, WM_COMMAND, IDOK, 0);
+                return;
+            }
+            Sleep(20);
+        }
+    });
+    SendMessageA(list, WM_COMMAND, PLM_DETAILS, 0);
+    watcher.join();
+    EXPECT_EQ(shown, "昵称: ann\n编号: 42\n等级: 高手\n欢乐豆: 1234\n局数: 5 / 0 / 0 / 0");
 }
 
 TEST(GlazelSysMsg, MessagesTakeTurnsForTheirShowTimes)

@@ -121,6 +121,7 @@ enum : UINT {
     SKIN_LCM_SETPICTUREFUNCS,    // wParam profile, lParam head (PFN_PlayerPicture)
     SKIN_LCM_GETSELECTED,        // -> row, -1 none
     SKIN_LCM_GETTOPINDEX,        // -> first row shown
+    SKIN_LCM_FINDTEXT,           // wParam first row, lParam SKIN_LIST_TEXT* -> row, -1 none
     // The list tells itself of clicks as a list view tells its parent
     // (reflected): lParam NMLISTVIEW* for LVN_COLUMNCLICK (after sorting),
     // NMITEMACTIVATE* for NM_RCLICK (iItem the row, -1 none; ptAction in
@@ -136,8 +137,9 @@ struct SKIN_LIST_TEXT {
 };
 
 // Menu commands of the player list; the control's procedure takes 1025-1031
-// (WM_COMMAND to the list) and calls the overridables with the menu
-// player's id.
+// (WM_COMMAND to the list): call, invite, the friend commands and kick call
+// the overridables with the menu player's id; copy puts the player's name
+// on the clipboard; details shows the player's record in a message box.
 enum : UINT {
     PLM_CALL = 1025,
     PLM_INVITE = 1026,
@@ -183,6 +185,13 @@ public:
         SKIN_LIST_TEXT t = {flag, buffer, static_cast<int>(sizeof buffer)};
         Int(SKIN_LCM_GETITEMTEXT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&t));
         return CString(buffer);
+    }
+    // The first row from `start` whose column of that flag shows the text.
+    int FindItemByText(DWORD flag, const char* text, int start = 0) const
+    {
+        SKIN_LIST_TEXT t = {flag, const_cast<char*>(text), 0};
+        return Int(SKIN_LCM_FINDTEXT, static_cast<WPARAM>(start < 0 ? 0 : start),
+                   reinterpret_cast<LPARAM>(&t));
     }
     void SetSkinBkColor(COLORREF c) const { SetColor(SKIN_LC_BACKGROUND, c); }
     void SetSkinTextColor(COLORREF c) const { SetColor(SKIN_LC_TEXT, c); }
