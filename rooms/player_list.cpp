@@ -299,9 +299,12 @@ LRESULT CLobbyPlayerList::OnRoomEvent(WPARAM wParam, LPARAM lParam)
         case LRP_LEFT: {
             uint64_t id = reinterpret_cast<const ROOM_PLAYER_ID*>(lParam)->playerId;
             int row = FindPlayer(id);
-            if (id == GetSelfID() || row < 0 || !hasName)
+            if (id == GetSelfID() || row < 0)
                 break;
-            Notice("%s%s%s走了。<br>", *GetPlayer(row));
+            // The row goes even without a name column to name the player in
+            // a notice: the player is no longer in the room.
+            if (hasName)
+                Notice("%s%s%s走了。<br>", *GetPlayer(row));
             RemovePlayer(id);
             break;
         }

@@ -39,8 +39,10 @@ int CRoomChatWnd::SendText(const char* text)
 {
     if (!text || !*text)
         return 0;
-    if (!(m_rights & kChatRight) || !m_room)
+    if (!(m_rights & kChatRight))
         return static_cast<int>(LR_NO_PERMISSION);
+    if (!m_room)
+        return static_cast<int>(LR_ROOM_CLOSED);
     size_t length = strlen(text);
     if (length > kMaxRoomChatBytes)
         return static_cast<int>(LR_BUFFER_TOO_SMALL);

@@ -30,7 +30,8 @@ public:
     void SetRight(uint64_t rights) { m_rights = rights; }
 
     // 0 for an empty text (nothing sent); LR_NO_PERMISSION without the chat
-    // right or without a room, LR_BUFFER_TOO_SMALL over kMaxRoomChatBytes
+    // right, LR_ROOM_CLOSED without a room, LR_BUFFER_TOO_SMALL over
+    // kMaxRoomChatBytes
     // (nothing sent, the text kept); otherwise LC_SendChat's result, the
     // input cleared only on 0.
     int SendText(const char* text) override;

@@ -303,6 +303,22 @@ TEST_F(PlayerList, KickRemovesTheKickedRowAndNamesBothOnlyWhenBothAreKnown)
     }
 }
 
+// A skin without a name column: rows still come and go, with no notices.
+TEST_F(PlayerList, WithoutANameColumnRowsChangeButNoNoticeIsGiven)
+{
+    ASSERT_TRUE(list.LoadSkin("80,40,桌号;10,60,豆", "", "", "", "", nullptr));
+    Snapshot({Player(kSelf, "me"), Player(200, "bob"), Player(300, "cat")});
+    ASSERT_EQ(list.GetItemCount(), 3);
+    PLAYER_INFO dan = Player(400, "dan");
+    Send(LEK_ROOM_PLAYER, LRP_ENTERED, &dan);
+    ROOM_PLAYER_ID left = {1, 200};
+    Send(LEK_ROOM_PLAYER, LRP_LEFT, &left);
+    ROOM_PLAYER_REMOVED kicked = {1, 400, 0, 300};
+    Send(LEK_ROOM_PLAYER, LRP_REMOVED, &kicked);
+    EXPECT_EQ(Rows(), "100/0/ 400/0/");
+    EXPECT_TRUE(chat.texts.empty());
+}
+
 TEST(PlayerListNames, AreEscapedWholeCharactersOnly)
 {
     struct Case {

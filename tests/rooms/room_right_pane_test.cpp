@@ -344,6 +344,10 @@ TEST_F(RoomRightPane, RightsGivenBeforeCreationAndTheOwnIdOnOpening)
     info.userId = 4242;
     g_listeners.NotifyAll(LE_ROOM_OPENED, 0, 0, reinterpret_cast<int>(&info));
     EXPECT_EQ(pane.GetPlayerList().GetSelfID(), 4242u);
+    // No room learned yet: nothing can be sent and the text stays.
+    SetWindowTextA(input, "早");
+    EXPECT_EQ(pane.GetChat().SendText("早"), static_cast<int>(LR_ROOM_CLOSED));
+    EXPECT_EQ(Text(input), "早");
     pane.SetRight(0);
     EXPECT_FALSE(IsWindowEnabled(input));
 }
