@@ -6,6 +6,9 @@
 #include "outside/glazel/skin_colours.h"
 #include "outside/glazel/theme.h"
 
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <string>

@@ -332,7 +332,12 @@ void ShowDetails(HWND window, const ListState& s)
 
 LRESULT Handle(HWND window, ListState& s, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    auto id = [&]() { return *reinterpret_cast<const uint64_t*>(lParam); };
+    auto id = [&]() { return lParam ? *reinterpret_cast<const uint64_t*>(lParam) : 0; };
+    auto put = [&](uint64_t value) {
+        if (lParam)
+            *reinterpret_cast<uint64_t*>(lParam) = value;
+        return 0;
+    };
     auto validRow = [&](WPARAM r) { return r < s.rows.size(); };
     switch (msg) {
     case SKIN_LCM_LOADSKIN: {
@@ -446,14 +451,12 @@ LRESULT Handle(HWND window, ListState& s, UINT msg, WPARAM wParam, LPARAM lParam
         Changed(window, s);
         return 0;
     case SKIN_LCM_GETSELFID:
-        *reinterpret_cast<uint64_t*>(lParam) = s.selfId;
-        return 0;
+        return put(s.selfId);
     case SKIN_LCM_SETRIGHT:
         s.rights = id();
         return 0;
     case SKIN_LCM_GETRIGHT:
-        *reinterpret_cast<uint64_t*>(lParam) = s.rights;
-        return 0;
+        return put(s.rights);
     case SKIN_LCM_SETFRIENDS: {
         const uint64_t* ids = reinterpret_cast<const uint64_t*>(lParam);
         int count = ids ? static_cast<int>(wParam) : 0;
@@ -481,10 +484,10 @@ LRESULT Handle(HWND window, ListState& s, UINT msg, WPARAM wParam, LPARAM lParam
         InvalidateRect(window, nullptr, TRUE);
         return 0;
     case SKIN_LCM_HITTEST:
-        return HitRow(window, s, *reinterpret_cast<const POINT*>(lParam));
+        return lParam ? HitRow(window, s, *reinterpret_cast<const POINT*>(lParam)) : -1;
     case SKIN_LCM_GETITEMRECT: {
         int row = static_cast<int>(wParam);
-        if (!validRow(wParam) || row < s.top || row > s.top + VisibleRows(window))
+        if (!validRow(wParam) || !lParam || row < s.top || row > s.top + VisibleRows(window))
             return FALSE;
         RECT client;
         GetClientRect(window, &client);
@@ -497,8 +500,7 @@ LRESULT Handle(HWND window, ListState& s, UINT msg, WPARAM wParam, LPARAM lParam
         s.menuPlayer = id();
         return 0;
     case SKIN_LCM_GETMENUPLAYER:
-        *reinterpret_cast<uint64_t*>(lParam) = s.menuPlayer;
-        return 0;
+        return put(s.menuPlayer);
     case SKIN_LCM_SETPICTUREFUNCS:
         s.profile = reinterpret_cast<PFN_PlayerPicture>(wParam);
         s.head = reinterpret_cast<PFN_PlayerPicture>(lParam);

@@ -5,6 +5,7 @@
 
 #include "outside/glazel/skin_colours.h"
 
+#include <algorithm>
 #include <deque>
 #include <string>
 
