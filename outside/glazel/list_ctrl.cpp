@@ -12,6 +12,7 @@
 #include <cstring>
 #include <map>
 #include <set>
+#include <unordered_set>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,7 @@ struct ListState {
     std::vector<Column> columns;
     std::map<size_t, HIMAGELIST> columnImages;  // by column index, kept across skins
     std::vector<Row> rows;
+    std::unordered_set<uint64_t> ids;  // the rows' ids, for refusing duplicates at once
     uint64_t selfId = 0;
     bool hasSelf = false;
     uint64_t rights = 0;
@@ -194,7 +196,9 @@ void UpdateScroll(HWND window, ListState& s)
     s.top = std::max(0, std::min(s.top, count - page));
     SCROLLINFO si = {sizeof si, SIF_RANGE | SIF_PAGE | SIF_POS, 0, std::max(0, count - 1),
                      static_cast<UINT>(page), s.top, 0};
-    SetScrollInfo(window, SB_VERT, &si, TRUE);
+    SetScrollInfo(window, SB_VERT, &si, FALSE);
+    // The bar is drawn with the list's next paint, not at every row change.
+    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME);
 }
 
 void Changed(HWND window, ListState& s)
@@ -374,7 +378,7 @@ LRESULT Handle(HWND window, ListState& s, UINT msg, WPARAM wParam, LPARAM lParam
         return wParam < s.columns.size() ? s.columns[wParam].width : -1;
     case SKIN_LCM_ADDPLAYER: {
         const CPlayerListPlayerInfo* info = reinterpret_cast<const CPlayerListPlayerInfo*>(lParam);
-        if (!info || Find(s, info->id) >= 0)
+        if (!info || s.ids.count(info->id))
             return -1;
         Row row;
         row.info = *info;
@@ -382,20 +386,24 @@ LRESULT Handle(HWND window, ListState& s, UINT msg, WPARAM wParam, LPARAM lParam
         row.info.secondName[sizeof row.info.secondName - 1] = '\0';
         row.info.levelText[sizeof row.info.levelText - 1] = '\0';
         // Appended at the end, except that the own row goes first.
+        s.ids.insert(row.info.id);
+        int index = 0;
         if (IsSelf(s, row)) {
             s.rows.insert(s.rows.begin(), row);
             if (s.selected >= 0)
                 ++s.selected;
         } else {
             s.rows.push_back(row);
+            index = static_cast<int>(s.rows.size()) - 1;
         }
         Changed(window, s);
-        return Find(s, info->id);
+        return index;
     }
     case SKIN_LCM_REMOVEPLAYER: {
         int row = Find(s, id());
         if (row < 0)
             return FALSE;
+        s.ids.erase(s.rows[static_cast<size_t>(row)].info.id);
         s.rows.erase(s.rows.begin() + row);
         if (s.selected == row)
             s.selected = -1;
