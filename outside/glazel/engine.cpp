@@ -21,6 +21,7 @@
 // WM_NCPAINT.
 // Other windows keep the system's frames.
 #include "outside/glazel/include/glazel.h"
+#include "outside/glazel/room_controls.h"
 #include "outside/glazel/bar_ctrl.h"
 #include "outside/glazel/call_log.h"
 #include "outside/glazel/skin_colours.h"
@@ -574,6 +575,9 @@ HWND SkinEngineCreateControl(void* object, const char* classWord, HWND parent, D
         if (lstrcmpA(classWord, "SplitterWnd") == 0)
             return glazel::CreateSplitter(static_cast<CSkinSplitWnd*>(object), parent, style, id,
                                           *rect, static_cast<const SKIN_SPLIT_CREATE*>(creation));
+        if (lstrcmpA(classWord, "listctrl") == 0 || lstrcmpA(classWord, "sysmsgwnd") == 0)
+            return glazel::CreateRoomControl(static_cast<CWnd*>(object), classWord, parent, style,
+                                             id, *rect);
         // The other control classes are not built into this engine: their
         // creation fails as an unknown class word's does.
         return nullptr;

@@ -8,8 +8,9 @@
 //
 // Class words the engine knows: "tabctrl" (CSkinTabCtrl), "toolbar"
 // (CSkinToolbar), "captionbar" (CSkinLobbyCaption) and "SplitterWnd"
-// (CSkinSplitWnd, with a SKIN_SPLIT_CREATE record). Any other class word
-// fails the creation (null window, object left unattached).
+// (CSkinSplitWnd, with a SKIN_SPLIT_CREATE record); "listctrl" and
+// "sysmsgwnd" are the room controls of glazel_room_controls.h. Any other
+// class word fails the creation (null window, object left unattached).
 #pragma once
 
 #include "compat/compat.h"

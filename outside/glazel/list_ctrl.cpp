@@ -1,0 +1,668 @@
+// The "GlazelListCtrl" window behind CSkinListCtrl and CPlayerListCtrl: a
+// header line of skinned columns over rows of player records, drawn in the
+// list's colours. The user's own row is kept first under every insertion
+// and sort; the other rows follow in the current sort order.
+#include "outside/glazel/room_controls.h"
+
+#include "outside/glazel/skin_colours.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <set>
+#include <unordered_set>
+#include <string>
+#include <vector>
+
+namespace glazel {
+
+namespace {
+
+const char kStateProp[] = "GlazelListState";
+const int kHeaderHeight = 20;
+const int kRowHeight = 20;
+
+struct Column {
+    DWORD flag;
+    int width;
+    std::string title;
+};
+
+struct Row {
+    CPlayerListPlayerInfo info;
+    std::string tableText;
+};
+
+struct ListState {
+    CPlayerListCtrl* owner = nullptr;
+    std::vector<Column> columns;
+    std::map<size_t, HIMAGELIST> columnImages;  // by column index, kept across skins
+    std::vector<Row> rows;
+    std::unordered_set<uint64_t> ids;  // the rows' ids, for refusing duplicates at once
+    uint64_t selfId = 0;
+    bool hasSelf = false;
+    uint64_t rights = 0;
+    uint64_t menuPlayer = 0;
+    std::set<uint64_t> friends;
+    int friendCount = 0;
+    COLORREF colours[SKIN_LC_COUNT] = {RGB(255, 255, 255), RGB(0, 0, 0),   RGB(200, 220, 255),
+                                       RGB(255, 255, 255), RGB(255, 255, 255), RGB(255, 255, 255)};
+    int sortColumn = -1;
+    bool ascending = true;
+    int selected = -1;
+    int top = 0;
+    PFN_PlayerPicture profile = nullptr;
+    PFN_PlayerPicture head = nullptr;
+};
+
+ListState* State(HWND window)
+{
+    return static_cast<ListState*>(GetPropA(window, kStateProp));
+}
+
+std::string CellText(const Row& row, DWORD flag)
+{
+    char buffer[64] = {};
+    switch (flag) {
+    case PLC_NAME:
+        return row.info.name;
+    case PLC_SECOND_NAME:
+        return row.info.secondName;
+    case PLC_LEVEL:
+        return row.info.levelText;
+    case PLC_TABLE:
+        return row.tableText;
+    case PLC_AMOUNT:
+        snprintf(buffer, sizeof buffer, "%lld", static_cast<long long>(row.info.amount));
+        return buffer;
+    case PLC_SCORE:
+        snprintf(buffer, sizeof buffer, "%u", row.info.u4);
+        return buffer;
+    case PLC_STATUS:
+        snprintf(buffer, sizeof buffer, "%u", row.info.status);
+        return buffer;
+    default:
+        return std::string();
+    }
+}
+
+// Orders two rows by a column: numbers as numbers, texts byte-wise without
+// regard to ASCII case. Equal rows keep their order (stable sort).
+int CompareRows(const Row& a, const Row& b, DWORD flag)
+{
+    auto cmp = [](long long x, long long y) { return x < y ? -1 : (x > y ? 1 : 0); };
+    switch (flag) {
+    case PLC_AMOUNT:
+        return cmp(a.info.amount, b.info.amount);
+    case PLC_SCORE:
+        return cmp(a.info.u4, b.info.u4);
+    case PLC_STATUS:
+    case PLC_STATE:
+        return cmp(a.info.status, b.info.status);
+    case PLC_TABLE:
+        return cmp(a.info.table, b.info.table);
+    default:
+        return lstrcmpiA(CellText(a, flag).c_str(), CellText(b, flag).c_str());
+    }
+}
+
+bool IsSelf(const ListState& s, const Row& row)
+{
+    return s.hasSelf && row.info.id == s.selfId;
+}
+
+// The own row first, then the others in the current order.
+void Arrange(ListState& s)
+{
+    uint64_t selectedId = s.selected >= 0 && s.selected < static_cast<int>(s.rows.size())
+        ? s.rows[static_cast<size_t>(s.selected)].info.id
+        : 0;
+    bool hadSelection = s.selected >= 0;
+    DWORD flag = s.sortColumn >= 0 && s.sortColumn < static_cast<int>(s.columns.size())
+        ? s.columns[static_cast<size_t>(s.sortColumn)].flag
+        : 0;
+    std::stable_sort(s.rows.begin(), s.rows.end(), [&](const Row& a, const Row& b) {
+        bool sa = IsSelf(s, a), sb = IsSelf(s, b);
+        if (sa != sb)
+            return sa;
+        if (!flag)
+            return false;
+        int c = CompareRows(a, b, flag);
+        return s.ascending ? c < 0 : c > 0;
+    });
+    s.selected = -1;
+    if (hadSelection)
+        for (size_t i = 0; i < s.rows.size(); ++i)
+            if (s.rows[i].info.id == selectedId)
+                s.selected = static_cast<int>(i);
+}
+
+int Find(const ListState& s, uint64_t id)
+{
+    for (size_t i = 0; i < s.rows.size(); ++i)
+        if (s.rows[i].info.id == id)
+            return static_cast<int>(i);
+    return -1;
+}
+
+// Columns from "flag,width,title;..." limited to the wanted flags.
+void BuildColumns(ListState& s, const char* text, DWORD wanted)
+{
+    s.columns.clear();
+    std::string all = text ? text : "";
+    size_t start = 0;
+    while (start < all.size()) {
+        size_t end = all.find(';', start);
+        if (end == std::string::npos)
+            end = all.size();
+        std::string item = all.substr(start, end - start);
+        start = end + 1;
+        size_t c1 = item.find(',');
+        size_t c2 = c1 == std::string::npos ? c1 : item.find(',', c1 + 1);
+        if (c2 == std::string::npos)
+            continue;
+        Column column;
+        column.flag = static_cast<DWORD>(strtoul(item.substr(0, c1).c_str(), nullptr, 16));
+        column.width = atoi(item.substr(c1 + 1, c2 - c1 - 1).c_str());
+        column.title = item.substr(c2 + 1);
+        if (column.flag && (column.flag & wanted) == column.flag)
+            s.columns.push_back(column);
+    }
+}
+
+DWORD FlagsOf(const char* text)
+{
+    ListState probe;
+    BuildColumns(probe, text, 0xFFFFFFFFu);
+    DWORD flags = 0;
+    for (const Column& c : probe.columns)
+        flags |= c.flag;
+    return flags;
+}
+
+int VisibleRows(HWND window)
+{
+    RECT client;
+    GetClientRect(window, &client);
+    return std::max(1, static_cast<int>((client.bottom - kHeaderHeight) / kRowHeight));
+}
+
+void UpdateScroll(HWND window, ListState& s)
+{
+    int count = static_cast<int>(s.rows.size());
+    int page = VisibleRows(window);
+    s.top = std::max(0, std::min(s.top, count - page));
+    SCROLLINFO si = {sizeof si, SIF_RANGE | SIF_PAGE | SIF_POS, 0, std::max(0, count - 1),
+                     static_cast<UINT>(page), s.top, 0};
+    SetScrollInfo(window, SB_VERT, &si, FALSE);
+    // The bar is drawn with the list's next paint, not at every row change.
+    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME);
+}
+
+void Changed(HWND window, ListState& s)
+{
+    UpdateScroll(window, s);
+    InvalidateRect(window, nullptr, TRUE);
+}
+
+int HitRow(HWND window, const ListState& s, POINT p)
+{
+    RECT client;
+    GetClientRect(window, &client);
+    if (p.y < kHeaderHeight || p.x < 0 || p.x >= client.right)
+        return -1;
+    int row = s.top + (p.y - kHeaderHeight) / kRowHeight;
+    return row < static_cast<int>(s.rows.size()) ? row : -1;
+}
+
+int HitColumn(const ListState& s, int x)
+{
+    int left = 0;
+    for (size_t i = 0; i < s.columns.size(); ++i) {
+        if (x >= left && x < left + s.columns[i].width)
+            return static_cast<int>(i);
+        left += s.columns[i].width;
+    }
+    return -1;
+}
+
+COLORREF RowColour(const ListState& s, const Row& row, int index)
+{
+    if (index == s.selected)
+        return s.colours[SKIN_LC_SELECTED];
+    if (IsSelf(s, row))
+        return s.colours[SKIN_LC_OWN_ROW];
+    if (s.friends.count(row.info.id))
+        return s.colours[SKIN_LC_FRIEND_ROW];
+    return s.colours[SKIN_LC_OTHER_ROW];
+}
+
+void Paint(HWND window, ListState& s)
+{
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(window, &ps);
+    RECT client;
+    GetClientRect(window, &client);
+    HBRUSH bk = CreateSolidBrush(s.colours[SKIN_LC_BACKGROUND]);
+    FillRect(dc, &client, bk);
+    DeleteObject(bk);
+    HGDIOBJ oldFont = SelectObject(dc, ControlFont(window));
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, s.colours[SKIN_LC_TEXT]);
+    COLORREF headerColour = SkinColour(window, "headerColor", RGB(220, 228, 240));
+    RECT header = {0, 0, client.right, kHeaderHeight};
+    HBRUSH hb = CreateSolidBrush(headerColour);
+    FillRect(dc, &header, hb);
+    DeleteObject(hb);
+    int left = 0;
+    for (const Column& c : s.columns) {
+        RECT r = {left + 4, 0, left + c.width, kHeaderHeight};
+        DrawTextA(dc, c.title.c_str(), -1, &r, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+        left += c.width;
+    }
+    int shown = VisibleRows(window) + 1;
+    for (int i = s.top; i < static_cast<int>(s.rows.size()) && i < s.top + shown; ++i) {
+        const Row& row = s.rows[static_cast<size_t>(i)];
+        int y = kHeaderHeight + (i - s.top) * kRowHeight;
+        RECT line = {0, y, client.right, y + kRowHeight};
+        HBRUSH rb = CreateSolidBrush(RowColour(s, row, i));
+        FillRect(dc, &line, rb);
+        DeleteObject(rb);
+        left = 0;
+        for (size_t ci = 0; ci < s.columns.size(); ++ci) {
+            const Column& c = s.columns[ci];
+            int x = left + 2;
+            auto images = s.columnImages.find(ci);
+            if (images != s.columnImages.end() && images->second) {
+                ImageList_Draw(images->second, static_cast<int>(row.info.status), dc, x, y + 2,
+                               ILD_TRANSPARENT);
+                x += 18;
+            }
+            RECT r = {x, y, left + c.width, y + kRowHeight};
+            std::string text = CellText(row, c.flag);
+            DrawTextA(dc, text.c_str(), -1, &r,
+                      DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
+            left += c.width;
+        }
+    }
+    SelectObject(dc, oldFont);
+    EndPaint(window, &ps);
+}
+
+void Reflect(HWND window, NMHDR* hdr, UINT code)
+{
+    hdr->hwndFrom = window;
+    hdr->idFrom = static_cast<UINT_PTR>(GetDlgCtrlID(window));
+    hdr->code = code;
+    SendMessageA(window, SKIN_LCM_REFLECTNOTIFY, 0, reinterpret_cast<LPARAM>(hdr));
+}
+
+void CopyName(HWND window, const ListState& s)
+{
+    int row = Find(s, s.menuPlayer);
+    if (row < 0 || !OpenClipboard(window))
+        return;
+    const char* name = s.rows[static_cast<size_t>(row)].info.name;
+    size_t length = strnlen(name, sizeof s.rows[0].info.name);
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, length + 1);
+    if (memory) {
+        char* copy = static_cast<char*>(GlobalLock(memory));
+        memcpy(copy, name, length);
+        copy[length] = '\0';
+        GlobalUnlock(memory);
+        EmptyClipboard();
+        if (!SetClipboardData(CF_TEXT, memory))
+            GlobalFree(memory);
+    }
+    CloseClipboard();
+}
+
+// The menu player's record in a message box owned by the list's top-level
+// window.
+void ShowDetails(HWND window, const ListState& s)
+{
+    int row = Find(s, s.menuPlayer);
+    if (row < 0)
+        return;
+    const CPlayerListPlayerInfo& p = s.rows[static_cast<size_t>(row)].info;
+    char text[1024];
+    snprintf(text, sizeof text, "昵称: %s\n编号: %llu\n等级: %s\n欢乐豆: %lld\n局数: %u / %u / %u / %u",
+             p.name, static_cast<unsigned long long>(p.id), p.levelText,
+             static_cast<long long>(p.amount), p.games[0], p.games[1], p.games[2], p.games[3]);
+    MessageBoxA(GetAncestor(window, GA_ROOT), text, "详细信息", MB_OK | MB_ICONINFORMATION);
+}
+
+LRESULT Handle(HWND window, ListState& s, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    auto id = [&]() { return lParam ? *reinterpret_cast<const uint64_t*>(lParam) : 0; };
+    auto put = [&](uint64_t value) {
+        if (lParam)
+            *reinterpret_cast<uint64_t*>(lParam) = value;
+        return 0;
+    };
+    auto validRow = [&](WPARAM r) { return r < s.rows.size(); };
+    switch (msg) {
+    case SKIN_LCM_LOADSKIN: {
+        const SKIN_LIST_SKIN* skin = reinterpret_cast<const SKIN_LIST_SKIN*>(lParam);
+        if (!skin || !skin->texts[0])
+            return FALSE;
+        DWORD flags = FlagsOf(skin->texts[0]);
+        if (s.owner)
+            s.owner->OnBuildColFlag(flags, false);
+        BuildColumns(s, skin->texts[0], flags);
+        if (s.owner)
+            s.owner->OnBuildColFlag(flags, true);
+        if (s.sortColumn >= static_cast<int>(s.columns.size()))
+            s.sortColumn = -1;
+        Changed(window, s);
+        return TRUE;
+    }
+    case SKIN_LCM_GETCOLUMNCOUNT:
+        return static_cast<LRESULT>(s.columns.size());
+    case SKIN_LCM_FINDCOLUMN:
+        for (size_t i = 0; i < s.columns.size(); ++i)
+            if (s.columns[i].flag == static_cast<DWORD>(wParam))
+                return static_cast<LRESULT>(i);
+        return -1;
+    case SKIN_LCM_GETCOLUMNFLAG:
+        return wParam < s.columns.size() ? s.columns[wParam].flag : 0;
+    case SKIN_LCM_SETCOLUMNWIDTH:
+        if (wParam >= s.columns.size())
+            return FALSE;
+        s.columns[wParam].width = static_cast<int>(lParam);
+        InvalidateRect(window, nullptr, TRUE);
+        return TRUE;
+    case SKIN_LCM_GETCOLUMNWIDTH:
+        return wParam < s.columns.size() ? s.columns[wParam].width : -1;
+    case SKIN_LCM_ADDPLAYER: {
+        const CPlayerListPlayerInfo* info = reinterpret_cast<const CPlayerListPlayerInfo*>(lParam);
+        if (!info || s.ids.count(info->id))
+            return -1;
+        Row row;
+        row.info = *info;
+        row.info.name[sizeof row.info.name - 1] = '\0';
+        row.info.secondName[sizeof row.info.secondName - 1] = '\0';
+        row.info.levelText[sizeof row.info.levelText - 1] = '\0';
+        // Appended at the end, except that the own row goes first.
+        s.ids.insert(row.info.id);
+        int index = 0;
+        if (IsSelf(s, row)) {
+            s.rows.insert(s.rows.begin(), row);
+            if (s.selected >= 0)
+                ++s.selected;
+        } else {
+            s.rows.push_back(row);
+            index = static_cast<int>(s.rows.size()) - 1;
+        }
+        Changed(window, s);
+        return index;
+    }
+    case SKIN_LCM_REMOVEPLAYER: {
+        int row = Find(s, id());
+        if (row < 0)
+            return FALSE;
+        s.ids.erase(s.rows[static_cast<size_t>(row)].info.id);
+        s.rows.erase(s.rows.begin() + row);
+        if (s.selected == row)
+            s.selected = -1;
+        else if (s.selected > row)
+            --s.selected;
+        Changed(window, s);
+        return TRUE;
+    }
+    case SKIN_LCM_FINDPLAYER:
+        return Find(s, id());
+    case SKIN_LCM_GETPLAYER:
+        return validRow(wParam) ? reinterpret_cast<LRESULT>(&s.rows[wParam].info) : 0;
+    case SKIN_LCM_GETCOUNT:
+        return static_cast<LRESULT>(s.rows.size());
+    case SKIN_LCM_SETITEMTEXT: {
+        const SKIN_LIST_TEXT* t = reinterpret_cast<const SKIN_LIST_TEXT*>(lParam);
+        if (!validRow(wParam) || !t || t->flag != PLC_TABLE)
+            return FALSE;
+        s.rows[wParam].tableText = t->text ? t->text : "";
+        InvalidateRect(window, nullptr, TRUE);
+        return TRUE;
+    }
+    case SKIN_LCM_GETITEMTEXT: {
+        SKIN_LIST_TEXT* t = reinterpret_cast<SKIN_LIST_TEXT*>(lParam);
+        if (!validRow(wParam) || !t || !t->text || t->capacity <= 0)
+            return FALSE;
+        lstrcpynA(t->text, CellText(s.rows[wParam], t->flag).c_str(), t->capacity);
+        return TRUE;
+    }
+    case SKIN_LCM_SETSTATUS:
+        if (!validRow(wParam))
+            return FALSE;
+        s.rows[wParam].info.status = static_cast<uint32_t>(lParam);
+        InvalidateRect(window, nullptr, TRUE);
+        return TRUE;
+    case SKIN_LCM_REFRESHITEM:
+        InvalidateRect(window, nullptr, TRUE);
+        return 0;
+    case SKIN_LCM_SORT:
+        if (wParam >= s.columns.size())
+            return FALSE;
+        s.sortColumn = static_cast<int>(wParam);
+        s.ascending = lParam != 0;
+        Arrange(s);
+        Changed(window, s);
+        return TRUE;
+    case SKIN_LCM_GETSORT:
+        return MAKELONG(static_cast<WORD>(s.sortColumn), s.ascending ? 1 : 0);
+    case SKIN_LCM_SETSELFID:
+        s.selfId = id();
+        s.hasSelf = true;
+        Arrange(s);
+        Changed(window, s);
+        return 0;
+    case SKIN_LCM_GETSELFID:
+        return put(s.selfId);
+    case SKIN_LCM_SETRIGHT:
+        s.rights = id();
+        return 0;
+    case SKIN_LCM_GETRIGHT:
+        return put(s.rights);
+    case SKIN_LCM_SETFRIENDS: {
+        const uint64_t* ids = reinterpret_cast<const uint64_t*>(lParam);
+        int count = ids ? static_cast<int>(wParam) : 0;
+        s.friends.clear();
+        for (int i = 0; i < count; ++i)
+            s.friends.insert(ids[i]);
+        s.friendCount = count;
+        InvalidateRect(window, nullptr, TRUE);
+        return 0;
+    }
+    case SKIN_LCM_GETFRIENDCOUNT:
+        return s.friendCount;
+    case SKIN_LCM_ISFRIEND:
+        return s.friends.count(id()) ? TRUE : FALSE;
+    case SKIN_LCM_SETCOLOR:
+        if (wParam < SKIN_LC_COUNT) {
+            s.colours[wParam] = static_cast<COLORREF>(lParam);
+            InvalidateRect(window, nullptr, TRUE);
+        }
+        return 0;
+    case SKIN_LCM_GETCOLOR:
+        return wParam < SKIN_LC_COUNT ? s.colours[wParam] : 0;
+    case SKIN_LCM_SETCOLUMNIMAGELIST:
+        s.columnImages[wParam] = reinterpret_cast<HIMAGELIST>(lParam);
+        InvalidateRect(window, nullptr, TRUE);
+        return 0;
+    case SKIN_LCM_HITTEST:
+        return lParam ? HitRow(window, s, *reinterpret_cast<const POINT*>(lParam)) : -1;
+    case SKIN_LCM_GETITEMRECT: {
+        int row = static_cast<int>(wParam);
+        if (!validRow(wParam) || !lParam || row < s.top || row > s.top + VisibleRows(window))
+            return FALSE;
+        RECT client;
+        GetClientRect(window, &client);
+        RECT* out = reinterpret_cast<RECT*>(lParam);
+        int y = kHeaderHeight + (row - s.top) * kRowHeight;
+        *out = {0, y, client.right, y + kRowHeight};
+        return TRUE;
+    }
+    case SKIN_LCM_SETMENUPLAYER:
+        s.menuPlayer = id();
+        return 0;
+    case SKIN_LCM_GETMENUPLAYER:
+        return put(s.menuPlayer);
+    case SKIN_LCM_SETPICTUREFUNCS:
+        s.profile = reinterpret_cast<PFN_PlayerPicture>(wParam);
+        s.head = reinterpret_cast<PFN_PlayerPicture>(lParam);
+        return 0;
+    case SKIN_LCM_FINDTEXT: {
+        const SKIN_LIST_TEXT* t = reinterpret_cast<const SKIN_LIST_TEXT*>(lParam);
+        if (!t || !t->text)
+            return -1;
+        for (size_t i = wParam; i < s.rows.size(); ++i)
+            if (CellText(s.rows[i], t->flag) == t->text)
+                return static_cast<LRESULT>(i);
+        return -1;
+    }
+    case SKIN_LCM_GETSELECTED:
+        return s.selected;
+    case SKIN_LCM_GETTOPINDEX:
+        return s.top;
+    case SKIN_LCM_REFLECTNOTIFY:
+        return 0;
+    case WM_COMMAND:
+        if (HIWORD(wParam) != 0 || lParam != 0)
+            break;
+        if (s.owner) {
+            switch (LOWORD(wParam)) {
+            case PLM_CALL:
+                s.owner->OnCall(s.menuPlayer);
+                return 0;
+            case PLM_INVITE:
+                s.owner->OnInvite(s.menuPlayer);
+                return 0;
+            case PLM_ADD_FRIEND:
+                s.owner->OnAddFriend(s.menuPlayer);
+                return 0;
+            case PLM_DEL_FRIEND:
+                s.owner->OnDelFriend(s.menuPlayer);
+                return 0;
+            case PLM_KICK:
+                s.owner->OnKick(s.menuPlayer);
+                return 0;
+            default:
+                break;
+            }
+        }
+        if (LOWORD(wParam) == PLM_COPY_NAME) {
+            CopyName(window, s);
+            return 0;
+        }
+        if (LOWORD(wParam) == PLM_DETAILS) {
+            ShowDetails(window, s);
+            return 0;
+        }
+        break;
+    case WM_PAINT:
+        Paint(window, s);
+        return 0;
+    case WM_ERASEBKGND:
+        return 1;
+    case WM_SIZE:
+        UpdateScroll(window, s);
+        return 0;
+    case WM_VSCROLL: {
+        int page = VisibleRows(window);
+        switch (LOWORD(wParam)) {
+        case SB_LINEUP: --s.top; break;
+        case SB_LINEDOWN: ++s.top; break;
+        case SB_PAGEUP: s.top -= page; break;
+        case SB_PAGEDOWN: s.top += page; break;
+        case SB_THUMBTRACK:
+        case SB_THUMBPOSITION: s.top = HIWORD(wParam); break;
+        default: break;
+        }
+        Changed(window, s);
+        return 0;
+    }
+    case WM_MOUSEWHEEL:
+        s.top -= GET_WHEEL_DELTA_WPARAM(wParam) / WHEEL_DELTA * 3;
+        Changed(window, s);
+        return 0;
+    case WM_LBUTTONDOWN: {
+        SetFocus(window);
+        POINT p = {static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+        if (p.y < kHeaderHeight) {
+            int column = HitColumn(s, p.x);
+            if (column < 0)
+                return 0;
+            s.ascending = column == s.sortColumn ? !s.ascending : true;
+            s.sortColumn = column;
+            Arrange(s);
+            Changed(window, s);
+            NMLISTVIEW nm = {};
+            nm.iItem = -1;
+            nm.iSubItem = column;
+            Reflect(window, &nm.hdr, LVN_COLUMNCLICK);
+            return 0;
+        }
+        s.selected = HitRow(window, s, p);
+        InvalidateRect(window, nullptr, TRUE);
+        return 0;
+    }
+    case WM_RBUTTONDOWN: {
+        POINT p = {static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+        int row = HitRow(window, s, p);
+        if (row >= 0)
+            s.selected = row;
+        InvalidateRect(window, nullptr, TRUE);
+        NMITEMACTIVATE nm = {};
+        nm.iItem = row;
+        nm.ptAction = p;
+        Reflect(window, &nm.hdr, NM_RCLICK);
+        return 0;
+    }
+    case WM_GETDLGCODE:
+        return DLGC_WANTARROWS;
+    default:
+        break;
+    }
+    return DefWindowProcA(window, msg, wParam, lParam);
+}
+
+LRESULT CALLBACK ListProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    try {
+        if (msg == WM_NCCREATE) {
+            const CREATESTRUCTA* cs = reinterpret_cast<const CREATESTRUCTA*>(lParam);
+            ListState* s = new ListState;
+            s->owner = static_cast<CPlayerListCtrl*>(cs->lpCreateParams);
+            SetPropA(window, kStateProp, s);
+        }
+        ListState* s = State(window);
+        if (msg == WM_NCDESTROY) {
+            RemovePropA(window, kStateProp);
+            delete s;
+            return DefWindowProcA(window, msg, wParam, lParam);
+        }
+        if (s)
+            return Handle(window, *s, msg, wParam, lParam);
+    } catch (...) {
+        // Nothing may leave a window procedure; a failed step answers 0.
+        return 0;
+    }
+    return DefWindowProcA(window, msg, wParam, lParam);
+}
+
+}  // namespace
+
+bool RegisterListClass(HINSTANCE instance)
+{
+    WNDCLASSA wc = {};
+    wc.style = CS_GLOBALCLASS | CS_DBLCLKS;
+    wc.lpfnWndProc = ListProc;
+    wc.hInstance = instance;
+    wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
+    wc.lpszClassName = GLAZEL_LIST_CLASS;
+    return RegisterClassA(&wc) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
+}
+
+}  // namespace glazel

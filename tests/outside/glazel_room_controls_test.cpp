@@ -1,0 +1,372 @@
+// Glazel's room controls through their messages: the chat region's markup,
+// the player list's rows, order, clicks and menu commands, and the message
+// strip's turns, each created as the lobby creates it.
+#include "outside/glazel/include/glazel_room_controls.h"
+#include "shell/skin_engine.h"
+
+#include "fx/msgmap.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/test_window.h"
+#include "tests/support/unique_name.h"
+#include "tests/support/wait.h"
+
+namespace {
+
+// The controls' classes come with Glazel.dll, loaded as the lobby loads it.
+class CGlazelLoaded : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        m_module = LoadLibraryA((testsupport::ProgramFolder() + "Glazel.dll").c_str());
+        ASSERT_NE(m_module, nullptr);
+    }
+    void TearDown() override { FreeLibrary(m_module); }
+
+private:
+    HMODULE m_module = nullptr;
+};
+const auto* g_glazel = ::testing::AddGlobalTestEnvironment(new CGlazelLoaded);
+
+// "text[colour hex]" for each run of a line, joined by "+".
+std::string Runs(HWND chat, int line)
+{
+    char text[256] = {};
+    SKIN_CHAT_LINE info = {text, static_cast<int>(sizeof text), 0};
+    if (!SendMessageA(chat, SKIN_CHM_GETLINE, static_cast<WPARAM>(line), reinterpret_cast<LPARAM>(&info)))
+        return "(none)";
+    std::string out;
+    for (int run = 0; run < info.runs; ++run) {
+        char part[256] = {};
+        SKIN_CHAT_RUN r = {part, static_cast<int>(sizeof part), 0};
+        SendMessageA(chat, SKIN_CHM_GETRUN, MAKEWPARAM(line, run), reinterpret_cast<LPARAM>(&r));
+        char colour[16];
+        snprintf(colour, sizeof colour, "%02x%02x%02x", GetRValue(r.colour), GetGValue(r.colour),
+                 GetBValue(r.colour));
+        out += (run ? "+" : "") + std::string(part) + "[" + colour + "]";
+    }
+    return out;
+}
+
+TEST(GlazelChatRegion, MarkupGivesColouredRunsLinesAndCharacters)
+{
+    struct Case {
+        const char* markup;
+        COLORREF colour;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"plain", static_cast<COLORREF>(-1), {"plain[000080]"}},
+        {"<font color = #12ff5e>bob<font color = #ffaf00>进来了。<br>", static_cast<COLORREF>(-1),
+         {"bob[12ff5e]+进来了。[ffaf00]", ""}},
+        {"<FONT color=#010203>a</font>b", RGB(9, 9, 9), {"a[010203]+b[090909]"}},
+        {"&lt;b&gt; &amp;amp; &quot;&nbsp;&x", RGB(0, 0, 0), {"<b> &amp; \" &x[000000]"}},
+        {"one<br>two<BR>", RGB(0, 0, 0), {"one[000000]", "two[000000]", ""}},
+        {"<i>dropped</i> tag", RGB(0, 0, 0), {"dropped tag[000000]"}},
+        {"<font color = #zzzzzz>kept", RGB(1, 1, 1), {"kept[010101]"}},
+        {"open <font", RGB(0, 0, 0), {"open <font[000000]"}},
+        // A double-byte character is taken whole, never split into a tag.
+        {"\xD5\xC5\xC8\xFD<br>", RGB(0, 0, 0), {"\xD5\xC5\xC8\xFD[000000]", ""}},
+    };
+    CTestWindow parent;
+    for (const Case& c : cases) {
+        CChatRegionWnd chat;
+        ASSERT_TRUE(chat.Create(WS_CHILD | WS_VISIBLE, RECT{0, 0, 300, 200}, parent.Get(), 1));
+        ASSERT_TRUE(chat.Load("bkColor:FFFFFF|textColor:000080", "", nullptr, 1));
+        chat.AddText(c.markup, c.colour);
+        std::vector<std::string> lines;
+        int count = static_cast<int>(SendMessageA(chat, SKIN_CHM_GETLINECOUNT, 0, 0));
+        for (int i = 0; i < count; ++i)
+            lines.push_back(Runs(chat, i));
+        EXPECT_EQ(lines, c.lines) << c.markup;
+        chat.DestroyWindow();
+    }
+}
+
+// A chat whose sends are recorded and answered as told.
+class CRecordingChat : public CChatRegionWnd {
+public:
+    std::vector<std::string> sent;
+    int answer = 0;
+    int SendText(const char* text) override
+    {
+        sent.push_back(text);
+        if (answer == 0)
+            ClearInputEdit();
+        return answer;
+    }
+};
+
+TEST(GlazelChatRegion, SendButtonGivesTheInputToTheOverridableOnlyWhileEnabled)
+{
+    CTestWindow parent;
+    CRecordingChat chat;
+    ASSERT_TRUE(chat.Create(WS_CHILD | WS_VISIBLE, RECT{0, 0, 300, 200}, parent.Get(), 1));
+    HWND input = GetDlgItem(chat, CHAT_ID_INPUT);
+    HWND send = GetDlgItem(chat, CHAT_ID_SEND);
+    SetWindowTextA(input, "你好");
+    SendMessageA(send, BM_CLICK, 0, 0);
+    ASSERT_EQ(chat.sent, std::vector<std::string>{"你好"});
+    EXPECT_EQ(GetWindowTextLengthA(input), 0);
+
+    chat.answer = 7;
+    SetWindowTextA(input, "again");
+    chat.OnSpeakClick();
+    EXPECT_EQ(chat.sent.size(), 2u);
+    EXPECT_EQ(GetWindowTextLengthA(input), 5);
+
+    chat.SetEnable(FALSE);
+    EXPECT_FALSE(IsWindowEnabled(input));
+    chat.OnSpeakClick();
+    EXPECT_EQ(chat.sent.size(), 2u);
+    // The input takes more than an edit's default limit: the sender judges.
+    chat.SetEnable(TRUE);
+    std::string big(100000, 'x');
+    SendMessageA(input, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(big.c_str()));
+    EXPECT_EQ(GetWindowTextLengthA(input), static_cast<int>(big.size()) + 5);
+}
+
+// A player list whose overridables record what they get.
+class CRecordingList : public CPlayerListCtrl {
+public:
+    std::vector<std::string> calls;
+    std::vector<std::string> reflected;
+    bool dropAmount = true;
+    void OnCall(uint64_t id) override { calls.push_back("call " + std::to_string(id)); }
+    void OnInvite(uint64_t id) override { calls.push_back("invite " + std::to_string(id)); }
+    void OnAddFriend(uint64_t id) override { calls.push_back("add " + std::to_string(id)); }
+    void OnDelFriend(uint64_t id) override { calls.push_back("del " + std::to_string(id)); }
+    void OnKick(uint64_t id) override { calls.push_back("kick " + std::to_string(id)); }
+    void OnBuildColFlag(DWORD& flags, bool built) override
+    {
+        calls.push_back((built ? "built " : "build ") + std::to_string(flags));
+        if (!built && dropAmount)
+            flags &= ~static_cast<DWORD>(PLC_AMOUNT);
+    }
+
+protected:
+    FX_DECLARE_MESSAGE_MAP()
+    LRESULT OnReflect(WPARAM, LPARAM lParam)
+    {
+        const NMHDR* hdr = reinterpret_cast<const NMHDR*>(lParam);
+        if (hdr->code == LVN_COLUMNCLICK)
+            reflected.push_back("column " +
+                                std::to_string(reinterpret_cast<const NMLISTVIEW*>(lParam)->iSubItem));
+        else if (hdr->code == static_cast<UINT>(NM_RCLICK))
+            reflected.push_back("rclick " +
+                                std::to_string(reinterpret_cast<const NMITEMACTIVATE*>(lParam)->iItem));
+        return Default();
+    }
+};
+
+FX_BEGIN_MESSAGE_MAP(CRecordingList, CPlayerListCtrl)
+FX_ON_MESSAGE(SKIN_LCM_REFLECTNOTIFY, OnReflect)
+FX_END_MESSAGE_MAP()
+
+CPlayerListPlayerInfo Row(uint64_t id, const char* name, int64_t amount)
+{
+    CPlayerListPlayerInfo row;
+    memset(&row, 0, sizeof row);
+    row.id = id;
+    lstrcpynA(row.name, name, sizeof row.name);
+    row.amount = amount;
+    row.table = row.seat = -1;
+    return row;
+}
+
+std::string Ids(const CPlayerListCtrl& list)
+{
+    std::string out;
+    for (int i = 0; i < list.GetItemCount(); ++i)
+        out += (i ? " " : "") + std::to_string(list.GetPlayer(i)->id);
+    return out;
+}
+
+TEST(GlazelPlayerList, OwnRowStaysFirstUnderInsertionAndEverySort)
+{
+    CTestWindow parent;
+    CRecordingList list;
+    ASSERT_TRUE(list.Create(WS_CHILD | WS_VISIBLE, RECT{0, 0, 400, 300}, parent.Get(), 1));
+    ASSERT_TRUE(list.LoadSkin("2,100,名字;10,80,豆;4000,40,状态;bad;80,40,桌", "", "", "", "", nullptr));
+    // The builder was asked before and after; it left the amount out.
+    EXPECT_EQ(list.calls, (std::vector<std::string>{"build 16530", "built 16514"}));
+    EXPECT_EQ(list.GetColumnCount(), 3);
+    EXPECT_EQ(list.FindColumn(PLC_AMOUNT), -1);
+    list.dropAmount = false;
+    ASSERT_TRUE(list.LoadSkin("2,100,名字;10,80,豆", "", "", "", "", nullptr));
+    EXPECT_EQ(list.GetColumnCount(), 2);
+    list.calls.clear();
+
+    list.AddPlayer(Row(3, "cat", 30));
+    list.AddPlayer(Row(1, "ann", 10));
+    EXPECT_EQ(list.AddPlayer(Row(1, "dup", 0)), -1);
+    list.SetSelfID(2);
+    EXPECT_EQ(list.AddPlayer(Row(2, "zed", 20)), 0);  // the own row goes first
+    list.AddPlayer(Row(4, "bob", 40));
+    EXPECT_EQ(Ids(list), "2 3 1 4");
+    list.SortColumn(0, true);
+    EXPECT_EQ(Ids(list), "2 1 4 3");
+    list.SortColumn(1, false);
+    EXPECT_EQ(Ids(list), "2 4 3 1");
+    // An own id learned after the rows moves that row first.
+    list.SetSelfID(3);
+    EXPECT_EQ(Ids(list), "3 4 2 1");
+    EXPECT_TRUE(list.RemovePlayer(4));
+    EXPECT_FALSE(list.RemovePlayer(4));
+    EXPECT_EQ(list.FindPlayer(4), -1);
+    EXPECT_EQ(Ids(list), "3 2 1");
+
+    // A header click sorts (again: the other way) and is reflected.
+    SendMessageA(list, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+    EXPECT_EQ(Ids(list), "3 1 2");
+    SendMessageA(list, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+    EXPECT_EQ(Ids(list), "3 2 1");
+    EXPECT_EQ(list.GetSortColumn(), 0);
+    EXPECT_FALSE(list.GetSortAscending());
+    RECT second = {};
+    ASSERT_TRUE(list.GetItemRect(1, &second));
+    EXPECT_EQ(list.HitTest(POINT{10, second.top + 1}), 1);
+    SendMessageA(list, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(10, second.top + 1));
+    SendMessageA(list, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(10, 290));
+    EXPECT_EQ(list.reflected, (std::vector<std::string>{"column 0", "column 0", "rclick 1", "rclick -1"}));
+    EXPECT_EQ(list.GetSelectedRow(), 1);
+}
+
+TEST(GlazelPlayerList, MenuCommandsCallTheOverridablesWithTheMenuPlayer)
+{
+    CTestWindow parent;
+    CRecordingList list;
+    ASSERT_TRUE(list.Create(WS_CHILD | WS_VISIBLE, RECT{0, 0, 400, 300}, parent.Get(), 1));
+    list.calls.clear();
+    list.SetMenuPlayer(0x100000002ull);
+    for (UINT command : {PLM_CALL, PLM_INVITE, PLM_ADD_FRIEND, PLM_DEL_FRIEND, PLM_KICK})
+        SendMessageA(list, WM_COMMAND, command, 0);
+    EXPECT_EQ(list.calls, (std::vector<std::string>{"call 4294967298", "invite 4294967298",
+                                                    "add 4294967298", "del 4294967298",
+                                                    "kick 4294967298"}));
+}
+
+TEST(GlazelPlayerList, TableTextStatusAndFriendsByRow)
+{
+    CTestWindow parent;
+    CPlayerListCtrl list;
+    ASSERT_TRUE(list.Create(WS_CHILD | WS_VISIBLE, RECT{0, 0, 400, 300}, parent.Get(), 1));
+    list.AddPlayer(Row(7, "ann", -3));
+    EXPECT_TRUE(list.SetItemTextByFlag(0, PLC_TABLE, "12"));
+    EXPECT_FALSE(list.SetItemTextByFlag(0, PLC_NAME, "other"));  // names come from the record
+    EXPECT_FALSE(list.SetItemTextByFlag(5, PLC_TABLE, "1"));
+    EXPECT_TRUE(list.SetStatus(0, 4));
+    EXPECT_EQ(list.GetItemTextByFlag(0, PLC_TABLE), CString("12"));
+    EXPECT_EQ(list.GetItemTextByFlag(0, PLC_STATUS), CString("4"));
+    EXPECT_EQ(list.GetItemTextByFlag(0, PLC_AMOUNT), CString("-3"));
+    EXPECT_EQ(list.GetItemTextByFlag(0, PLC_NAME), CString("ann"));
+    list.AddPlayer(Row(8, "bob", 0));
+    list.SetItemTextByFlag(1, PLC_TABLE, "12");
+    EXPECT_EQ(list.FindItemByText(PLC_TABLE, "12"), 0);
+    EXPECT_EQ(list.FindItemByText(PLC_TABLE, "12", 1), 1);
+    EXPECT_EQ(list.FindItemByText(PLC_TABLE, "12", 2), -1);
+    EXPECT_EQ(list.FindItemByText(PLC_NAME, "bob"), 1);
+    EXPECT_EQ(list.FindItemByText(PLC_NAME, "bo"), -1);
+    const uint64_t friends[] = {7, 8};
+    list.SetFriends(friends, 2);
+    EXPECT_TRUE(list.IsFriend(7));
+    EXPECT_FALSE(list.IsFriend(9));
+    EXPECT_EQ(list.GetFriendCount(), 2);
+}
+
+// Details: the menu player's record in a message box, read as the user
+// sees it and closed with its button.
+TEST(GlazelPlayerList, DetailsShowTheMenuPlayersRecord)
+{
+    CTestWindow parent;
+    CPlayerListCtrl list;
+    ASSERT_TRUE(list.Create(WS_CHILD | WS_VISIBLE, RECT{0, 0, 400, 300}, parent.Get(), 1));
+    CPlayerListPlayerInfo row = Row(42, "ann", 1234);
+    lstrcpynA(row.levelText, "高手", sizeof row.levelText);
+    row.games[0] = 5;
+    list.AddPlayer(row);
+    list.SetMenuPlayer(42);
+    const DWORD thread = GetCurrentThreadId();
+    std::string shown;
+    std::thread watcher([&] {
+        DWORD deadline = GetTickCount() + testsupport::kCeilingMs;
+        while (GetTickCount() < deadline) {
+            HWND box = nullptr;
+            while ((box = FindWindowExA(nullptr, box, "#32770", "详细信息")) != nullptr)
+                if (GetWindowThreadProcessId(box, nullptr) == thread)
+                    break;
+            if (box) {
+                char text[512] = {};
+                GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
+                shown = text;
+                PostMessageA(box, WM_COMMAND, IDOK, 0);
+                return;
+            }
+            Sleep(20);
+        }
+    });
+    SendMessageA(list, WM_COMMAND, PLM_DETAILS, 0);
+    watcher.join();
+    EXPECT_EQ(shown, "昵称: ann\n编号: 42\n等级: 高手\n欢乐豆: 1234\n局数: 5 / 0 / 0 / 0");
+}
+
+TEST(GlazelSysMsg, MessagesTakeTurnsForTheirShowTimes)
+{
+    CSkinEngine engine;
+    ASSERT_TRUE(engine.Load((testsupport::ProgramFolder() + "Glazel.dll").c_str()));
+    CTestWindow parent;
+    CSysMsgWnd strip;
+    RECT rect = {0, 0, 300, 40};
+    ASSERT_NE(engine.SkinEngineCreateControl(&strip, "sysmsgwnd", parent.Get(), WS_CHILD | WS_VISIBLE,
+                                             1000, &rect, nullptr),
+              nullptr);
+    EXPECT_EQ(GetDlgCtrlID(strip), 1000);
+    strip.SetScroll(1, 4, 20);
+    strip.SetMsgColor(1, RGB(1, 2, 3), static_cast<COLORREF>(-1));
+    EXPECT_EQ(strip.GetMsgColor(1).text, RGB(1, 2, 3));
+    EXPECT_EQ(strip.GetMsgColor(1).link, RGB(0, 0, 255));  // kept
+
+    auto current = [&]() {
+        char text[64] = {};
+        SKIN_SYSMSG_TEXT out = {text, static_cast<int>(sizeof text), -1};
+        if (!SendMessageA(strip, SKIN_SMM_GETCURRENT, 0, reinterpret_cast<LPARAM>(&out)))
+            return std::string("(none)");
+        return std::string(text) + "/" + std::to_string(out.kind);
+    };
+    CSysMsg first;
+    first.title = "系统";
+    first.text = "一";
+    first.showMs = 200;
+    CSysMsg second;
+    second.text = "二";
+    second.showMs = 200;
+    second.kind = 1;
+    strip.AddMsg(first);
+    strip.AddMsg(second);
+    EXPECT_EQ(strip.GetMsgCount(), 2);
+    EXPECT_EQ(current(), "系统: 一/0");
+    EXPECT_TRUE(testsupport::PumpUntilEq(current, std::string("二/1")));
+    EXPECT_TRUE(testsupport::PumpUntilEq(current, std::string("(none)")));
+    EXPECT_EQ(strip.GetMsgCount(), 0);
+
+    // "listctrl" gives a list bound to its object; an unknown word nothing.
+    CSkinListCtrl list;
+    EXPECT_NE(engine.SkinEngineCreateControl(&list, "listctrl", parent.Get(), WS_CHILD, 1005, &rect,
+                                             nullptr),
+              nullptr);
+    EXPECT_EQ(CWnd::FromHandle(list), &list);
+    CSkinListCtrl other;
+    EXPECT_EQ(engine.SkinEngineCreateControl(&other, "chatwnd", parent.Get(), WS_CHILD, 1, &rect,
+                                             nullptr),
+              nullptr);
+}
+
+}  // namespace
