@@ -390,6 +390,23 @@ TEST_F(GameTreeOnCore, AKindOpenedUnderTheRecentFolderLoadsInItsCategoryAndBothA
     EXPECT_EQ((std::vector<std::string>{kTreeLoadFailedText}), host.ChildTexts(other));
 }
 
+// The core pumps messages while a load waits: the group folded and opened
+// again meanwhile is not loaded a second time.
+TEST_F(GameTreeOnCore, OpeningAGroupAgainWhileItsRoomsLoadLoadsThemOnce)
+{
+    host.Open(kind);
+    HTREEITEM group = host.Child(kind, 0);
+    MRLT_SetLatency("MRL_EnumGameRoom2Ex", 300);
+    const uint32_t before = Calls("MRL_EnumGameRoom2Ex");
+    host.tree.SelectItem(group);
+    host.tree.PostMessage(WM_KEYDOWN, VK_LEFT, 0);
+    host.tree.PostMessage(WM_KEYDOWN, VK_RIGHT, 0);
+    host.tree.SendMessage(WM_KEYDOWN, VK_RIGHT, 0);
+    DrainMessages();
+    EXPECT_EQ(before + 1, Calls("MRL_EnumGameRoom2Ex"));
+    EXPECT_EQ(3u, host.ChildTexts(group).size());
+}
+
 // Every record the tree made or was given is freed exactly once.
 TEST_F(GameTreeOnCore, EveryRecordIsFreedOnce)
 {
