@@ -174,6 +174,49 @@ TEST(GameTreeFixture, OnlyKindsAndTheRecentFolderNavigateTheHomePage)
               navigated);
 }
 
+TEST(GameTreeFixture, MouseMovesReachTheParentInItsWindowCoordinates)
+{
+    TreeHost host;
+    std::vector<std::pair<WPARAM, POINT>> moves;
+    host.parent.OnMessage([&](UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+        if (msg == WM_LOBBY_EVENT) {
+            *result = 1;
+            return true;
+        }
+        if (msg == WM_MOUSEMOVE)
+            moves.push_back({wParam, POINT{FX_X_LPARAM(lParam), FX_Y_LPARAM(lParam)}});
+        return false;
+    });
+    host.tree.MoveWindow(10, 20, 200, 300);
+    RECT tree, parent;
+    GetWindowRect(host.tree.m_hWnd, &tree);
+    GetWindowRect(host.parent.Get(), &parent);
+    host.tree.SendMessage(WM_MOUSEMOVE, MK_SHIFT, MAKELPARAM(5, 7));
+    ASSERT_EQ(1u, moves.size());
+    EXPECT_EQ(static_cast<WPARAM>(MK_SHIFT), moves[0].first);
+    EXPECT_EQ(5 + tree.left - parent.left, moves[0].second.x);
+    EXPECT_EQ(7 + tree.top - parent.top, moves[0].second.y);
+    // Outside the parent's window area nothing is passed on.
+    host.tree.SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(5, 2000));
+    EXPECT_EQ(1u, moves.size());
+}
+
+TEST(GameTreeFixture, ClearingRemovesTheProgramIconsAndEveryItem)
+{
+    TreeHost host;
+    host.AddRecent();
+    HTREEITEM cards = host.AddCategory(1, "牌类游戏");
+    host.AddKind(cards, 101, "斗地主", host.AddSquare(RGB(1, 2, 3)));
+    host.AddKind(cards, 102, "升级", host.AddSquare(RGB(4, 5, 6)));
+    ASSERT_EQ(11, ImageList_GetImageCount(host.images));
+    host.tree.DeleteAllNodes();
+    EXPECT_EQ(9, ImageList_GetImageCount(host.images));
+    EXPECT_EQ(0, host.tree.GetCount());
+    // Destroying the tree leaves the pane's nine images in their list.
+    host.tree.DestroyWindow();
+    EXPECT_EQ(9, ImageList_GetImageCount(host.images));
+}
+
 // ---- Drawing ----
 
 struct Painted {
