@@ -450,6 +450,30 @@ TEST_F(GameTreeOnCore, OpeningAGroupAgainWhileItsRoomsLoadLoadsThemOnce)
     EXPECT_EQ(3u, host.ChildTexts(group).size());
 }
 
+// A rebuild while a load waits (the core pumps messages meanwhile): the
+// finished load touches nothing of the tree that is gone.
+CGameTreeCtrl* g_clearedTree = nullptr;
+void CALLBACK ClearTree(HWND, UINT, UINT_PTR id, DWORD)
+{
+    KillTimer(nullptr, id);
+    g_clearedTree->DeleteAllNodes();
+}
+
+TEST_F(GameTreeOnCore, ALoadThatOutlivesTheTreesRebuildWritesNothing)
+{
+    host.Open(kind);
+    HTREEITEM group = host.Child(kind, 0);
+    MRLT_SetLatency("MRL_EnumGameRoom2Ex", 400);
+    g_clearedTree = &host.tree;
+    quarantine::Start();
+    SetTimer(nullptr, 0, 50, &ClearTree);
+    host.Open(group);
+    size_t kept = 0;
+    EXPECT_TRUE(quarantine::StopAndCheck(&kept));
+    EXPECT_GT(kept, 0u);
+    EXPECT_EQ(0, host.tree.GetCount());
+}
+
 // Every record the tree made or was given is freed exactly once.
 TEST_F(GameTreeOnCore, EveryRecordIsFreedOnce)
 {
