@@ -22,6 +22,7 @@
 // Other windows keep the system's frames.
 #include "outside/glazel/include/glazel.h"
 #include "outside/glazel/bar_ctrl.h"
+#include "outside/glazel/outlook_bar.h"
 #include "outside/glazel/skin_colours.h"
 #include "outside/glazel/split_wnd.h"
 #include "outside/glazel/tab_ctrl.h"
@@ -319,6 +320,7 @@ BOOL Ask(int kind, HWND window, std::string& text)
 void Deliver(HWND window, const std::string& key)
 {
     std::string attributes = SectionAttributes(g_engine->current.get(), key);
+    glazel::ApplyPersonalInfoTheme(window, attributes, g_engine->current.get());
     if (!attributes.empty())
         Ask(SKIN_QUERY_ATTRIBUTES, window, attributes);
     if (!IsWindow(window))
@@ -537,6 +539,12 @@ HWND SkinEngineCreateControl(void* object, const char* classWord, HWND parent, D
         if (lstrcmpA(classWord, "SplitterWnd") == 0)
             return glazel::CreateSplitter(static_cast<CSkinSplitWnd*>(object), parent, style, id,
                                           *rect, static_cast<const SKIN_SPLIT_CREATE*>(creation));
+        if (lstrcmpA(classWord, "outlookbar") == 0)
+            return glazel::CreateOutlookBar(static_cast<COutlook2Ctrl*>(object), parent, style, id,
+                                            *rect);
+        if (lstrcmpA(classWord, "personalinfownd") == 0)
+            return glazel::CreatePersonalInfo(static_cast<CPersonalInfoWnd*>(object), parent,
+                                              style, id, *rect);
         // The other control classes are not built into this engine: their
         // creation fails as an unknown class word's does.
         return nullptr;
