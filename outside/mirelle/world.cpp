@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <mutex>
@@ -83,6 +84,8 @@ login 127.0.0.2 6000 登录服务器二
 account demo 10001 demo123 ok 快乐玩家 50000
 account check 10002 check123 verify 谨慎玩家 12000 8866
 account banned 10003 banned123 refused 违规玩家 0
+rights demo 0xA0
+rights check 0x20
 category 1 牌类游戏
 category 2 棋类游戏
 category 3 麻将游戏
@@ -213,6 +216,20 @@ bool ParseWorld(const std::string& text, WorldData* world, std::string* error)
             ok = static_cast<bool>(in >> b.id >> b.name);
             if (ok)
                 w.bots.push_back(b);
+        } else if (type == "rights") {
+            // An account named before: its rights word, decimal or 0x-hex.
+            std::string name, mask;
+            ok = static_cast<bool>(in >> name >> mask);
+            WorldAccount* account = nullptr;
+            for (auto& a : w.accounts) {
+                if (a.name == name)
+                    account = &a;
+            }
+            char* end = nullptr;
+            unsigned long value = ok ? strtoul(mask.c_str(), &end, 0) : 0;
+            ok = ok && account && end && *end == 0;
+            if (ok)
+                account->rights = static_cast<uint32_t>(value);
         } else if (type == "refresh") {
             ok = static_cast<bool>(in >> w.refreshIntervalMs);
         } else if (type == "page") {
@@ -399,6 +416,7 @@ uint32_t World::FillLoginLocked(MRL_LOGIN_RECORD* record) const
     CopyText(r.nickname, m_account->nickname);
     r.memberFlag = 1;
     r.valueA = 1;  // an ordinary player
+    r.rightsLow = m_account->rights;
     *record = r;
     return 0;
 }
@@ -705,6 +723,14 @@ void World::RoomItemsLocked(uint32_t serverId, ItemList& items) const
         CopyText(r.rules, w.rules);
         r.scoreMode = w.scoreMode;
         items.push_back(RecordBytes(r));
+    }
+}
+
+void World::GroupRoomItemsLocked(uint32_t kindId, uint32_t groupId, ItemList& items) const
+{
+    for (const auto& s : m_data.servers) {
+        if (s.kind == kindId && s.group == groupId)
+            RoomItemsLocked(s.id, items);
     }
 }
 
