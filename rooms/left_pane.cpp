@@ -243,6 +243,9 @@ void CContentSheetLeftPane::OnDestroy()
     CEventListener::Detach();
     if (m_tree->IsWindow())
         m_tree->DestroyWindow();
+    // The bar's window goes with the host; the wrapper forgets it.
+    m_outlook.Detach();
+    m_recentCount = 0;
     if (m_treeImages)
         ImageList_Destroy(m_treeImages);
     if (m_panelImages)

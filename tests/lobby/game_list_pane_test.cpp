@@ -210,6 +210,11 @@ TEST_F(GameListPane, LoginBuildsTheFoldersOnceAndLogoutEmptiesThem)
     EXPECT_EQ(0, Pane().GetOutlookBar().GetFolderText(0).Find("同时在线人数:"));
     EXPECT_FALSE(Pane().GetPopUp().IsLoggedOut());
     EXPECT_EQ(0, Pane().GetPopUp().GetNameText().Find("用 户 名: demo"));
+    // The strongbox options were read at login: the strip got the head icon
+    // and the panel the profile picture with the theme's frame colour.
+    EXPECT_NE(nullptr, Pane().GetPopUp().GetHeadIcon());
+    EXPECT_NE(nullptr, Pane().GetPopUp().GetPanel().GetPicture());
+    EXPECT_EQ(RGB(0x4F, 0x86, 0xC6), Pane().GetPopUp().GetPanel().GetFrameColour());
 
     // A second login list without a logout in between rebuilds instead of
     // adding a second set of folders.
