@@ -38,7 +38,6 @@ bool Inside(const RECT& rect, CPoint point)
 }  // namespace
 
 FX_BEGIN_MESSAGE_MAP(CPopUpWnd, CPersonalInfoWnd)
-FX_ON_WM_CREATE(OnCreate)
 FX_ON_WM_DESTROY(OnDestroy)
 FX_ON_WM_ERASEBKGND(OnEraseBkgnd)
 FX_ON_WM_PAINT(OnPaint)
@@ -63,11 +62,6 @@ CPopUpWnd::~CPopUpWnd()
 {
     if (m_tips && ::IsWindow(m_tips))
         ::DestroyWindow(m_tips);
-}
-
-int CPopUpWnd::OnCreate(LPCREATESTRUCTA)
-{
-    return 0;
 }
 
 void CPopUpWnd::OnDestroy()

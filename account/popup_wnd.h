@@ -49,7 +49,6 @@ public:
 
 protected:
     FX_DECLARE_MESSAGE_MAP()
-    int OnCreate(LPCREATESTRUCTA create);
     void OnDestroy();
     BOOL OnEraseBkgnd(HDC) { return TRUE; }
     void OnPaint();
