@@ -5,6 +5,7 @@
 #include "rooms/room_tab_record.h"
 #include "shell/window_messages.h"
 
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -22,6 +23,39 @@ void CopyField(char (&dst)[N], const char* src, size_t srcSize)
 }
 
 }  // namespace
+
+// Marks a record as loading for the scope; Taken() is false when it was
+// marked already.
+class CGameTreeCtrl::LoadingMark {
+public:
+    LoadingMark(std::vector<const GAME_TREE_NODE*>& loading, const GAME_TREE_NODE* node)
+        : m_loading(loading), m_node(node)
+    {
+        for (const GAME_TREE_NODE* n : loading)
+            m_taken = m_taken && n != node;
+        if (m_taken)
+            loading.push_back(node);
+    }
+    ~LoadingMark()
+    {
+        if (!m_taken)
+            return;
+        for (size_t i = 0; i < m_loading.size(); ++i) {
+            if (m_loading[i] == m_node) {
+                m_loading.erase(m_loading.begin() + static_cast<std::ptrdiff_t>(i));
+                break;
+            }
+        }
+    }
+    LoadingMark(const LoadingMark&) = delete;
+    LoadingMark& operator=(const LoadingMark&) = delete;
+    bool Taken() const { return m_taken; }
+
+private:
+    std::vector<const GAME_TREE_NODE*>& m_loading;
+    const GAME_TREE_NODE* m_node;
+    bool m_taken = true;
+};
 
 FX_BEGIN_MESSAGE_MAP(CGameTreeCtrl, CDragTreeCtrl)
 FX_ON_WM_CREATE(OnCreate)
@@ -173,6 +207,9 @@ void CGameTreeCtrl::LoadServerGroups(HTREEITEM kind)
     GAME_TREE_NODE* node = GetNode(kind);
     if (!node || node->type != GTN_KIND || node->loaded)
         return;
+    LoadingMark mark(m_loading, node);
+    if (!mark.Taken())
+        return;
     const uint32_t kindId = node->id;
     SetItemText(GetChildItem(kind), kTreeLoadingText);
     Owner(OC_MIRROR_GROUPS, static_cast<int>(kindId), reinterpret_cast<int>(kind));
@@ -218,6 +255,9 @@ void CGameTreeCtrl::LoadRooms(HTREEITEM group)
     GAME_TREE_NODE* node = GetNode(group);
     const GAME_TREE_NODE* kindNode = GetNode(GetParentItem(group));
     if (!node || node->type != GTN_SERVER_GROUP || node->loaded || !kindNode)
+        return;
+    LoadingMark mark(m_loading, node);
+    if (!mark.Taken())
         return;
     TREE_GROUP_IDS ids = {kindNode->id, node->id};
     char programPath[MAX_PATH];

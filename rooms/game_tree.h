@@ -13,6 +13,8 @@
 
 #include <stdint.h>
 
+#include <vector>
+
 // OC_TREE_ACTION codes.
 enum : int {
     TA_LOAD_GROUPS = 0,   // param = kind id
@@ -103,4 +105,8 @@ private:
     // Counts the tree's rebuilds, so that a load that waited across one
     // does not touch items that are gone.
     uint32_t m_generation = 0;
+    // Records whose children are being loaded: the core pumps messages while
+    // it waits, and a second opening of the same item must not load again.
+    std::vector<const GAME_TREE_NODE*> m_loading;
+    class LoadingMark;
 };
