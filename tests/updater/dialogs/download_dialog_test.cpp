@@ -68,6 +68,7 @@ TEST(DownloadDialog, FullDialogShowsTheFileAndTheRun)
     const char archive[] = "C:\\游戏\\TempDir\\DDZGame.exe.zip";
     const int32_t result = harness.RunDownload(Info("斗地主", 2, 3000), 1, [&](HWND dialog) {
         EXPECT_TRUE(WaitUntil([&] { return Visible(dialog); }));
+        EXPECT_TRUE(WaitUntil([&] { return GetForegroundWindow() == dialog; }));
         EXPECT_EQ(dialog, harness.SessionSawDialog());
         EXPECT_FALSE(IsWindowEnabled(harness.Caller()));
         EXPECT_EQ("自动更新 - 下载 斗地主 文件", TextOf(dialog));
@@ -123,6 +124,22 @@ TEST(DownloadDialog, FullDialogShowsTheFileAndTheRun)
     EXPECT_FALSE(IsWindow(harness.SessionSawDialog()));
     EXPECT_EQ(1u, FirstEndOf(harness, harness.SessionSawDialog()));
     EXPECT_TRUE(IsWindowEnabled(harness.Caller()));
+    // The dialog was active: the activation goes back to the caller.
+    EXPECT_EQ(harness.Caller(), GetActiveWindow());
+}
+
+// A parent that was disabled before stays disabled.
+TEST(DownloadDialog, DisabledParentStaysDisabled)
+{
+    CDialogHarness harness;
+    EnableWindow(harness.Caller(), FALSE);
+    const int32_t result = harness.RunDownload(Info("斗地主", 1, 10), 2, [&](HWND dialog) {
+        EXPECT_TRUE(WaitUntil([&] { return Visible(dialog); }));
+        SendMessageA(dialog, WM_UPD_RUN_DONE, 0, UPD_ERR_SOCKET);
+    });
+    EXPECT_EQ(1, result);
+    EXPECT_EQ(2u, FirstEndOf(harness, harness.SessionSawDialog()));
+    EXPECT_FALSE(IsWindowEnabled(harness.Caller()));
 }
 
 // "否(&N)" leaves the run going with Cancel enabled; "是(&Y)" makes every
