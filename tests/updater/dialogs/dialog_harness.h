@@ -26,6 +26,11 @@
 
 namespace dialogtest {
 
+// The idle message that a pump waiting for the cancel question drops, and a
+// plain message posted after it.
+constexpr UINT kIdleMessage = 0x036A;
+constexpr UINT kMarkerMessage = WM_APP + 0x25;
+
 inline std::string TextOf(HWND window)
 {
     char text[512] = {};
@@ -174,6 +179,16 @@ public:
     }
     HWND SessionSawDialog() const { return m_sessionSawDialog; }
 
+    // How often the caller window was handed the message.
+    int Dispatched(UINT message)
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        int count = 0;
+        for (UINT seen : m_dispatched)
+            count += seen == message;
+        return count;
+    }
+
     // The selection dialog as the session asks for it; `user` runs on a
     // thread of its own while the dialog is up.
     int32_t RunSelect(UPD_PROJECT_INFO* project, UPD_FILE_LIST* list,
@@ -202,6 +217,10 @@ public:
 private:
     bool OnCallerMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
     {
+        if (message == kIdleMessage || message == kMarkerMessage) {
+            std::lock_guard<std::mutex> hold(m_lock);
+            m_dispatched.push_back(message);
+        }
         switch (message) {
         case WM_UPD_SHOW_DOWNLOAD:
             m_exportResult = UpgradeDownloadDialog(reinterpret_cast<UPD_DOWNLOAD_INFO*>(wParam),
@@ -254,6 +273,7 @@ private:
     std::mutex m_lock;
     std::vector<Query> m_queries;
     std::vector<std::pair<HWND, WPARAM>> m_ends;
+    std::vector<UINT> m_dispatched;
 };
 
 inline UPD_DOWNLOAD_INFO Info(const char* group, uint32_t fileCount, uint64_t totalBytes)

@@ -202,53 +202,81 @@ TEST(DownloadDialog, RunEndingWhileTheQuestionIsOpen)
 }
 
 // Four download threads send while the question is open: each handler
-// applies its bytes, then waits; all four are answered once the user has
-// decided, with that decision.
+// applies its bytes, then waits in a pump that dispatches the thread's
+// messages (the idle message 0x036A excepted) and lets the question take
+// its keys; all four are answered once the user has decided, with that
+// decision: "是(&Y)" clicked, or Esc pressed (否).
 TEST(DownloadDialog, SendersWaitForTheQuestionAndAllGetTheAnswer)
 {
-    CDialogHarness harness;
-    const int32_t result = harness.RunDownload(Info("斗地主", 4, 10000), 2, [&](HWND dialog) {
-        EXPECT_TRUE(WaitUntil([&] { return Visible(dialog); }));
-        PostClick(dialog, IDCANCEL);
-        const HWND question = WaitForQuestion(harness, dialog);
-        const HWND bar = GetDlgItem(dialog, kCompactPicture);
-        constexpr int32_t kUnanswered = 77;
-        std::array<std::atomic<int32_t>, 4> answers;
-        std::array<std::atomic<bool>, 4> returned;
-        std::vector<std::thread> senders;
-        for (int i = 0; i < 4; ++i) {
-            answers[i] = kUnanswered;
-            returned[i] = false;
-            senders.emplace_back([&, i] {
-                UPD_PROGRESS_ARGS args = {static_cast<uint32_t>(reinterpret_cast<uintptr_t>(kUrl)),
-                                          static_cast<uint32_t>(i),
-                                          static_cast<uint32_t>(100 * (i + 1))};
-                int32_t answer = kUnanswered;
-                SendMessageA(dialog, WM_UPD_FILE_DONE, reinterpret_cast<WPARAM>(&args),
-                             reinterpret_cast<LPARAM>(&answer));
-                answers[i] = answer;
-                returned[i] = true;
+    const struct {
+        bool escape;
+        int32_t answer;
+    } decisions[] = {{false, 1}, {true, 0}};
+    for (const auto& decision : decisions) {
+        SCOPED_TRACE(decision.escape ? "Esc" : "Yes");
+        CDialogHarness harness;
+        const int32_t result = harness.RunDownload(Info("斗地主", 4, 10000), 2, [&](HWND dialog) {
+            EXPECT_TRUE(WaitUntil([&] { return Visible(dialog); }));
+            PostClick(dialog, IDCANCEL);
+            const HWND question = WaitForQuestion(harness, dialog);
+            const HWND bar = GetDlgItem(dialog, kCompactPicture);
+            constexpr int32_t kUnanswered = 77;
+            std::array<std::atomic<int32_t>, 4> answers;
+            std::array<std::atomic<bool>, 4> returned;
+            std::vector<std::thread> senders;
+            for (int i = 0; i < 4; ++i) {
+                answers[i] = kUnanswered;
+                returned[i] = false;
+                senders.emplace_back([&, i] {
+                    UPD_PROGRESS_ARGS args = {
+                        static_cast<uint32_t>(reinterpret_cast<uintptr_t>(kUrl)),
+                        static_cast<uint32_t>(i), static_cast<uint32_t>(100 * (i + 1))};
+                    int32_t answer = kUnanswered;
+                    SendMessageA(dialog, WM_UPD_FILE_DONE, reinterpret_cast<WPARAM>(&args),
+                                 reinterpret_cast<LPARAM>(&answer));
+                    answers[i] = answer;
+                    returned[i] = true;
+                });
+            }
+            // Every handler has applied its bytes once the bar shows them
+            // all; reading the bar goes through the UI thread after them.
+            EXPECT_TRUE(WaitUntil([&] { return BarPosition(bar) == 1000; }));
+            EXPECT_EQ("完成10%", ItemText(dialog, kPercent));
+            // The waiting pump drops the idle message and dispatches the
+            // marker posted after it.
+            PostMessageA(harness.Caller(), dialogtest::kIdleMessage, 0, 0);
+            PostMessageA(harness.Caller(), dialogtest::kMarkerMessage, 0, 0);
+            EXPECT_TRUE(WaitUntil([&] { return harness.Dispatched(dialogtest::kMarkerMessage); }));
+            EXPECT_EQ(0, harness.Dispatched(dialogtest::kIdleMessage));
+            for (int i = 0; i < 4; ++i) {
+                EXPECT_FALSE(returned[i]) << "sender " << i;
+                EXPECT_EQ(kUnanswered, answers[i]) << "sender " << i;
+            }
+            if (decision.escape) {
+                PostMessageA(GetDlgItem(question, IDOK), WM_KEYDOWN, VK_ESCAPE, 0x00010001);
+                PostMessageA(GetDlgItem(question, IDOK), WM_KEYUP, VK_ESCAPE, 0xC0010001);
+            } else {
+                PostClick(question, IDOK);
+            }
+            const bool allAnswered = WaitUntil([&] {
+                return returned[0] && returned[1] && returned[2] && returned[3];
             });
-        }
-        // Every handler has applied its bytes once the bar shows them all;
-        // reading the bar goes through the UI thread after those handlers.
-        EXPECT_TRUE(WaitUntil([&] { return BarPosition(bar) == 1000; }));
-        EXPECT_EQ("完成10%", ItemText(dialog, kPercent));
-        for (int i = 0; i < 4; ++i) {
-            EXPECT_FALSE(returned[i]) << "sender " << i;
-            EXPECT_EQ(kUnanswered, answers[i]) << "sender " << i;
-        }
-        PostClick(question, IDOK);
-        for (std::thread& sender : senders)
-            sender.join();
-        for (int i = 0; i < 4; ++i)
-            EXPECT_EQ(1, answers[i]) << "sender " << i;
-        EXPECT_TRUE(WaitUntil([&] { return !IsWindow(question); }));
-        EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, IDCANCEL)));
-        SendMessageA(dialog, WM_UPD_RUN_DONE, 0, UPD_CANCELLED);
-    });
-    EXPECT_EQ(1, result);
-    EXPECT_EQ(2u, FirstEndOf(harness, harness.SessionSawDialog()));
+            EXPECT_TRUE(allAnswered);
+            if (!allAnswered)
+                PostClick(question, IDOK);  // frees the senders so the case can end
+            for (std::thread& sender : senders)
+                sender.join();
+            for (int i = 0; i < 4; ++i)
+                EXPECT_EQ(decision.answer, answers[i]) << "sender " << i;
+            EXPECT_TRUE(WaitUntil([&] { return !IsWindow(question); }));
+            EXPECT_EQ(decision.answer == 0,
+                      IsWindowEnabled(GetDlgItem(dialog, IDCANCEL)) != FALSE);
+            SendMessageA(dialog, WM_UPD_RUN_DONE, 0, UPD_CANCELLED);
+        });
+        EXPECT_EQ(1, result);
+        EXPECT_EQ(2u, FirstEndOf(harness, harness.SessionSawDialog()));
+        EXPECT_EQ(0, harness.Dispatched(dialogtest::kIdleMessage));
+    }
 }
 
 // The compact dialog's percentage from 64-bit counts: 0 for a total of 0,
