@@ -161,8 +161,8 @@ FX_ON_MESSAGE(WM_HOTKEY, OnHotKey)
 FX_ON_WM_DESTROY(OnDestroy)
 FX_END_MESSAGE_MAP()
 
-CUpgradeDownloadDlg::CUpgradeDownloadDlg(const UPD_DOWNLOAD_INFO& info,
-                                         UPD_DIALOG_REQUEST* request, HWND parent)
+CUpgradeDownloadDlg::CUpgradeDownloadDlg(const UPD_DOWNLOAD_INFO& info, UPD_DIALOG_REQUEST* request,
+                                         HWND parent)
     : CDownloadDlgBase(IDD_UPGRADE_DOWNLOAD, info, request, parent)
 { }
 

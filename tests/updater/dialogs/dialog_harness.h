@@ -120,8 +120,8 @@ public:
         // On screen, so that dialogs centred on it are wholly visible.
         SetWindowPos(m_caller.Get(), nullptr, 400, 400, 200, 100,
                      SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
-        m_hook = SetWindowsHookExA(WH_GETMESSAGE, &CDialogHarness::GetMessageHook, nullptr,
-                                   m_uiThread);
+        m_hook =
+            SetWindowsHookExA(WH_GETMESSAGE, &CDialogHarness::GetMessageHook, nullptr, m_uiThread);
         s_current = this;
     }
     ~CDialogHarness()
@@ -223,9 +223,9 @@ private:
         }
         switch (message) {
         case WM_UPD_SHOW_DOWNLOAD:
-            m_exportResult = UpgradeDownloadDialog(reinterpret_cast<UPD_DOWNLOAD_INFO*>(wParam),
-                                                   reinterpret_cast<UPD_DIALOG_REQUEST*>(lParam),
-                                                   Caller());
+            m_exportResult =
+                UpgradeDownloadDialog(reinterpret_cast<UPD_DOWNLOAD_INFO*>(wParam),
+                                      reinterpret_cast<UPD_DIALOG_REQUEST*>(lParam), Caller());
             *result = 0;
             return true;
         case WM_UPD_SELECT_FILES:
@@ -237,8 +237,8 @@ private:
         case WM_UPD_SHOW_QUERY: {
             auto* allow = reinterpret_cast<int32_t*>(wParam);
             const uint32_t value = message == WM_UPD_HIDE_QUERY
-                                       ? *reinterpret_cast<uint32_t*>(lParam)
-                                       : static_cast<uint32_t>(lParam);
+                ? *reinterpret_cast<uint32_t*>(lParam)
+                : static_cast<uint32_t>(lParam);
             {
                 std::lock_guard<std::mutex> hold(m_lock);
                 m_queries.push_back({message, *allow, value});
@@ -247,8 +247,7 @@ private:
             *result = 0;
             return true;
         }
-        default:
-            return false;
+        default: return false;
         }
     }
 

@@ -258,9 +258,8 @@ TEST(DownloadDialog, SendersWaitForTheQuestionAndAllGetTheAnswer)
             } else {
                 PostClick(question, IDOK);
             }
-            const bool allAnswered = WaitUntil([&] {
-                return returned[0] && returned[1] && returned[2] && returned[3];
-            });
+            const bool allAnswered =
+                WaitUntil([&] { return returned[0] && returned[1] && returned[2] && returned[3]; });
             EXPECT_TRUE(allAnswered);
             if (!allAnswered)
                 PostClick(question, IDOK);  // frees the senders so the case can end
@@ -269,8 +268,7 @@ TEST(DownloadDialog, SendersWaitForTheQuestionAndAllGetTheAnswer)
             for (int i = 0; i < 4; ++i)
                 EXPECT_EQ(decision.answer, answers[i]) << "sender " << i;
             EXPECT_TRUE(WaitUntil([&] { return !IsWindow(question); }));
-            EXPECT_EQ(decision.answer == 0,
-                      IsWindowEnabled(GetDlgItem(dialog, IDCANCEL)) != FALSE);
+            EXPECT_EQ(decision.answer == 0, IsWindowEnabled(GetDlgItem(dialog, IDCANCEL)) != FALSE);
             SendMessageA(dialog, WM_UPD_RUN_DONE, 0, UPD_CANCELLED);
         });
         EXPECT_EQ(1, result);
@@ -285,8 +283,8 @@ TEST(DownloadDialog, CompactPercentage)
 {
     struct Case {
         uint64_t total;
-        uint32_t resumed;                // WM_UPD_DOWNLOADING's third
-        std::vector<uint32_t> chunks;    // WM_UPD_FILE_DONE's thirds
+        uint32_t resumed;              // WM_UPD_DOWNLOADING's third
+        std::vector<uint32_t> chunks;  // WM_UPD_FILE_DONE's thirds
         const char* percent;
     };
     const uint64_t gib = 1ull << 30;
@@ -297,7 +295,7 @@ TEST(DownloadDialog, CompactPercentage)
         {1000, 250, {250, 499}, "完成99%"},
         {1000, 0, {600, 900}, "完成100%"},
         {5 * gib, 0, {0xFFFFFFFFu, 0x20000001u}, "完成90%"},  // 4.5 GiB
-        {100000000, 0, {50000000}, "完成50%"},  // × 100 would pass 32 bits
+        {100000000, 0, {50000000}, "完成50%"},                // × 100 would pass 32 bits
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "total " << c.total << ", " << c.percent);

@@ -85,8 +85,8 @@ TEST(SelectDialog, OkKeepsTheCheckedRowsInRowOrder)
         disabledParent = !IsWindowEnabled(harness.Caller());
         EXPECT_EQ("自动升级 - 选择 斗地主 文件", TextOf(dialog));
         const HWND list = GetDlgItem(dialog, kList);
-        const DWORD extended = static_cast<DWORD>(
-            SendMessageA(list, LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0));
+        const DWORD extended =
+            static_cast<DWORD>(SendMessageA(list, LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0));
         EXPECT_EQ(static_cast<DWORD>(LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT),
                   extended & (LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT));
         const char* headers[] = {"升级", "文件名", "文件大小"};
@@ -174,10 +174,10 @@ TEST(SelectDialog, RefusesAListItCannotShow)
     CTestWindow caller;
     Offer offer;
     offer.list.count = 4;  // more than the array holds
-    EXPECT_EQ(0, UpgradeSelectDialog(reinterpret_cast<uintptr_t>(&offer.project),
-                                     reinterpret_cast<uintptr_t>(&offer.list), caller.Get()));
-    EXPECT_EQ(0, UpgradeSelectDialog(reinterpret_cast<uintptr_t>(&offer.project), 0,
-                                     caller.Get()));
+    EXPECT_EQ(0,
+              UpgradeSelectDialog(reinterpret_cast<uintptr_t>(&offer.project),
+                                  reinterpret_cast<uintptr_t>(&offer.list), caller.Get()));
+    EXPECT_EQ(0, UpgradeSelectDialog(reinterpret_cast<uintptr_t>(&offer.project), 0, caller.Get()));
     EXPECT_TRUE(IsWindowEnabled(caller.Get()));
 }
 

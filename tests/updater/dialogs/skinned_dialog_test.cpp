@@ -14,28 +14,29 @@ TEST(SkinnedDownloadDialog, CompactDialogWearsTheDefaultTheme)
     CSkinEngine engine;
     ASSERT_TRUE(engine.Load());
     g_skinListeners.SetUiThreadId(GetCurrentThreadId());
-    ASSERT_TRUE(engine.Start((testsupport::ProgramFolder() + "SkinTheme\\basic\\Skin.xml").c_str()));
+    ASSERT_TRUE(
+        engine.Start((testsupport::ProgramFolder() + "SkinTheme\\basic\\Skin.xml").c_str()));
 
     dialogtest::CDialogHarness harness;
     testsupport::Screenshot shot;
     RECT client = {}, picture = {};
     bool captured = false;
-    const int32_t result = harness.RunDownload(dialogtest::Info("斗地主", 1, 1000), 2,
-                                               [&](HWND dialog) {
-        EXPECT_TRUE(testsupport::WaitUntil([&] { return IsWindowVisible(dialog) != FALSE; }));
-        EXPECT_EQ(0, dialogtest::SendProgress(dialog, WM_UPD_FILE_DONE, "x", 0, 400));
-        dialogtest::SavePicture(dialog, "-1006");
-        captured = testsupport::CaptureWindow(dialog, shot);
-        // Client and picture rectangles in the picture's coordinates.
-        RECT window;
-        GetWindowRect(dialog, &window);
-        GetClientRect(dialog, &client);
-        MapWindowPoints(dialog, nullptr, reinterpret_cast<POINT*>(&client), 2);
-        GetWindowRect(GetDlgItem(dialog, 1006), &picture);
-        OffsetRect(&client, -window.left, -window.top);
-        OffsetRect(&picture, -window.left, -window.top);
-        SendMessageA(dialog, WM_UPD_RUN_DONE, 0, UPD_OK);
-    });
+    const int32_t result =
+        harness.RunDownload(dialogtest::Info("斗地主", 1, 1000), 2, [&](HWND dialog) {
+            EXPECT_TRUE(testsupport::WaitUntil([&] { return IsWindowVisible(dialog) != FALSE; }));
+            EXPECT_EQ(0, dialogtest::SendProgress(dialog, WM_UPD_FILE_DONE, "x", 0, 400));
+            dialogtest::SavePicture(dialog, "-1006");
+            captured = testsupport::CaptureWindow(dialog, shot);
+            // Client and picture rectangles in the picture's coordinates.
+            RECT window;
+            GetWindowRect(dialog, &window);
+            GetClientRect(dialog, &client);
+            MapWindowPoints(dialog, nullptr, reinterpret_cast<POINT*>(&client), 2);
+            GetWindowRect(GetDlgItem(dialog, 1006), &picture);
+            OffsetRect(&client, -window.left, -window.top);
+            OffsetRect(&picture, -window.left, -window.top);
+            SendMessageA(dialog, WM_UPD_RUN_DONE, 0, UPD_OK);
+        });
     EXPECT_EQ(1, result);
     engine.Shutdown();
     ASSERT_TRUE(captured);
