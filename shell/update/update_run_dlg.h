@@ -40,6 +40,9 @@ public:
     // not be made (the result then stays -1).
     BOOL Run(BOOL show, UINT templateId, BOOL disableParent, void* param);
     int GetResult() const { return m_result; }
+    // The window the run window belongs to (when the object was made
+    // before its owner's window).
+    void SetOwner(HWND parent) { m_ownerHint = parent; }
     uint32_t GetCancelFlag() const { return m_cancelFlag; }
 
     // Enter does not close the dialog; Escape and the close box only set
