@@ -5,12 +5,17 @@
 #include "rooms/game_update_check.h"
 
 #include "fx/dialog.h"
+#include "tests/support/unique_name.h"
 #include "tests/support/wait.h"
+#include "tests/updater/net/net_test_support.h"
 
 #include <commctrl.h>
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -300,6 +305,77 @@ TEST_F(GameUpdateCheck, TheLoginsProxyGoesAlongOnlyWithAHost)
     Check({{UPD_NOTHING_TO_UPDATE, TRY_RETURN}}, kThree, &last, &withoutHost);
     ASSERT_EQ(1u, g_seen.size());
     EXPECT_FALSE(g_seen[0].proxy);
+}
+
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+bool WriteAll(const std::string& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+    return static_cast<bool>(out);
+}
+
+// The real updater and Swapwick: the first server refuses, the second
+// serves a new file for the game's folder, which the helper puts in place
+// while the session waits for it; a second check finds the game current.
+TEST_F(GameUpdateCheck, ARealUpdateThroughTheHelperEntersUpdatedAndTheNextCheckFindsItCurrent)
+{
+    ASSERT_NE(0, ServerPort("nginx")) << "the fixture's servers are not running";
+    SetUpdaterExports(nullptr);
+    const std::string lobby = testsupport::NewTempFolder("game_update_");
+    ASSERT_FALSE(lobby.empty());
+    const std::string game = lobby + "games\\ddz";
+    ASSERT_TRUE(CreateDirectoryA((lobby + "games").c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryA(game.c_str(), nullptr));
+    const std::string program = game + "\\ddz.exe";
+
+    const std::string tag = "gameupdate_" + std::to_string(GetCurrentProcessId()) + "_" +
+        std::to_string(GetTickCount());
+    std::string www = ServerRunFolder() + "\\www\\" + tag;
+    std::replace(www.begin(), www.end(), '/', '\\');
+    ASSERT_TRUE(CreateDirectoryA(www.c_str(), nullptr));
+    const std::string base = "http://127.0.0.1:" + std::to_string(ServerPort("nginx")) + "/" + tag;
+    const std::string data = "new rules for doudizhu\r\n";
+    const std::string size = std::to_string(data.size());
+    ASSERT_TRUE(WriteAll(www + "\\ddz.dat", data));
+    ASSERT_TRUE(WriteAll(www + "\\list.xml",
+                         "<Wendrel Ver=\"1.0\"><Proj Name=\"ddz\" PD=\"d\"><File RURL=\"" + base +
+                             "/ddz.dat\" RCT=\"1\" RRename=\"\" RLM=\"Mon, 01 Jan 2001 00:00:00 "
+                             "GMT\" RVer=\"0\" RSize=\"" + size + "\" RDSize=\"" + size +
+                             "\" RU=\"0\" RDept=\"d\" LPT=\"2\" LFN=\"ddz.dat\" UC=\"65537\" "
+                             "UM=\"7\"/></Proj></Wendrel>"));
+    ASSERT_TRUE(WriteAll(www + "\\ddz.xml", "<Wendrel Ver=\"1.0\" URL=\"" + base +
+                                                 "/list.xml\" LM=\"Sat, 01 Jan 2000 00:00:00 "
+                                                 "GMT\" CT=\"1\"/>"));
+    const std::string list = "http://127.0.0.1:1/refused.xml|" + base + "/ddz.xml";
+
+    g_randomValue = 0;
+    int32_t last = -1;
+    GAME_UPDATE_REQUEST request = {list.c_str(), &last, program.c_str(), nullptr, &host.cancelled};
+    GAME_UPDATE_RESULT r = host.check.Run(host.m_hWnd, request);
+    EXPECT_EQ(GAME_UPDATE_UPDATED, r.outcome) << r.code;
+    EXPECT_EQ(UPD_OK, r.code);
+    EXPECT_EQ(1, last);
+    EXPECT_EQ(data, ReadAll(game + "\\ddz.dat"));
+
+    r = host.check.Run(host.m_hWnd, request);
+    EXPECT_EQ(GAME_UPDATE_CURRENT, r.outcome) << r.code;
+    EXPECT_EQ(UPD_NOTHING_TO_UPDATE, r.code);
+    EXPECT_EQ(1, last);
+    const std::string access = ReadAll(ServerRunFolder() + "\\nginx-access.log");
+    size_t fetched = 0;
+    for (size_t at = access.find(tag + "/ddz.dat"); at != std::string::npos;
+         at = access.find(tag + "/ddz.dat", at + 1))
+        ++fetched;
+    EXPECT_EQ(1u, fetched);
+    testsupport::RemoveFolderTree(lobby);
 }
 
 }  // namespace
