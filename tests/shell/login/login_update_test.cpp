@@ -62,6 +62,7 @@ std::mutex g_lock;
 std::vector<SCRIPTED_TRY> g_tries;
 std::vector<SEEN_TRY> g_seen;
 std::vector<std::string> g_opened;
+std::atomic<HWND> g_caller{nullptr};  // the window the last session reported to
 
 int32_t WINAPI ScriptedUpgrade(char** listUrls, int32_t urlCount, int32_t* urlIndex,
                                UPD_PROXY_INFO* proxy, int32_t timeLimitMs, char* programFolder,
@@ -84,6 +85,7 @@ int32_t WINAPI ScriptedUpgrade(char** listUrls, int32_t urlCount, int32_t* urlIn
     seen.options = *options;
     seen.caller = callerWindow;
     seen.thread = GetCurrentThreadId();
+    g_caller = callerWindow;
     SCRIPTED_TRY step = {UPD_ERR_CONNECT, TRY_RETURN};
     {
         std::lock_guard<std::mutex> hold(g_lock);
@@ -91,6 +93,8 @@ int32_t WINAPI ScriptedUpgrade(char** listUrls, int32_t urlCount, int32_t* urlIn
             step = g_tries[g_seen.size()];
     }
     if (step.action == TRY_SHOW_DOWNLOAD) {
+        UPD_FILE_LIST files = {};
+        SendMessageA(callerWindow, WM_UPD_SELECT_FILES, 0x5E1EC7, reinterpret_cast<LPARAM>(&files));
         UPD_DOWNLOAD_INFO info = {};
         UPD_DIALOG_REQUEST request = {nullptr, 2};
         SendMessageA(callerWindow, WM_UPD_SHOW_DOWNLOAD, reinterpret_cast<WPARAM>(&info),
@@ -113,16 +117,29 @@ int32_t WINAPI ScriptedUpgrade(char** listUrls, int32_t urlCount, int32_t* urlIn
 }
 
 std::atomic<int> g_downloadDialogs{0};
-std::atomic<HWND> g_downloadParent{nullptr};
+std::atomic<int> g_selectDialogs{0};
+// Both dialogs get the runner's hidden window, owned by the login dialog.
+std::atomic<bool> g_parentsRight{true};
 
-int32_t WINAPI ScriptedDownloadDialog(UPD_DOWNLOAD_INFO*, UPD_DIALOG_REQUEST*, HWND parent)
+bool IsRunWindowOf(HWND parent, HWND caller)
+{
+    char name[64] = {};
+    GetClassNameA(parent, name, sizeof name);
+    return std::strcmp(name, "LobbyThreadedModal") == 0 && !IsWindowVisible(parent) &&
+        GetWindow(parent, GW_OWNER) == caller;
+}
+
+int32_t WINAPI ScriptedDownloadDialog(UPD_DOWNLOAD_INFO*, UPD_DIALOG_REQUEST* request, HWND parent)
 {
     ++g_downloadDialogs;
-    g_downloadParent = parent;
+    g_parentsRight = g_parentsRight && request && request->style == 2 &&
+        IsRunWindowOf(parent, g_caller);
     return 1;
 }
-int32_t WINAPI ScriptedSelectDialog(uint32_t, uint32_t, HWND)
+int32_t WINAPI ScriptedSelectDialog(uint32_t wParam, uint32_t, HWND parent)
 {
+    ++g_selectDialogs;
+    g_parentsRight = g_parentsRight && wParam == 0x5E1EC7 && IsRunWindowOf(parent, g_caller);
     return 1;
 }
 const UPDATER_EXPORTS kScripted = {&ScriptedUpgrade, &ScriptedDownloadDialog,
@@ -320,8 +337,10 @@ TEST(LobbyUpdateCheck, AnInstalledUpdateHandsTheLoginOverWithoutAClearPasswordAn
     });
     EXPECT_EQ(IDCANCEL, result);
     EXPECT_EQ(0, CountCalls("MRL_Login"));
-    // The download dialog ran over the runner's hidden window.
+    // The selection and download dialogs ran over the runner's hidden window.
+    EXPECT_EQ(1, g_selectDialogs.load());
     EXPECT_EQ(1, g_downloadDialogs.load());
+    EXPECT_TRUE(g_parentsRight.load());
     std::vector<std::string> seen = captions.Captions();
     EXPECT_NE(seen.end(), std::find(seen.begin(), seen.end(), "正在下载升级文件，请等待..."));
     // The hand-over: the password only enciphered.
