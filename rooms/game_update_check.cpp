@@ -97,7 +97,8 @@ GAME_UPDATE_RESULT CGameUpdateCheck::Run(HWND dialog, const GAME_UPDATE_REQUEST&
 
     // 1.-2.
     SetDlgItemTextA(dialog, IDC_ENTER_ROOM_TEXT, kCheckingText);
-    const std::string gameFolder = CutAtLastBackslash(request.programPath ? request.programPath : "");
+    const std::string gameFolder =
+        CutAtLastBackslash(request.programPath ? request.programPath : "");
     char folder[MAX_PATH] = {};
     char temp[MAX_PATH] = {};
     char helper[MAX_PATH] = {};

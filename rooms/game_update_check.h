@@ -34,11 +34,11 @@ struct GAME_UPDATE_RESULT {
 
 // What the enter-room dialog hands the check.
 struct GAME_UPDATE_REQUEST {
-    const char* serverList;            // the kind's update-server list
-    int32_t* lastServer;               // the kind node's last update server, -1 none
-    const char* programPath;           // the game program's full path
-    const UPD_PROXY_INFO* proxy;       // the login's proxy; none without a host
-    const volatile uint8_t* cancelled; // the dialog's cancelled flag
+    const char* serverList;             // the kind's update-server list
+    int32_t* lastServer;                // the kind node's last update server, -1 none
+    const char* programPath;            // the game program's full path
+    const UPD_PROXY_INFO* proxy;        // the login's proxy; none without a host
+    const volatile uint8_t* cancelled;  // the dialog's cancelled flag
 };
 
 enum : int {

@@ -36,8 +36,7 @@ CLoginDlg::ShellOpener g_shellOpener = &OpenWithShell;
 bool LobbyIsCurrent(int result)
 {
     return result == UPD_NOTHING_TO_UPDATE || result == UPD_NOTHING_REPLACED ||
-        result == UPD_REPLACED_DIRECT || result == UPD_HELPER_STOP_A ||
-        result == UPD_HELPER_STOP_B;
+        result == UPD_REPLACED_DIRECT || result == UPD_HELPER_STOP_A || result == UPD_HELPER_STOP_B;
 }
 
 // The whole value is the decimal number 1.

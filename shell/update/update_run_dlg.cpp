@@ -43,11 +43,13 @@ void SetUpdaterExports(const UPDATER_EXPORTS* exports)
 
 // ---- CThreadedModalDlg ------------------------------------------------------
 
-CThreadedModalDlg::CThreadedModalDlg(HWND parent) : CDialog(0, parent), m_ownerHint(parent) {}
+CThreadedModalDlg::CThreadedModalDlg(HWND parent) : CDialog(0, parent), m_ownerHint(parent)
+{ }
 
 CThreadedModalDlg::~CThreadedModalDlg() = default;
 
-void CThreadedModalDlg::OnOK() {}
+void CThreadedModalDlg::OnOK()
+{ }
 
 void CThreadedModalDlg::OnCancel()
 {
@@ -126,7 +128,8 @@ BOOL CThreadedModalDlg::Run(BOOL show, UINT templateId, BOOL disableParent, void
     m_runWindow = m_hWnd;
 
     // 3.
-    HANDLE thread = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, &ThreadProc, this, 0, nullptr));
+    HANDLE thread =
+        reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, &ThreadProc, this, 0, nullptr));
     if (!thread) {
         if (parentDisabled)
             ::EnableWindow(parent, TRUE);
@@ -166,9 +169,9 @@ BOOL CThreadedModalDlg::Run(BOOL show, UINT templateId, BOOL disableParent, void
 // ---- CUpdateRunDlg ----------------------------------------------------------
 
 int CUpdateRunDlg::RunSmartUpgrade(char** listUrls, int32_t urlCount, int32_t* urlIndex,
-                                   UPD_PROXY_INFO* proxy, int32_t timeLimitMs,
-                                   char* programFolder, char* tempFolder, char* helperProgram,
-                                   UPD_OPTIONS* options, HWND callerWindow)
+                                   UPD_PROXY_INFO* proxy, int32_t timeLimitMs, char* programFolder,
+                                   char* tempFolder, char* helperProgram, UPD_OPTIONS* options,
+                                   HWND callerWindow)
 {
     UPGRADE_ARGS args = {listUrls,      urlCount,   urlIndex,      proxy,   timeLimitMs,
                          programFolder, tempFolder, helperProgram, options, callerWindow};

@@ -15,9 +15,9 @@
 // The updater's exports as the lobby calls them.
 struct UPDATER_EXPORTS {
     int32_t(WINAPI* smartUpgrade)(char** listUrls, int32_t urlCount, int32_t* urlIndex,
-                                  UPD_PROXY_INFO* proxy, int32_t timeLimitMs,
-                                  char* programFolder, char* tempFolder, char* helperProgram,
-                                  UPD_OPTIONS* options, HWND callerWindow);
+                                  UPD_PROXY_INFO* proxy, int32_t timeLimitMs, char* programFolder,
+                                  char* tempFolder, char* helperProgram, UPD_OPTIONS* options,
+                                  HWND callerWindow);
     int32_t(WINAPI* downloadDialog)(UPD_DOWNLOAD_INFO* info, UPD_DIALOG_REQUEST* request,
                                     HWND parent);
     int32_t(WINAPI* selectDialog)(uint32_t wParam, uint32_t lParam, HWND parent);
@@ -83,14 +83,13 @@ struct UPGRADE_ARGS {
 
 class CUpdateRunDlg : public CThreadedModalDlg {
 public:
-    explicit CUpdateRunDlg(HWND parent = nullptr) : CThreadedModalDlg(parent) {}
+    explicit CUpdateRunDlg(HWND parent = nullptr) : CThreadedModalDlg(parent) { }
 
     // The session's result (an UPD_ code), or -1 when the runner could not
     // start its window or thread. Blocks in the runner's modal loop.
-    int RunSmartUpgrade(char** listUrls, int32_t urlCount, int32_t* urlIndex,
-                        UPD_PROXY_INFO* proxy, int32_t timeLimitMs, char* programFolder,
-                        char* tempFolder, char* helperProgram, UPD_OPTIONS* options,
-                        HWND callerWindow);
+    int RunSmartUpgrade(char** listUrls, int32_t urlCount, int32_t* urlIndex, UPD_PROXY_INFO* proxy,
+                        int32_t timeLimitMs, char* programFolder, char* tempFolder,
+                        char* helperProgram, UPD_OPTIONS* options, HWND callerWindow);
     // For the caller's WM_UPD_SELECT_FILES and WM_UPD_SHOW_DOWNLOAD.
     int ShowSelectDialog(WPARAM wParam, LPARAM lParam, HWND parent);
     int ShowDownloadDialog(WPARAM wParam, LPARAM lParam, HWND parent);

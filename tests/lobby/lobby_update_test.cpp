@@ -83,13 +83,13 @@ DWORD FindLobbyIn(const std::string& folder, DWORD other)
          more = Process32Next(snap, &entry)) {
         if (entry.th32ProcessID == other || lstrcmpiA(entry.szExeFile, "Lobby.exe") != 0)
             continue;
-        HANDLE process =
-            OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ProcessID);
+        HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ProcessID);
         if (!process)
             continue;
         char path[MAX_PATH] = {};
         DWORD size = MAX_PATH;
-        if (QueryFullProcessImageNameA(process, 0, path, &size) && lstrcmpiA(path, wanted.c_str()) == 0)
+        if (QueryFullProcessImageNameA(process, 0, path, &size) &&
+            lstrcmpiA(path, wanted.c_str()) == 0)
             found = entry.th32ProcessID;
         CloseHandle(process);
     }
@@ -111,13 +111,13 @@ public:
         m_progId = "LobbyTestNews_" + std::to_string(GetCurrentProcessId()) + "_" +
             std::to_string(GetTickCount());
         HKEY ext = nullptr;
-        if (RegCreateKeyExA(HKEY_CLASSES_ROOT, ".txt", 0, nullptr, 0,
-                            KEY_ALL_ACCESS, nullptr, &ext, nullptr) != ERROR_SUCCESS)
+        if (RegCreateKeyExA(HKEY_CLASSES_ROOT, ".txt", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &ext,
+                            nullptr) != ERROR_SUCCESS)
             return;
         char old[256] = {};
         DWORD size = sizeof old;
-        m_hadOld = RegQueryValueExA(ext, nullptr, nullptr, nullptr,
-                                    reinterpret_cast<BYTE*>(old), &size) == ERROR_SUCCESS;
+        m_hadOld = RegQueryValueExA(ext, nullptr, nullptr, nullptr, reinterpret_cast<BYTE*>(old),
+                                    &size) == ERROR_SUCCESS;
         m_old = m_hadOld ? old : "";
         RegSetValueExA(ext, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(m_progId.c_str()),
                        static_cast<DWORD>(m_progId.size() + 1));
@@ -130,10 +130,10 @@ public:
     ~CTextAssociation()
     {
         HKEY ext = nullptr;
-        if (RegOpenKeyExA(HKEY_CLASSES_ROOT, ".txt", 0, KEY_ALL_ACCESS, &ext) ==
-            ERROR_SUCCESS) {
+        if (RegOpenKeyExA(HKEY_CLASSES_ROOT, ".txt", 0, KEY_ALL_ACCESS, &ext) == ERROR_SUCCESS) {
             if (m_hadOld)
-                RegSetValueExA(ext, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(m_old.c_str()),
+                RegSetValueExA(ext, nullptr, 0, REG_SZ,
+                               reinterpret_cast<const BYTE*>(m_old.c_str()),
                                static_cast<DWORD>(m_old.size() + 1));
             else
                 RegDeleteValueA(ext, nullptr);
@@ -212,13 +212,16 @@ TEST(LobbySelfUpdate, AnUpdateRestartsTheLobbyWhichLogsInByItselfAndFindsNothing
     const std::string size = std::to_string(news.size());
     ASSERT_TRUE(WriteAll(www + "\\list.xml",
                          "<Wendrel Ver=\"1.0\"><Proj Name=\"Lobby\" PD=\"lobby\"><File RURL=\"" +
-                             base + "/update.txt\" RCT=\"1\" RRename=\"\" RLM=\"Mon, 01 Jan 2001 "
-                             "00:00:00 GMT\" RVer=\"0\" RSize=\"" + size + "\" RDSize=\"" + size +
+                             base +
+                             "/update.txt\" RCT=\"1\" RRename=\"\" RLM=\"Mon, 01 Jan 2001 "
+                             "00:00:00 GMT\" RVer=\"0\" RSize=\"" +
+                             size + "\" RDSize=\"" + size +
                              "\" RU=\"0\" RDept=\"news\" LPT=\"2\" LFN=\"update.txt\" UC=\"65537\" "
                              "UM=\"7\"/></Proj></Wendrel>"));
-    ASSERT_TRUE(WriteAll(www + "\\lobby.xml", "<Wendrel Ver=\"1.0\" URL=\"" + base +
-                                                  "/list.xml\" LM=\"Sat, 01 Jan 2000 00:00:00 "
-                                                  "GMT\" CT=\"1\"/>"));
+    ASSERT_TRUE(WriteAll(www + "\\lobby.xml",
+                         "<Wendrel Ver=\"1.0\" URL=\"" + base +
+                             "/list.xml\" LM=\"Sat, 01 Jan 2000 00:00:00 "
+                             "GMT\" CT=\"1\"/>"));
     ASSERT_TRUE(WritePrivateProfileStringA("LobbyUpdate", "Locator1", (base + "/lobby.xml").c_str(),
                                            (folder + "System.ini").c_str()));
     const std::string record = folder + "swapwick_record.txt";
@@ -243,9 +246,11 @@ TEST(LobbySelfUpdate, AnUpdateRestartsTheLobbyWhichLogsInByItselfAndFindsNothing
     OwnedProcess secondLobby;
 
     HWND dialog = nullptr;
-    ASSERT_TRUE(WaitFor(kStepMs, [&] { return (dialog = tour::FindLoginDialog(first.dwProcessId)) != nullptr; }));
+    ASSERT_TRUE(WaitFor(
+        kStepMs, [&] { return (dialog = tour::FindLoginDialog(first.dwProcessId)) != nullptr; }));
     HWND page = nullptr;
-    for (HWND child = GetWindow(dialog, GW_CHILD); child && !page; child = GetWindow(child, GW_HWNDNEXT))
+    for (HWND child = GetWindow(dialog, GW_CHILD); child && !page;
+         child = GetWindow(child, GW_HWNDNEXT))
         if (GetDlgItem(child, IDC_TAB_ACCOUNT))
             page = child;
     ASSERT_NE(nullptr, page);
@@ -253,7 +258,8 @@ TEST(LobbySelfUpdate, AnUpdateRestartsTheLobbyWhichLogsInByItselfAndFindsNothing
     SendMessageA(account, EM_SETSEL, 0, -1);
     for (const char* ch = "demo"; *ch; ++ch)
         SendMessageA(account, WM_CHAR, static_cast<WPARAM>(*ch), 0);
-    SendMessageA(GetDlgItem(page, IDC_TAB_PASSWORD), WM_SETTEXT, 0, reinterpret_cast<LPARAM>("demo123"));
+    SendMessageA(GetDlgItem(page, IDC_TAB_PASSWORD), WM_SETTEXT, 0,
+                 reinterpret_cast<LPARAM>("demo123"));
     PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDC_LOGIN_OK, BN_CLICKED),
                  reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDC_LOGIN_OK)));
 
@@ -278,15 +284,17 @@ TEST(LobbySelfUpdate, AnUpdateRestartsTheLobbyWhichLogsInByItselfAndFindsNothing
 
     // Swapwick starts the lobby again.
     DWORD second = 0;
-    EXPECT_TRUE(WaitFor(kStepMs, [&] { return (second = FindLobbyIn(folder, first.dwProcessId)) != 0; }))
-        << ReadAll(record);
+    EXPECT_TRUE(WaitFor(kStepMs, [&] {
+        return (second = FindLobbyIn(folder, first.dwProcessId)) != 0;
+    })) << ReadAll(record);
     if (second)
-        secondLobby.handle = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE | PROCESS_QUERY_LIMITED_INFORMATION,
-                                         FALSE, second);
+        secondLobby.handle = OpenProcess(
+            SYNCHRONIZE | PROCESS_TERMINATE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, second);
     const std::string steps = ReadAll(record);
     const size_t waited = steps.find("waited");
     const size_t moved = steps.find("move ");
-    const size_t restarted = steps.find("restart \"" + folder + "Lobby.exe\" -autologin 1 -updateinfo update.txt");
+    const size_t restarted =
+        steps.find("restart \"" + folder + "Lobby.exe\" -autologin 1 -updateinfo update.txt");
     EXPECT_NE(std::string::npos, waited) << steps;
     EXPECT_NE(std::string::npos, moved) << steps;
     EXPECT_NE(std::string::npos, restarted) << steps;
@@ -299,15 +307,17 @@ TEST(LobbySelfUpdate, AnUpdateRestartsTheLobbyWhichLogsInByItselfAndFindsNothing
     EXPECT_EQ(std::string::npos, steps.find("demo123"));
 
     // The new lobby has the shell open update.txt and shows its main frame, unaided.
-    EXPECT_TRUE(WaitFor(kStepMs, [&] {
-        return ReadAll(newsRecord) == folder + "update.txt\n" + news;
-    })) << "update.txt was not opened: \"" << ReadAll(newsRecord) << "\"";
+    EXPECT_TRUE(
+        WaitFor(kStepMs, [&] { return ReadAll(newsRecord) == folder + "update.txt\n" + news; }))
+        << "update.txt was not opened: \"" << ReadAll(newsRecord) << "\"";
     HWND frame = nullptr;
     ASSERT_NE(0u, second);
-    EXPECT_TRUE(WaitFor(kStepMs * 2, [&] {
-        frame = tour::FindProcessWindow(second, &IsMainFrame);
-        return frame && IsZoomed(frame);
-    })) << "the new lobby showed no main frame; it shows" << Shown(second);
+    EXPECT_TRUE(WaitFor(kStepMs * 2,
+                        [&] {
+                            frame = tour::FindProcessWindow(second, &IsMainFrame);
+                            return frame && IsZoomed(frame);
+                        }))
+        << "the new lobby showed no main frame; it shows" << Shown(second);
     if (frame) {
         Sleep(500);
         RECT rect;

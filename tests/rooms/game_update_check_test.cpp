@@ -82,7 +82,7 @@ const UPDATER_EXPORTS kScripted = {&ScriptedUpgrade, &NoDownloadDialog, &NoSelec
 // updater's messages go to the check.
 class CHostDlg : public CDialog {
 public:
-    CHostDlg() : CDialog(kHostTemplate) {}
+    CHostDlg() : CDialog(kHostTemplate) { }
     CGameUpdateCheck check;
     volatile uint8_t cancelled = 0;
     DWORD answeredOn = 0;
@@ -94,7 +94,10 @@ protected:
         answeredOn = GetCurrentThreadId();
         return check.OnUpgradeCheckCancel(wParam, lParam);
     }
-    LRESULT OnSelect(WPARAM wParam, LPARAM lParam) { return check.OnUpgradeSelectFiles(wParam, lParam); }
+    LRESULT OnSelect(WPARAM wParam, LPARAM lParam)
+    {
+        return check.OnUpgradeSelectFiles(wParam, lParam);
+    }
     LRESULT OnDownload(WPARAM wParam, LPARAM lParam)
     {
         return check.OnUpgradeShowDownload(wParam, lParam);
@@ -159,7 +162,8 @@ protected:
     CHostDlg host;
 };
 
-const char kThree[] = "http://a.test:8080/ddz.xml|http://b.test:8080/ddz.xml|http://c.test:8080/ddz.xml";
+const char kThree[] =
+    "http://a.test:8080/ddz.xml|http://b.test:8080/ddz.xml|http://c.test:8080/ddz.xml";
 
 TEST(NextUpdateUrl, TakesAddressesUntilNoColonIsLeft)
 {
@@ -236,7 +240,8 @@ TEST_F(GameUpdateCheck, WithoutAUsableRememberedServerTheStartIsDrawnAndTheAnswe
     // The runtime's own generator stays inside the list.
     CGameUpdateCheck::SetRandomSource(nullptr);
     int32_t last = -1;
-    EXPECT_EQ(GAME_UPDATE_CURRENT, Check({{UPD_NOTHING_TO_UPDATE, TRY_RETURN}}, kThree, &last).outcome);
+    EXPECT_EQ(GAME_UPDATE_CURRENT,
+              Check({{UPD_NOTHING_TO_UPDATE, TRY_RETURN}}, kThree, &last).outcome);
     EXPECT_TRUE(last >= 0 && last < 3) << last;
 }
 
@@ -283,8 +288,8 @@ TEST_F(GameUpdateCheck, ListsGivingNoAddressEnterWithoutACheckAndOnlyFiveAddress
         EXPECT_EQ(-1, last);
     }
     int32_t last = 0;
-    GAME_UPDATE_RESULT r = Check({}, "http://1:1|http://2:2|http://3:3|http://4:4|http://5:5|http://6:6",
-                                 &last);
+    GAME_UPDATE_RESULT r =
+        Check({}, "http://1:1|http://2:2|http://3:3|http://4:4|http://5:5|http://6:6", &last);
     EXPECT_EQ(GAME_UPDATE_FAILED, r.outcome);
     EXPECT_EQ((std::vector<std::string>{"http://1:1", "http://2:2", "http://3:3", "http://4:4",
                                         "http://5:5"}),
@@ -348,12 +353,14 @@ TEST_F(GameUpdateCheck, ARealUpdateThroughTheHelperEntersUpdatedAndTheNextCheckF
     ASSERT_TRUE(WriteAll(www + "\\list.xml",
                          "<Wendrel Ver=\"1.0\"><Proj Name=\"ddz\" PD=\"d\"><File RURL=\"" + base +
                              "/ddz.dat\" RCT=\"1\" RRename=\"\" RLM=\"Mon, 01 Jan 2001 00:00:00 "
-                             "GMT\" RVer=\"0\" RSize=\"" + size + "\" RDSize=\"" + size +
+                             "GMT\" RVer=\"0\" RSize=\"" +
+                             size + "\" RDSize=\"" + size +
                              "\" RU=\"0\" RDept=\"d\" LPT=\"2\" LFN=\"ddz.dat\" UC=\"65537\" "
                              "UM=\"7\"/></Proj></Wendrel>"));
-    ASSERT_TRUE(WriteAll(www + "\\ddz.xml", "<Wendrel Ver=\"1.0\" URL=\"" + base +
-                                                 "/list.xml\" LM=\"Sat, 01 Jan 2000 00:00:00 "
-                                                 "GMT\" CT=\"1\"/>"));
+    ASSERT_TRUE(WriteAll(www + "\\ddz.xml",
+                         "<Wendrel Ver=\"1.0\" URL=\"" + base +
+                             "/list.xml\" LM=\"Sat, 01 Jan 2000 00:00:00 "
+                             "GMT\" CT=\"1\"/>"));
     const std::string list = "http://127.0.0.1:1/refused.xml|" + base + "/ddz.xml";
 
     g_randomValue = 0;

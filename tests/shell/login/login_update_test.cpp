@@ -27,14 +27,15 @@ std::string CachedConfig(const std::string& extra = std::string())
     std::strftime(now, sizeof now, "%Y-%m-%d %H:%M:%S", std::localtime(&t));
     return std::string("[LoginServer]\r\nlast_refresh=") + now +
         "\r\ncount=2\r\nsvraddr1=0100007f,28695\r\nsvrname1=one\r\nsvraddr2=0200007f,"
-        "28695\r\nsvrname2=two\r\n" + extra;
+        "28695\r\nsvrname2=two\r\n" +
+        extra;
 }
 
 // What one scripted try does besides returning its result.
 enum TRY_ACTION {
-    TRY_RETURN,            // return at once
-    TRY_WAIT_FOR_CANCEL,   // ask the cancel question until the answer is 1
-    TRY_SHOW_DOWNLOAD,     // ask for the download dialog first
+    TRY_RETURN,           // return at once
+    TRY_WAIT_FOR_CANCEL,  // ask the cancel question until the answer is 1
+    TRY_SHOW_DOWNLOAD,    // ask for the download dialog first
 };
 
 struct SCRIPTED_TRY {
@@ -132,8 +133,8 @@ bool IsRunWindowOf(HWND parent, HWND caller)
 int32_t WINAPI ScriptedDownloadDialog(UPD_DOWNLOAD_INFO*, UPD_DIALOG_REQUEST* request, HWND parent)
 {
     ++g_downloadDialogs;
-    g_parentsRight = g_parentsRight && request && request->style == 2 &&
-        IsRunWindowOf(parent, g_caller);
+    g_parentsRight =
+        g_parentsRight && request && request->style == 2 && IsRunWindowOf(parent, g_caller);
     return 1;
 }
 int32_t WINAPI ScriptedSelectDialog(uint32_t wParam, uint32_t, HWND parent)
@@ -213,7 +214,8 @@ bool Opener(const char* path)
 
 TEST(LobbyUpdateCheck, ARememberedLocatorIsTriedFirstThenAllInOrderAndTheQuestionNamesTheServer)
 {
-    LOGIN_CASE({"System.ini", SystemIni(kLocators)}, {"config.ini", CachedConfig("lastUpdateUrl=1\r\n")});
+    LOGIN_CASE({"System.ini", SystemIni(kLocators)},
+               {"config.ini", CachedConfig("lastUpdateUrl=1\r\n")});
     CLoginRun run;
     ASSERT_TRUE(run.EngineReady());
     CScriptedUpdates updates(std::vector<SCRIPTED_TRY>(4, {UPD_ERR_TIMEOUT, TRY_RETURN}));
@@ -298,9 +300,10 @@ TEST(LobbyUpdateCheck, CurrentResultsContinueTheLoginAndOnlyOrderedTriesAreRemem
 
 TEST(LobbyUpdateCheck, UnsetLocatorsAreSkippedAndNoneSetLogsInWithoutACheck)
 {
-    LOGIN_CASE({"System.ini",
-                SystemIni("[LobbyUpdate]\r\nLocator2=http://two.test:8080/update/lobby_v2/lobby.xml\r\n")},
-               {"config.ini", CachedConfig()});
+    LOGIN_CASE(
+        {"System.ini",
+         SystemIni("[LobbyUpdate]\r\nLocator2=http://two.test:8080/update/lobby_v2/lobby.xml\r\n")},
+        {"config.ini", CachedConfig()});
     CLoginRun run;
     ASSERT_TRUE(run.EngineReady());
     {
@@ -403,8 +406,9 @@ TEST(LobbyUpdateCheck, LoginPressedDuringTheListFetchCancelsAtTheNextQuestionBac
 // The real updater: the system proxy choice yields a type it does not know.
 TEST(LobbyUpdateCheck, TheSystemProxyChoiceFailsEveryTryAndOkLogsInAnyway)
 {
-    LOGIN_CASE({"System.ini", SystemIni("[LobbyUpdate]\r\nLocator1=http://127.0.0.1:1/lobby.xml\r\n"
-                                        "Locator3=http://127.0.0.1:2/lobby.xml\r\n")},
+    LOGIN_CASE({"System.ini",
+                SystemIni("[LobbyUpdate]\r\nLocator1=http://127.0.0.1:1/lobby.xml\r\n"
+                          "Locator3=http://127.0.0.1:2/lobby.xml\r\n")},
                {"config.ini", CachedConfig()});
     CLoginRun run;
     ASSERT_TRUE(run.EngineReady());
@@ -459,17 +463,19 @@ TEST(LobbyUpdateCheck, ARealCheckThroughTheLoginsHttpProxyFindsTheLobbyCurrent)
         std::string www = ServerRunFolder() + "\\www\\" + tag;
         std::replace(www.begin(), www.end(), '/', '\\');
         ASSERT_TRUE(CreateDirectoryA(www.c_str(), nullptr));
-        const std::string base = "http://127.0.0.1:" + std::to_string(ServerPort("nginx")) + "/" + tag;
-        ASSERT_TRUE(WriteWholeFile(www + "\\list.xml",
-                                   "<Wendrel Ver=\"1.0\"><Proj Name=\"Lobby\" PD=\"d\"/></Wendrel>"));
+        const std::string base =
+            "http://127.0.0.1:" + std::to_string(ServerPort("nginx")) + "/" + tag;
         ASSERT_TRUE(WriteWholeFile(
-            www + "\\lobby.xml",
-            "<Wendrel Ver=\"1.0\" URL=\"" + base +
-                "/list.xml\" LM=\"Sat, 01 Jan 2000 00:00:00 GMT\" CT=\"1\"/>"));
+            www + "\\list.xml", "<Wendrel Ver=\"1.0\"><Proj Name=\"Lobby\" PD=\"d\"/></Wendrel>"));
+        ASSERT_TRUE(
+            WriteWholeFile(www + "\\lobby.xml",
+                           "<Wendrel Ver=\"1.0\" URL=\"" + base +
+                               "/list.xml\" LM=\"Sat, 01 Jan 2000 00:00:00 GMT\" CT=\"1\"/>"));
         const std::string locators = "[LobbyUpdate]\r\nLocator3=" + base + "/lobby.xml\r\n";
-        EXPECT_EQ(0u, RunInProgramCopy({{"System.ini", SystemIni(locators)},
-                                        {"config.ini", CachedConfig()},
-                                        {"proxy_port.txt", std::to_string(ServerPort("tinyproxy"))}}));
+        EXPECT_EQ(0u,
+                  RunInProgramCopy({{"System.ini", SystemIni(locators)},
+                                    {"config.ini", CachedConfig()},
+                                    {"proxy_port.txt", std::to_string(ServerPort("tinyproxy"))}}));
         // Both documents were fetched, through the proxy (which tunnels to nginx).
         std::string access = ReadWholeFile(ServerRunFolder() + "\\nginx-access.log");
         EXPECT_NE(std::string::npos, access.find(tag + "/lobby.xml"));

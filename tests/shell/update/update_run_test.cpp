@@ -117,8 +117,8 @@ protected:
         wc.hInstance = GetModuleHandleA(nullptr);
         wc.lpszClassName = "UpdateRunnerCaller";
         RegisterClassA(&wc);
-        g_caller.window = CreateWindowExA(0, "UpdateRunnerCaller", "caller", WS_OVERLAPPEDWINDOW,
-                                          0, 0, 200, 100, nullptr, nullptr, wc.hInstance, nullptr);
+        g_caller.window = CreateWindowExA(0, "UpdateRunnerCaller", "caller", WS_OVERLAPPEDWINDOW, 0,
+                                          0, 200, 100, nullptr, nullptr, wc.hInstance, nullptr);
         g_script.parent = g_caller.window;
     }
     void TearDown() override
@@ -189,7 +189,8 @@ TEST_F(UpdateRunner, AHiddenRunShowsNothingAndLeavesTheParentEnabled)
     EXPECT_EQ(1, g_script.runWindowRect.right - g_script.runWindowRect.left);
     EXPECT_EQ(1, g_script.runWindowRect.bottom - g_script.runWindowRect.top);
     EXPECT_EQ(g_caller.window, g_script.runWindowOwner);
-    EXPECT_EQ(static_cast<DWORD>(WS_POPUP), g_script.runWindowStyle & (WS_POPUP | WS_CHILD | WS_CAPTION));
+    EXPECT_EQ(static_cast<DWORD>(WS_POPUP),
+              g_script.runWindowStyle & (WS_POPUP | WS_CHILD | WS_CAPTION));
     EXPECT_TRUE(g_script.parentEnabled);
     // The run window is gone after the run.
     EXPECT_FALSE(IsWindow(g_script.runWindow));
@@ -198,7 +199,7 @@ TEST_F(UpdateRunner, AHiddenRunShowsNothingAndLeavesTheParentEnabled)
 // A shown threaded dialog whose work waits for the cancel flag.
 class CWaitingDlg : public CThreadedModalDlg {
 public:
-    explicit CWaitingDlg(HWND parent) : CThreadedModalDlg(parent) {}
+    explicit CWaitingDlg(HWND parent) : CThreadedModalDlg(parent) { }
     std::atomic<HWND> shown{nullptr};
     std::atomic<bool> visibleAfterKeys{false};
     std::atomic<DWORD> callThread{0};
@@ -255,7 +256,7 @@ TEST_F(UpdateRunner, AShownDialogIgnoresEnterAndTakesEscapeAsTheCancelFlag)
 // The parent is disabled while a disabling run works.
 class CParentProbe : public CThreadedModalDlg {
 public:
-    explicit CParentProbe(HWND parent) : CThreadedModalDlg(parent), m_parent(parent) {}
+    explicit CParentProbe(HWND parent) : CThreadedModalDlg(parent), m_parent(parent) { }
 
 protected:
     int DoWork(void*) override { return ::IsWindowEnabled(m_parent) ? 1 : 0; }
