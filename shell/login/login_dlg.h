@@ -36,7 +36,7 @@ enum UPDATE_CHECK_OUTCOME {
     UPDATE_CHECK_RESTART = 2,   // the dialog has ended for the restart
 };
 
-// Takes the next "-name value" pair from the text (Part of the automatic
+// Takes the next "-name value" pair from the text (for the automatic
 // login after an update restart): false when the text holds no "-".
 bool ParseCommandLine(CString& text, CString& name, CString& value);
 

@@ -173,7 +173,7 @@ TEST(NextUpdateUrl, TakesAddressesUntilNoColonIsLeft)
     } cases[] = {
         {"http://a:1/x|http://b:2/y", {"http://a:1/x", "http://b:2/y"}},
         {"http://a:1/x", {"http://a:1/x"}},
-        // A piece without ":" counts while a ":" follows somewhere later.
+        // Text without ":" before a "|" counts while a ":" follows somewhere later.
         {"plain|http://b:2/y", {"plain", "http://b:2/y"}},
         {"http://a:1/x|plain", {"http://a:1/x"}},
         {"http://a:1/x||http://c:3/z", {"http://a:1/x", "", "http://c:3/z"}},
