@@ -202,6 +202,9 @@ bool ParseWorld(const std::string& text, WorldData* world, std::string* error)
         } else if (type == "kind") {
             WorldKind k;
             ok = static_cast<bool>(in >> k.id >> k.category >> k.name >> k.program >> k.mode);
+            // An optional last field: the kind's update servers.
+            if (ok && !(in >> k.updateServers))
+                k.updateServers.clear();
             if (ok)
                 w.kinds.push_back(k);
         } else if (type == "server") {
@@ -744,6 +747,7 @@ void World::KindItemsLocked(ItemList& items) const
         r.category = k.category;
         CopyText(r.name, k.name);
         CopyText(r.programPath, k.program);
+        CopyText(r.text1, k.updateServers);
         r.mode = k.mode;
         items.push_back(RecordBytes(r));
     }

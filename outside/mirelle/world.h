@@ -53,6 +53,7 @@ struct WorldKind {
     std::string name;
     std::string program;  // relative to the program folder
     uint32_t mode = 0;
+    std::string updateServers;  // "|"-separated update-list addresses, may be empty
 };
 
 struct WorldServer {

@@ -504,6 +504,8 @@ TEST_F(Mirelle, EmbeddedGameListHangsTogether)
         const auto* kind = reinterpret_cast<const MRL_GAME_KIND*>(k.data());
         EXPECT_NE(kind->name[0], 0);
         EXPECT_EQ(strncmp(kind->programPath, "games\\", 6), 0) << kind->programPath;
+        // The built-in world gives no kind an update-server list.
+        EXPECT_EQ(kind->text1[0], 0) << kind->kindId;
         // The build installs the demo game client at every kind's path.
         EXPECT_NE(GetFileAttributesA((ProgramFolder() + kind->programPath).c_str()),
                   INVALID_FILE_ATTRIBUTES)
@@ -787,6 +789,16 @@ TEST(MirelleWorld, AWorldFileInTheProgramFolderReplacesTheBuiltInWorld)
 {
     EXPECT_EQ(RunProbeWithWorld(kTestWorld, "tester", "secret"), 102u);
     EXPECT_EQ(RunProbeWithWorld(kTestWorld, "demo", "demo123"), 1u);  // not in that world
+}
+
+TEST(MirelleWorld, AKindLinesOptionalLastFieldIsItsUpdateServerList)
+{
+    const std::string world = std::string(kTestWorld) +
+        "kind 13 1 升级 games\\sj\\sj.exe 0 http://127.0.0.1:81/a.xml|http://127.0.0.1:82/b.xml\r\n";
+    EXPECT_EQ(RunProbeWithWorld(world, "tester", "secret 13 http://127.0.0.1:81/a.xml|http://127.0.0.1:82/b.xml"), 7u);
+    EXPECT_EQ(RunProbeWithWorld(world, "tester", "secret 13 http://127.0.0.1:81/a.xml"), 8u);
+    // Without the field the list is empty.
+    EXPECT_EQ(RunProbeWithWorld(world, "tester", "secret 12 -"), 7u);
 }
 
 TEST(MirelleWorld, AnUnreadableWorldFileLeavesTheBuiltInWorld)
