@@ -36,19 +36,19 @@ void CopyText(char* to, size_t size, const char* text)
 }  // namespace
 
 FX_BEGIN_MESSAGE_MAP(COwnerTreeCtrl, CWnd)
-    FX_ON_WM_CREATE(OnCreate)
-    FX_ON_WM_DESTROY(OnDestroy)
-    FX_ON_WM_PAINT(OnPaint)
-    FX_ON_WM_ERASEBKGND(OnEraseBkgnd)
-    FX_ON_WM_SIZE(OnSize)
-    FX_ON_WM_LBUTTONDOWN(OnLButtonDown)
-    FX_ON_MESSAGE(WM_RBUTTONDOWN, OnRButtonDown)
-    FX_ON_WM_MOUSEMOVE(OnMouseMove)
-    FX_ON_MESSAGE(WM_MOUSELEAVE, OnMouseLeave)
-    FX_ON_MESSAGE(WM_MOUSEWHEEL, OnMouseWheel)
-    FX_ON_MESSAGE(WM_VSCROLL, OnVScroll)
-    FX_ON_MESSAGE(WM_KEYDOWN, OnKeyDown)
-    FX_ON_MESSAGE(WM_GETDLGCODE, OnGetDlgCode)
+FX_ON_WM_CREATE(OnCreate)
+FX_ON_WM_DESTROY(OnDestroy)
+FX_ON_WM_PAINT(OnPaint)
+FX_ON_WM_ERASEBKGND(OnEraseBkgnd)
+FX_ON_WM_SIZE(OnSize)
+FX_ON_WM_LBUTTONDOWN(OnLButtonDown)
+FX_ON_MESSAGE(WM_RBUTTONDOWN, OnRButtonDown)
+FX_ON_WM_MOUSEMOVE(OnMouseMove)
+FX_ON_MESSAGE(WM_MOUSELEAVE, OnMouseLeave)
+FX_ON_MESSAGE(WM_MOUSEWHEEL, OnMouseWheel)
+FX_ON_MESSAGE(WM_VSCROLL, OnVScroll)
+FX_ON_MESSAGE(WM_KEYDOWN, OnKeyDown)
+FX_ON_MESSAGE(WM_GETDLGCODE, OnGetDlgCode)
 FX_END_MESSAGE_MAP()
 
 COwnerTreeCtrl::COwnerTreeCtrl()
@@ -138,8 +138,7 @@ void COwnerTreeCtrl::SetImageLists(const HIMAGELIST* lists, int count)
 
 OWNER_TREE_NODE* COwnerTreeCtrl::InsertItem(const char* text, OWNER_TREE_NODE* parent,
                                             OWNER_TREE_NODE* insertAfter, BOOL large, UINT indent,
-                                            int measureList, int expandedImage,
-                                            int collapsedImage)
+                                            int measureList, int expandedImage, int collapsedImage)
 {
     if (!m_root)
         return nullptr;
@@ -260,8 +259,8 @@ void COwnerTreeCtrl::PostDeleteKey()
     record->code = OTN_KEY;
     record->param = VK_DELETE;
     // Nobody frees a record that never reached the queue.
-    if (!m_owner || !::PostMessageA(m_owner, WM_OWNERTREE_NOTIFY, kNotifyId,
-                                    reinterpret_cast<LPARAM>(record)))
+    if (!m_owner ||
+        !::PostMessageA(m_owner, WM_OWNERTREE_NOTIFY, kNotifyId, reinterpret_cast<LPARAM>(record)))
         free(record);
 }
 
@@ -411,19 +410,14 @@ void COwnerTreeCtrl::Expand(OWNER_TREE_NODE* item, UINT mode)
     const bool expanded = (item->state & OTS_EXPANDED) != 0;
     bool expand;
     switch (mode) {
-    case kCollapse:
-        expand = false;
-        break;
+    case kCollapse: expand = false; break;
     case kExpand:
         if (!item->firstChild || expanded)
             return;
         expand = true;
         break;
-    case kToggle:
-        expand = !expanded;
-        break;
-    default:
-        return;
+    case kToggle: expand = !expanded; break;
+    default: return;
     }
     if (expand)
         item->state |= OTS_EXPANDED;
@@ -669,14 +663,13 @@ void COwnerTreeCtrl::DrawItem(HDC dc, const OWNER_TREE_NODE* item)
     const int list = item->large ? 1 : 0;
     if (list < m_imageListCount && m_imageLists[list]) {
         const int size = item->large ? kLargeIcon : kSmallIcon;
-        const int image =
-            (item->state & OTS_EXPANDED) ? item->expandedImage : item->collapsedImage;
+        const int image = (item->state & OTS_EXPANDED) ? item->expandedImage : item->collapsedImage;
         ImageList_Draw(m_imageLists[list], image, dc, row.left + item->imageX,
                        row.top + (static_cast<int>(item->height) - size) / 2, ILD_TRANSPARENT);
     }
 
-    const UINT format = DT_LEFT | DT_VCENTER | DT_WORDBREAK | DT_EDITCONTROL | DT_END_ELLIPSIS |
-                        DT_NOPREFIX;
+    const UINT format =
+        DT_LEFT | DT_VCENTER | DT_WORDBREAK | DT_EDITCONTROL | DT_END_ELLIPSIS | DT_NOPREFIX;
     RECT text = item->textRect;
     DrawTextA(dc, item->text, -1, &text, format);
     if (item->large && item->secondText[0]) {
@@ -799,13 +792,9 @@ LRESULT COwnerTreeCtrl::OnVScroll(WPARAM wParam, LPARAM)
 {
     switch (LOWORD(wParam)) {
     case SB_LINEUP:
-    case SB_PAGEUP:
-        ScrollBy(kScrollStep);
-        break;
+    case SB_PAGEUP: ScrollBy(kScrollStep); break;
     case SB_LINEDOWN:
-    case SB_PAGEDOWN:
-        ScrollBy(-kScrollStep);
-        break;
+    case SB_PAGEDOWN: ScrollBy(-kScrollStep); break;
     case SB_THUMBTRACK: {
         SCROLLINFO si = {};
         si.cbSize = sizeof(si);
@@ -814,13 +803,12 @@ LRESULT COwnerTreeCtrl::OnVScroll(WPARAM wParam, LPARAM)
             ScrollBy(-si.nTrackPos - m_originY);
         break;
     }
-    default:
-        break;
+    default: break;
     }
     return 0;
 }
 
-LRESULT COwnerTreeCtrl::OnKeyDown(WPARAM wParam, LPARAM lParam)
+LRESULT COwnerTreeCtrl::OnKeyDown(WPARAM wParam, LPARAM)
 {
     const UINT key = static_cast<UINT>(wParam);
     if ((key >= 65 && key <= 90) || (key >= 97 && key <= 122)) {
@@ -842,7 +830,6 @@ LRESULT COwnerTreeCtrl::OnKeyDown(WPARAM wParam, LPARAM lParam)
     } else if (key == VK_DELETE) {
         PostDeleteKey();
     }
-    (void)lParam;
     return Default();  // the key goes on to the normal handling
 }
 

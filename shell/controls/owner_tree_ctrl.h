@@ -164,7 +164,10 @@ private:
     void SetDescendantsVisible(OWNER_TREE_NODE* item);
     void FreeItem(OWNER_TREE_NODE* item);
     bool Contains(const OWNER_TREE_NODE* item) const;
-    OWNER_TREE_NODE* Resolve(OWNER_TREE_NODE* item) const { return item == OTI_ROOT ? m_root : item; }
+    OWNER_TREE_NODE* Resolve(OWNER_TREE_NODE* item) const
+    {
+        return item == OTI_ROOT ? m_root : item;
+    }
     void DrawItems(HDC dc, OWNER_TREE_NODE* parent);
     void DrawItem(HDC dc, const OWNER_TREE_NODE* item);
     void MakeBackBuffer();

@@ -37,21 +37,21 @@ TEST_F(Pinyin, ComparesAsTabled)
         {"abc", "abc", 0},
         {"", "", 0},
         {"", "a", -1},
-        {"Z", "a", -1},                 // by code: case matters
-        {"z", "张三", -1},              // single bytes before Chinese
+        {"Z", "a", -1},     // by code: case matters
+        {"z", "张三", -1},  // single bytes before Chinese
         {"9", "阿", -1},
-        {"阿", "八", -1},               // a before ba
+        {"阿", "八", -1},  // a before ba
         {"八", "张", -1},
         {"张三", "张三", 0},
         {"张三", "张三a", -1},
-        {"张a", "张三", -1},            // a single byte before a character
-        {"\x80", "a", -1},              // 0x80 is no lead byte; signed, it is -128
-        {"\xB0", "阿", -1},             // a lone lead byte has no entry
-        {"张\xB0", "张", 1},            // ... and is still a character
-        {"\xB0", "\x81\x30", 0},        // both without an entry, both end
-        {"\x81\x30", "\x81\x31", 0},    // values below 0x4081: no entry
-        {"\xF8\xFE", "\x81\x30", 0},    // 0xFEF8, above the last value: no entry
-        {"\x81\x30", "丂", -1},         // no entry (0) before any entry
+        {"张a", "张三", -1},          // a single byte before a character
+        {"\x80", "a", -1},            // 0x80 is no lead byte; signed, it is -128
+        {"\xB0", "阿", -1},           // a lone lead byte has no entry
+        {"张\xB0", "张", 1},          // ... and is still a character
+        {"\xB0", "\x81\x30", 0},      // both without an entry, both end
+        {"\x81\x30", "\x81\x31", 0},  // values below 0x4081: no entry
+        {"\xF8\xFE", "\x81\x30", 0},  // 0xFEF8, above the last value: no entry
+        {"\x81\x30", "丂", -1},       // no entry (0) before any entry
         {nullptr, "", 0},
     };
     for (const CompareCase& c : cases) {
@@ -88,10 +88,10 @@ TEST_F(Pinyin, InitialsAsTabled)
         int found;
         char initial;
     } cases[] = {
-        {"阿", 1, 'a'}, {"八", 1, 'b'},   {"张", 1, 'z'},    {"绿", 1, 'l'},
-        {"\x83\xBE", 1, 'n'},  // U+5159, a character without a reading
-        {"a", 0, 0},    {"ab", 0, 0},     {"阿八", 0, 0},    {"", 0, 0},
-        {"\x81\x30", 0, 0},  {"\xF8\xFE", 0, 0},
+        {"阿", 1, 'a'}, {"八", 1, 'b'},       {"张", 1, 'z'},
+        {"绿", 1, 'l'}, {"\x83\xBE", 1, 'n'},  // U+5159, a character without a reading
+        {"a", 0, 0},    {"ab", 0, 0},         {"阿八", 0, 0},
+        {"", 0, 0},     {"\x81\x30", 0, 0},   {"\xF8\xFE", 0, 0},
     };
     for (const auto& c : cases) {
         char initial = '?';
@@ -132,7 +132,7 @@ bool IsUpperHex4(const std::string& s)
 bool IsReading(const std::string& s)
 {
     return s.size() >= 1 && s.size() <= 6 &&
-           std::all_of(s.begin(), s.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+        std::all_of(s.begin(), s.end(), [](char c) { return c >= 'a' && c <= 'z'; });
 }
 
 TEST_F(Pinyin, CompiledRowsMatchCodePage936AndTakeEveryPositionOnce)
@@ -158,10 +158,9 @@ TEST_F(Pinyin, CompiledRowsMatchCodePage936AndTakeEveryPositionOnce)
         ASSERT_EQ(codePoint, 0x4E00ul + i);
         const wchar_t wide = static_cast<wchar_t>(codePoint);
         char bytes[4] = {};
-        ASSERT_EQ(WideCharToMultiByte(936, 0, &wide, 1, bytes, sizeof(bytes), nullptr, nullptr),
-                  2);
+        ASSERT_EQ(WideCharToMultiByte(936, 0, &wide, 1, bytes, sizeof(bytes), nullptr, nullptr), 2);
         const unsigned long value = static_cast<unsigned char>(bytes[0]) |
-                                    (static_cast<unsigned long>(static_cast<unsigned char>(bytes[1])) << 8);
+            (static_cast<unsigned long>(static_cast<unsigned char>(bytes[1])) << 8);
         ASSERT_EQ(std::stoul(r.fields[1], nullptr, 16), value);
         ASSERT_GE(value, kPinyinValueFirst);
         ASSERT_LE(value, kPinyinValueLast);

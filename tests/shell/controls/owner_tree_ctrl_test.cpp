@@ -75,8 +75,8 @@ TEST_F(OwnerTree, HitTestTakesTheLeftEdgeAndNotTheRightOrBottom)
         POINT p;
         const OWNER_TREE_NODE* hit;
     } cases[] = {
-        {{1, 0}, a},          {{0, 0}, nullptr},     {{right - 1, 27}, a}, {{right, 5}, nullptr},
-        {{5, 28}, b},         {{5, 55}, b},          {{5, 56}, nullptr},   {{5, -1}, nullptr},
+        {{1, 0}, a},  {{0, 0}, nullptr}, {{right - 1, 27}, a}, {{right, 5}, nullptr},
+        {{5, 28}, b}, {{5, 55}, b},      {{5, 56}, nullptr},   {{5, -1}, nullptr},
     };
     for (const auto& c : cases)
         EXPECT_EQ(m_tree.HitTest(c.p), c.hit) << c.p.x << "," << c.p.y;
