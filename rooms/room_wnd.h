@@ -112,6 +112,7 @@ public:
     const CString& GetCaption() const { return m_caption; }
     ENTERED_ROOM* GetEnteredRoom() const { return m_enteredRoom; }
     const GAME_CFG& GetGameCfg() const { return m_gameCfg; }
+    CFloatMsgWnd* GetFloatWnd() const { return m_floatWnd; }
 
 protected:
     FX_DECLARE_MESSAGE_MAP()

@@ -4,6 +4,8 @@
 // icons searched only where the game's paths allow.
 #include "rooms/room_wnd.h"
 
+#include "rooms/content_wnd.h"
+
 #include "core/platform/lobby_events.h"
 #include "core/room/room_events.h"
 #include "core/room/room_store.h"
@@ -477,6 +479,42 @@ TEST_F(RoomWnd, SkinKeysOfTheWindowAndItsSplitter)
             EXPECT_EQ(c.skin, skin) << c.key;
         }
     }
+}
+
+// The content window makes the room window on RT_PREPARE through the
+// factory the main frame gives it, and announces it to the room.
+TEST(RoomWndInContent, PrepareCreatesAndBuildsTheRoomOrLeavesNothing)
+{
+    CTestWindow parent;
+    LOBBY_USER_CONTEXT context = {};
+    context.loginInfo.login.userId = kOwnId;
+    FakeFrame frame;
+    CLobbyRoomWndFactory factory(&frame);
+    factory.SetProgramFolder(testsupport::ProgramFolder());
+    CContentWnd content;
+    content.SetUserContext(&context);
+    content.SetRoomWndFactory(&factory);
+    factory.SetFloatWnd(&content.GetFloatMsgWnd());
+    ASSERT_TRUE(content.Create(parent.Get(), RECT{0, 0, 1000, 700}));
+
+    ROOM_TAB_RECORD* refused = NewRecord(77, 6);
+    EXPECT_EQ(-1, content.OnOwnerCall(OC_ROOM_TAB, RT_PREPARE, reinterpret_cast<int>(refused)));
+    EXPECT_EQ(nullptr, refused->window);
+    EXPECT_EQ(nullptr, content.GetPendingRecord());
+    delete refused;
+
+    ROOM_TAB_RECORD* record = NewRecord(3, 6);
+    ASSERT_EQ(0, content.OnOwnerCall(OC_ROOM_TAB, RT_PREPARE, reinterpret_cast<int>(record)));
+    auto* room = dynamic_cast<CLobbyRoomWnd*>(record->window);
+    ASSERT_NE(nullptr, room);
+    EXPECT_EQ(room->m_hWnd, record->windowHandle);
+    EXPECT_EQ(6u, room->GetTables().size());
+    EXPECT_EQ(kOwnId, room->GetOwnId()) << "LE_ROOM_OPENED reached the room";
+    EXPECT_EQ(&content.GetFloatMsgWnd(), room->GetFloatWnd());
+    ASSERT_EQ(0, content.OnOwnerCall(OC_ROOM_TAB, RT_SHOW, 0));
+    EXPECT_EQ(2, content.GetTabCount());
+    EXPECT_TRUE(room->IsWindowVisible() || !IsWindowVisible(parent.Get()));
+    content.DestroyWindow();
 }
 
 }  // namespace
