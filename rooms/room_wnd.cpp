@@ -405,7 +405,10 @@ LRESULT CLobbyRoomWnd::OnRoomEvent(WPARAM wParam, LPARAM lParam)
     if (kind == LEK_STILL_WANTED)
         return 1;
     if (kind == LEK_ROOM_CALL) {
-        if (m_enteredRoom && lParam)
+        // Run even once the room is detached: the call carries its own room,
+        // and running it frees it and releases the platform thread waiting
+        // on it.
+        if (lParam)
             LC_RunRoomCall(m_enteredRoom, reinterpret_cast<ROOM_CALL*>(lParam));
     } else if (kind == LEK_ROOM_LOST) {
         const auto* lost = reinterpret_cast<const ROOM_LOST*>(lParam);
@@ -522,11 +525,10 @@ void CLobbyRoomWnd::ForwardRoomEvent(WPARAM wParam, LPARAM lParam)
 // ---------------------------------------------------------------------------
 // Listeners and owner calls
 
-int CLobbyRoomWnd::OnOwnerCall(int kind, int code, int)
+// The seat, settings and find actions come with their dialogs; until then
+// every call answers 0.
+int CLobbyRoomWnd::OnOwnerCall(int, int, int)
 {
-    // The seat, settings and find actions come with their dialogs.
-    (void)kind;
-    (void)code;
     return 0;
 }
 
