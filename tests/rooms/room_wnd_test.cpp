@@ -53,6 +53,7 @@ public:
     std::vector<Entry> entries;
     CLobbyRoomWnd* watched = nullptr;
     bool panesAtCreation = false;
+    bool roomListeningAtCreation = true;
     BOOL OnLobbyEvent(int event, int a, int b, int param) override
     {
         entries.push_back({event, a, b, param});
@@ -60,8 +61,20 @@ public:
             CLobbyRoomWnd& room = *watched;
             panesAtCreation = room.GetLeftPane().IsWindow() && room.GetRightPane().IsWindow() &&
                 room.GetRightPane().GetPlayerList().IsWindow();
+            // The room answers the registry only once it is attached.
+            int answer = -1;
+            g_listeners.NotifyAll(LE_QUERY_PLAYER_STATE, reinterpret_cast<int>(room.m_hWnd), 0,
+                                  reinterpret_cast<int>(&answer));
+            roomListeningAtCreation = answer != -1;
         }
         return TRUE;
+    }
+    const Entry* Last(int event) const
+    {
+        for (auto it = entries.rbegin(); it != entries.rend(); ++it)
+            if (it->event == event)
+                return &*it;
+        return nullptr;
     }
     int Count(int event) const
     {
@@ -177,8 +190,14 @@ TEST_F(RoomWnd, CreationMakesTheSplitterAndPanesBeforeAnnouncingTheWindow)
     frame.rights = 0x21;
     ASSERT_TRUE(Open());
     EXPECT_EQ(1, log.Count(LE_ROOM_WND_CREATED));
-    EXPECT_EQ(reinterpret_cast<int>(room->m_hWnd), log.entries.back().param);
+    ASSERT_NE(nullptr, log.Last(LE_ROOM_WND_CREATED));
+    EXPECT_EQ(reinterpret_cast<int>(room->m_hWnd), log.Last(LE_ROOM_WND_CREATED)->param);
     EXPECT_TRUE(log.panesAtCreation);
+    EXPECT_FALSE(log.roomListeningAtCreation) << "the listeners are attached after the announcement";
+    int answer = -1;
+    g_listeners.NotifyAll(LE_QUERY_PLAYER_STATE, reinterpret_cast<int>(room->m_hWnd), 0,
+                          reinterpret_cast<int>(&answer));
+    EXPECT_EQ(0, answer) << "attached after creation";
     EXPECT_EQ(room->m_hWnd, room->GetRightPane().GetPlayerList().GetRoomWindow());
 
     // The panes in the splitter's two columns with ids 1 and 2.
