@@ -385,6 +385,40 @@ TEST_F(RoomWnd, RoomEventsFillTheRecordsAndReachThePlayerList)
     EXPECT_EQ(0, log.entries.back().param);
 }
 
+TEST_F(RoomWnd, CallsAndInvitationsReachTheListOnlyAsTheUsersOptionsAllow)
+{
+    frame.friends = {31};
+    ASSERT_TRUE(Open(3, 6));
+    ASSERT_TRUE(room->BuildTables());
+    Announce();
+    Snapshot({Player(kOwnId, "我", PLAYER_STANDING, kNoPlace, kNoPlace),
+              Player(31, "好友", PLAYER_SEATED, 1, 0), Player(32, "路人", PLAYER_SEATED, 2, 0)});
+    HWND chat = room->GetRightPane().GetChat().m_hWnd;
+    auto lines = [chat] { return static_cast<int>(SendMessageA(chat, SKIN_CHM_GETLINECOUNT, 0, 0)); };
+    struct Case {
+        uint16_t code;
+        uint8_t mode;  // 0 everyone, 1 friends, 2 nobody
+        uint64_t from;
+        bool handedOn;
+    } cases[] = {
+        {LRP_CALL, 0, 32, true},    {LRP_CALL, 1, 32, false},   {LRP_CALL, 1, 31, true},
+        {LRP_CALL, 2, 31, false},   {LRP_INVITE, 0, 32, true},  {LRP_INVITE, 1, 32, false},
+        {LRP_INVITE, 1, 31, true},  {LRP_INVITE, 2, 31, false},
+    };
+    for (const Case& c : cases) {
+        options.callMode = options.inviteMode = 0;
+        (c.code == LRP_CALL ? options.callMode : options.inviteMode) = c.mode;
+        int before = lines();
+        ROOM_PLAYER_CALL call = {0, c.from};
+        ROOM_PLAYER_PLACE invite = {kRoomId, 0, 0, c.from};
+        LPARAM data = c.code == LRP_CALL ? reinterpret_cast<LPARAM>(&call)
+                                           : reinterpret_cast<LPARAM>(&invite);
+        room->SendMessage(WM_LOBBY_EVENT, LobbyEventParam(LEK_ROOM_PLAYER, c.code), data);
+        EXPECT_EQ(c.handedOn, lines() > before)
+            << (c.code == LRP_CALL ? "call" : "invitation") << " mode " << int(c.mode) << " from " << c.from;
+    }
+}
+
 TEST_F(RoomWnd, LeavingClosesTheOpenModalDialogsAndPostsRoomClosed)
 {
     ASSERT_TRUE(Open());
