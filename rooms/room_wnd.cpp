@@ -45,7 +45,7 @@ const char* BelowFolder(const char* path, const std::string& folder)
     return path + n;
 }
 
-bool InLobbyState(uint32_t state, uint32_t low, uint32_t high)
+bool SeatStateIn(uint32_t state, uint32_t low, uint32_t high)
 {
     uint32_t seat = state & ~static_cast<uint32_t>(PLAYER_ALTERNATE);
     return seat >= low && seat <= high;
@@ -345,7 +345,7 @@ void CLobbyRoomWnd::RemovePlayerRef(uint64_t playerId)
     ROOM_PLAYER_REF* ref = *it;
     m_players.erase(it);
     if (ref->seat) {
-        if (InLobbyState(ref->state, PLAYER_SEATED, PLAYER_PLAYING)) {
+        if (SeatStateIn(ref->state, PLAYER_SEATED, PLAYER_PLAYING)) {
             CGameTable* table = ref->seat->GetTable();
             if (ref->seat->GetPlayer() == ref)
                 ref->seat->SetPlayer(nullptr);
