@@ -244,9 +244,12 @@ void CBankDlg::OnPaint()
     HDC dc = ::GetDC(m_hWnd);
     if (!dc)
         return;
-    ::ExcludeClipRect(dc, m_treeRect.left, m_treeRect.top, m_treeRect.right, m_treeRect.bottom);
-    CRect border = m_treeRect;
-    border.InflateRect(1, 1);
+    // The tree sits 1 pixel inside its template rectangle; that ring is
+    // the border.
+    CRect tree = m_treeRect;
+    tree.DeflateRect(1, 1);
+    ::ExcludeClipRect(dc, tree.left, tree.top, tree.right, tree.bottom);
+    const CRect border = m_treeRect;
     HBRUSH brush = ::CreateSolidBrush(m_treeBorderColour);
     ::FillRect(dc, &border, brush);
     ::DeleteObject(brush);
