@@ -16,10 +16,9 @@ INT_PTR CALLBACK FxDlgProc(HWND, UINT, WPARAM, LPARAM)
     return FALSE;
 }
 
-// A copy of a dialog template from the resource module.
-bool LoadTemplate(UINT id, std::vector<unsigned char>& out)
+// A copy of a dialog template from the module.
+bool LoadTemplate(HINSTANCE module, UINT id, std::vector<unsigned char>& out)
 {
-    HINSTANCE module = FxGetResourceModule();
     HRSRC found = FindResourceA(module, MAKEINTRESOURCEA(id), MAKEINTRESOURCEA(5) /* RT_DIALOG */);
     if (!found)
         return false;
@@ -59,6 +58,11 @@ HWND DialogOwner(HWND parent, HWND self)
 CDialog::CDialog(UINT templateId, HWND parent) : m_templateId(templateId), m_parentHwnd(parent)
 { }
 
+HINSTANCE CDialog::GetResourceModule() const
+{
+    return m_resourceModule ? m_resourceModule : FxGetResourceModule();
+}
+
 void CDialog::SetModalHook(ModalHook hook, void* context)
 {
     g_modalHook = hook;
@@ -69,7 +73,7 @@ bool CDialog::CreateFromTemplate(const DLGTEMPLATE* dialogTemplate, HWND parent)
 {
     BeginCreate();
     HWND window =
-        CreateDialogIndirectParamA(FxGetResourceModule(), dialogTemplate, parent, &FxDlgProc, 0);
+        CreateDialogIndirectParamA(GetResourceModule(), dialogTemplate, parent, &FxDlgProc, 0);
     EndCreate();
     if (window && m_hWnd != window) {
         ::DestroyWindow(window);
@@ -81,7 +85,7 @@ bool CDialog::CreateFromTemplate(const DLGTEMPLATE* dialogTemplate, HWND parent)
 INT_PTR CDialog::DoModal()
 {
     std::vector<unsigned char> dialogTemplate;
-    if (m_hWnd || !LoadTemplate(m_templateId, dialogTemplate))
+    if (m_hWnd || !LoadTemplate(GetResourceModule(), m_templateId, dialogTemplate))
         return -1;
     // Created hidden and shown when the modal loop first goes idle, whether
     // or not its template is a visible one, as the system's dialog boxes are.
@@ -122,7 +126,7 @@ bool CDialog::Create(UINT templateId, HWND parent)
     if (parent)
         m_parentHwnd = parent;
     std::vector<unsigned char> dialogTemplate;
-    if (m_hWnd || !LoadTemplate(m_templateId, dialogTemplate))
+    if (m_hWnd || !LoadTemplate(GetResourceModule(), m_templateId, dialogTemplate))
         return false;
     m_modal = false;
     m_ended = false;

@@ -1,5 +1,6 @@
-// CDialog: a dialog from a template in the framework's resource module,
-// modal (DoModal) or modeless (Create). Enter and Escape reach OnOK and
+// CDialog: a dialog from a template in the framework's resource module, or
+// in a module of its own (SetResourceModule), modal (DoModal) or modeless
+// (Create). Enter and Escape reach OnOK and
 // OnCancel through the dialog manager (IDOK / IDCANCEL commands).
 //
 // EndDialog rule: within one modal run the first EndDialog decides the
@@ -19,6 +20,13 @@ public:
     // Creates it modeless as a child or owned window of the parent.
     bool Create(UINT templateId = 0, HWND parent = nullptr);
     bool EndDialog(int result);
+
+    // The module this dialog takes its template and the controls' pictures
+    // from, and where its own code loads strings and pictures; the
+    // framework's process-wide module unless set. Other dialogs, made on the
+    // same thread meanwhile, keep theirs.
+    void SetResourceModule(HINSTANCE module) { m_resourceModule = module; }
+    HINSTANCE GetResourceModule() const;
 
     UINT GetTemplateId() const { return m_templateId; }
     HWND GetParentHwnd() const { return m_parentHwnd; }
@@ -45,6 +53,7 @@ private:
 
     UINT m_templateId;
     HWND m_parentHwnd;
+    HINSTANCE m_resourceModule = nullptr;
     bool m_modal = false;
     bool m_ended = false;
     bool m_showOnIdle = false;

@@ -16,6 +16,7 @@ const UINT kCaptionId = 100;
 const UINT kEditId = 256;
 const UINT kCloseId = 257;
 const UINT kSplitterId = 0xE800;
+const UINT kLeftPaneId = 1;
 const UINT kRightPaneId = 2;
 const UINT kTabId = 1003;
 const DWORD kTabStyleBits = 0x204;
@@ -280,15 +281,35 @@ int CContentSheetWnd::OnCreate(LPCREATESTRUCTA)
     }
     m_splitter->SetColumnInfo(0, 290, 0);
     m_splitter->SetColWidth(0, 290, 5000);
-    // The game-list column stays empty until the game list exists.
-    // The game-list column (pane 0, 0) stays empty until the game list
-    // exists; the right pane is id 2 in pane 0, 1.
+    // The game-list pane is id 1 in pane (0, 0), the right pane id 2 in
+    // pane (0, 1); the sheet goes on without either.
+    HWND left = m_splitter->GetPane(0, 0);
+    if (left && !m_leftPane.Create(nullptr, "", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, small,
+                                   left, kLeftPaneId))
+        m_leftPane.DestroyWindow();
     HWND right = m_splitter->GetPane(0, 1);
     if (right)
         m_rightPane.Create(nullptr, "", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, small, right,
                            kRightPaneId);
     CSkinChangeListener::Attach(&g_skinListeners);
     return 0;
+}
+
+void CContentSheetWnd::SetOwner(COwnerCallback* owner)
+{
+    m_owner = owner;
+    m_leftPane.SetOwner(owner);
+}
+
+void CContentSheetWnd::SetUserContext(LOBBY_USER_CONTEXT* context)
+{
+    m_context = context;
+    m_leftPane.SetUserContext(context);
+}
+
+HWND CContentSheetWnd::GetGameTreeWnd() const
+{
+    return m_leftPane.IsWindow() ? m_leftPane.GetGameTreeWnd() : nullptr;
 }
 
 void CContentSheetWnd::OnDestroy()

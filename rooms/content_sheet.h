@@ -4,6 +4,7 @@
 #pragma once
 
 #include "fx/wnd.h"
+#include "rooms/left_pane.h"
 #include "shell/skin_listener.h"
 
 #include <windows.h>
@@ -65,17 +66,18 @@ private:
 };
 
 // Content sheet: the caption strip on top, the splitter below it, the
-// game-list column on the left (empty until the game tree exists) and the
-// right pane on the right.
+// game-list pane in the left column and the right pane on the right.
 class CContentSheetWnd : public CWnd, public CSkinChangeListener {
 public:
     CContentSheetWnd();
     ~CContentSheetWnd() override;
 
-    void SetOwner(COwnerCallback* owner) { m_owner = owner; }
-    void SetUserContext(LOBBY_USER_CONTEXT* context) { m_context = context; }
-    // The game tree's window; null until the game list exists.
-    HWND GetGameTreeWnd() const { return nullptr; }
+    // Both handed to the game-list pane.
+    void SetOwner(COwnerCallback* owner);
+    void SetUserContext(LOBBY_USER_CONTEXT* context);
+    // The game tree's window; null without a game-list pane.
+    HWND GetGameTreeWnd() const;
+    CContentSheetLeftPane& GetLeftPane() { return m_leftPane; }
 
     CRoomCaptionWnd& GetCaption() { return m_caption; }
     CSkinSplitWnd* GetSplitter() const { return m_splitter; }
@@ -96,6 +98,7 @@ private:
     CRoomCaptionWnd m_caption;
     CSkinSplitWnd* m_splitter = nullptr;
     CContentSheetRightPane m_rightPane;
+    CContentSheetLeftPane m_leftPane;
     HWND m_splitterWnd = nullptr;
     COwnerCallback* m_owner = nullptr;
     LOBBY_USER_CONTEXT* m_context = nullptr;

@@ -169,6 +169,14 @@ bool CRecentGameStore::Load(RECENT_GAME_LIST& games) const
     return true;
 }
 
+bool CRecentGameStore::Holds(int32_t kindId) const
+{
+    for (const RECENT_GAME_ENTRY& game : ParseRecentGames(ReadValue("RecentGame")))
+        if (game.kindId == kindId)
+            return true;
+    return false;
+}
+
 bool CRecentGameStore::Store(int32_t kindId, double date) const
 {
     RECENT_GAME_LIST games;

@@ -49,6 +49,9 @@ public:
     bool Store(int32_t kindId, double date) const;
     bool Store(int32_t kindId) const { return Store(kindId, CurrentOleDate()); }
 
+    // Whether the stored value holds `kindId`, whatever `bHasSave` holds.
+    bool Holds(int32_t kindId) const;
+
 private:
     std::string ReadValue(const char* key) const;
 

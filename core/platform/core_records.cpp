@@ -158,8 +158,8 @@ void LoginInfoFromLibrary(const uint8_t* record, LOGIN_INFO* out)
     CopyBoundedText(out->signature, sizeof out->signature, LIB_TEXT(r, nickname));
     out->userType = r.valueA;
     out->member = r.memberFlag == 1 ? 1 : 0;
-    out->memberAgain = out->member != 0 ? 1 : 0;
-    out->headIcon = r.valueC;
+    out->headIcon = out->member != 0 ? 1 : 0;
+    out->profile = r.valueC;
     out->rightsLow = r.rightsLow;
     out->rightsHigh = r.rightsHigh;
 }

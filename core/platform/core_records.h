@@ -184,8 +184,10 @@ struct LOGIN_INFO {
     char signature[64];
     uint32_t userType;  // A
     uint32_t member;    // B: 1 when the library says so
-    uint32_t memberAgain;
-    uint32_t headIcon;   // C
+    // Word 38, B again (1 when B is nonzero): the number of the head icon
+    // the player pictures library draws (members have their own).
+    uint32_t headIcon;
+    uint32_t profile;    // C, word 39: the number of the profile picture
     uint32_t rightsLow;  // D, E: the 64-bit rights mask
     uint32_t rightsHigh;
 };
@@ -193,7 +195,8 @@ LOBBY_ASSERT_SIZE(LOGIN_INFO, 168);
 LOBBY_ASSERT_OFFSET(LOGIN_INFO, name, 16);
 LOBBY_ASSERT_OFFSET(LOGIN_INFO, signature, 80);
 LOBBY_ASSERT_OFFSET(LOGIN_INFO, userType, 144);
-LOBBY_ASSERT_OFFSET(LOGIN_INFO, headIcon, 156);
+LOBBY_ASSERT_OFFSET(LOGIN_INFO, headIcon, 152);
+LOBBY_ASSERT_OFFSET(LOGIN_INFO, profile, 156);
 LOBBY_ASSERT_OFFSET(LOGIN_INFO, rightsLow, 160);
 LOBBY_ASSERT_OFFSET(LOGIN_INFO, rightsHigh, 164);
 

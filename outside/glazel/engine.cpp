@@ -24,6 +24,7 @@
 #include "outside/glazel/room_controls.h"
 #include "outside/glazel/bar_ctrl.h"
 #include "outside/glazel/call_log.h"
+#include "outside/glazel/outlook_bar.h"
 #include "outside/glazel/skin_colours.h"
 #include "outside/glazel/split_wnd.h"
 #include "outside/glazel/tab_ctrl.h"
@@ -336,6 +337,7 @@ BOOL Ask(int kind, HWND window, std::string& text)
 void Deliver(HWND window, const std::string& key)
 {
     std::string attributes = SectionAttributes(g_engine->current.get(), key);
+    glazel::ApplyPersonalInfoTheme(window, attributes, g_engine->current.get());
     if (!attributes.empty())
         Ask(SKIN_QUERY_ATTRIBUTES, window, attributes);
     if (!IsWindow(window))
@@ -578,6 +580,12 @@ HWND SkinEngineCreateControl(void* object, const char* classWord, HWND parent, D
         if (lstrcmpA(classWord, "listctrl") == 0 || lstrcmpA(classWord, "sysmsgwnd") == 0)
             return glazel::CreateRoomControl(static_cast<CWnd*>(object), classWord, parent, style,
                                              id, *rect);
+        if (lstrcmpA(classWord, "outlookbar") == 0)
+            return glazel::CreateOutlookBar(static_cast<COutlook2Ctrl*>(object), parent, style, id,
+                                            *rect);
+        if (lstrcmpA(classWord, "personalinfownd") == 0)
+            return glazel::CreatePersonalInfo(static_cast<CPersonalInfoWnd*>(object), parent,
+                                              style, id, *rect);
         // The other control classes are not built into this engine: their
         // creation fails as an unknown class word's does.
         return nullptr;

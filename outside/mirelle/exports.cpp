@@ -261,8 +261,9 @@ MRL_API MRL_EnumGameRoom2Ex(uint32_t secondId, uint32_t id, int32_t timeLimit, M
                             void* hookContext, MRL_ITEM_HOOK itemHook, void* itemContext)
 {
     CALL(MRL_EnumGameRoom2Ex, secondId, id, WAIT_ARGS, itemHook, itemContext);
+    // secondId: the game kind, id: the server group.
     return ServeEnum(call, itemHook, itemContext, [&](ItemList& items) {
-        TheLoadedWorld().RoomItemsLocked(id, items);
+        TheLoadedWorld().GroupRoomItemsLocked(secondId, id, items);
         return NeedLogin();
     });
 }

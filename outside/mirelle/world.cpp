@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <mutex>
@@ -86,6 +87,8 @@ account banned 10003 banned123 refused 违规玩家 0
 profile check 谨慎 110101199003070003
 bank demo demobank 200000
 bank check checkbank 8000
+rights demo 0xA0
+rights check 0x20
 category 1 牌类游戏
 category 2 棋类游戏
 category 3 麻将游戏
@@ -213,6 +216,9 @@ bool ParseWorld(const std::string& text, WorldData* world, std::string* error)
         } else if (type == "kind") {
             WorldKind k;
             ok = static_cast<bool>(in >> k.id >> k.category >> k.name >> k.program >> k.mode);
+            // An optional last field: the kind's update servers.
+            if (ok && !(in >> k.updateServers))
+                k.updateServers.clear();
             if (ok)
                 w.kinds.push_back(k);
         } else if (type == "server") {
@@ -238,6 +244,20 @@ bool ParseWorld(const std::string& text, WorldData* world, std::string* error)
             ok = static_cast<bool>(in >> b.id >> b.name);
             if (ok)
                 w.bots.push_back(b);
+        } else if (type == "rights") {
+            // An account named before: its rights word, decimal or 0x-hex.
+            std::string name, mask;
+            ok = static_cast<bool>(in >> name >> mask);
+            WorldAccount* account = nullptr;
+            for (auto& a : w.accounts) {
+                if (a.name == name)
+                    account = &a;
+            }
+            char* end = nullptr;
+            unsigned long value = ok ? strtoul(mask.c_str(), &end, 0) : 0;
+            ok = ok && account && end && *end == 0;
+            if (ok)
+                account->rights = static_cast<uint32_t>(value);
         } else if (type == "refresh") {
             ok = static_cast<bool>(in >> w.refreshIntervalMs);
         } else if (type == "page") {
@@ -429,6 +449,7 @@ uint32_t World::FillLoginLocked(MRL_LOGIN_RECORD* record) const
     CopyText(r.nickname, m_account->nickname);
     r.memberFlag = 1;
     r.valueA = 1;  // an ordinary player
+    r.rightsLow = m_account->rights;
     *record = r;
     return 0;
 }
@@ -752,6 +773,7 @@ void World::KindItemsLocked(ItemList& items) const
         r.category = k.category;
         CopyText(r.name, k.name);
         CopyText(r.programPath, k.program);
+        CopyText(r.text1, k.updateServers);
         r.mode = k.mode;
         items.push_back(RecordBytes(r));
     }
@@ -790,6 +812,14 @@ void World::RoomItemsLocked(uint32_t serverId, ItemList& items) const
         CopyText(r.rules, w.rules);
         r.scoreMode = w.scoreMode;
         items.push_back(RecordBytes(r));
+    }
+}
+
+void World::GroupRoomItemsLocked(uint32_t kindId, uint32_t groupId, ItemList& items) const
+{
+    for (const auto& s : m_data.servers) {
+        if (s.kind == kindId && s.group == groupId)
+            RoomItemsLocked(s.id, items);
     }
 }
 

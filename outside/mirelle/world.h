@@ -30,6 +30,7 @@ struct WorldAccount {
     std::string nickname;
     std::string verifyCode;  // the code text that passes identity verification
     int64_t beans = 0;
+    uint32_t rights = 0;  // the login record's rights word (0x80: online counts shown)
     // Kept by the platform for the account while the world runs.
     MRL_USER_RECORD profile{};  // both parts, as MRL_SetUserInfo last set them
     MRL_PUBLIC_SETTINGS publicSettings{0, 0, 0xFF8080, 0x40FF00};
@@ -56,6 +57,7 @@ struct WorldKind {
     std::string name;
     std::string program;  // relative to the program folder
     uint32_t mode = 0;
+    std::string updateServers;  // "|"-separated update-list addresses, may be empty
 };
 
 struct WorldServer {
@@ -178,6 +180,8 @@ public:
     void KindItemsLocked(std::vector<std::vector<uint8_t>>& items) const;
     void ServerItemsLocked(uint32_t kindId, std::vector<std::vector<uint8_t>>& items) const;
     void RoomItemsLocked(uint32_t serverId, std::vector<std::vector<uint8_t>>& items) const;
+    // The rooms of the kind's servers in that server group.
+    void GroupRoomItemsLocked(uint32_t kindId, uint32_t groupId, std::vector<std::vector<uint8_t>>& items) const;
     void RoomCountItemsLocked(std::vector<std::vector<uint8_t>>& items);
 
     // Room entry: 0, MRL_E_BAD_ARGUMENT for an unknown room, MRL_E_ROOM_FULL.

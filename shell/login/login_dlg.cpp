@@ -65,6 +65,10 @@ FX_ON_CBN_SELENDOK(IDC_LOGIN_PROXY_TYPE, OnProxyTypeSelected)
 FX_ON_MESSAGE(WM_LOBBY_EVENT, OnLobbyEvent)
 FX_ON_MESSAGE(WM_LOGIN_AUTOLOGIN, OnAutoLogin)
 FX_ON_MESSAGE(WM_LOGIN_STYLE_APPLY, OnLoginStyleApply)
+FX_ON_MESSAGE(WM_UPD_CHECK_CANCEL, OnUpgradeCheckCancel)
+FX_ON_MESSAGE(WM_UPD_CHECK_CANCEL_FILE, OnUpgradeCheckCancel)
+FX_ON_MESSAGE(WM_UPD_SELECT_FILES, OnUpgradeSelectFiles)
+FX_ON_MESSAGE(WM_UPD_SHOW_DOWNLOAD, OnUpgradeShowDownload)
 FX_END_MESSAGE_MAP()
 
 CString CLoginDlg::GetExeDir()
@@ -613,14 +617,6 @@ void CLoginDlg::OnWindowPosChanging(WINDOWPOS* position)
 {
     Default();
     m_page.PositionKeyboard(position);
-}
-
-LRESULT CLoginDlg::OnAutoLogin(WPARAM, LPARAM lParam)
-{
-    if (lParam != reinterpret_cast<LPARAM>(m_hWnd))
-        return Default();
-    m_page.m_account.SetFocus();
-    return 0;
 }
 
 LRESULT CLoginDlg::OnLoginStyleApply(WPARAM, LPARAM)

@@ -379,3 +379,52 @@ TEST(DialogOwner, ParentlessDialogsAreOwnedByTheMainWindow)
     mainWnd.Detach();
     app.m_pMainWnd = nullptr;
 }
+
+namespace {
+
+std::string CaptionOf(const CDialog* dialog)
+{
+    char text[128] = {};
+    GetWindowTextA(dialog->m_hWnd, text, sizeof text);
+    return text;
+}
+
+}  // namespace
+
+// A dialog given a module of its own takes its template from there, while a
+// dialog made on the same thread meanwhile still takes the process-wide one.
+TEST(DialogResourceModule, OwnModuleLeavesOtherDialogsOnTheProcessModule)
+{
+    HMODULE module = LoadLibraryA("fx_test_module.dll");
+    ASSERT_TRUE(module);
+    const HINSTANCE processModule = FxGetResourceModule();
+    CDialog own(IDD_SAMPLE);
+    own.SetResourceModule(module);
+    EXPECT_EQ(module, own.GetResourceModule());
+    CDialog other(IDD_SAMPLE);
+    EXPECT_EQ(processModule, other.GetResourceModule());
+
+    std::string ownCaption, otherCaption;
+    INT_PTR otherResult = 0;
+    ModalDriver driver([&](CDialog* d) {
+        if (d == &own) {
+            ownCaption = CaptionOf(d);
+            otherResult = other.DoModal();
+            d->EndDialog(IDOK);
+        } else {
+            otherCaption = CaptionOf(d);
+            d->EndDialog(IDCANCEL);
+        }
+    });
+    EXPECT_EQ(IDOK, own.DoModal());
+    EXPECT_EQ(IDCANCEL, otherResult);
+    EXPECT_EQ("模块里的对话框", ownCaption);
+    EXPECT_EQ("用户设置", otherCaption);
+    EXPECT_EQ(processModule, FxGetResourceModule());
+
+    // A template the module lacks is not looked for elsewhere.
+    CDialog missing(IDD_SAMPLE_VISIBLE);
+    missing.SetResourceModule(module);
+    EXPECT_EQ(-1, missing.DoModal());
+    FreeLibrary(module);
+}

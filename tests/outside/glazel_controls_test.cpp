@@ -322,7 +322,7 @@ TEST_F(GlazelControlsTest, OtherClassWordsStillFail)
     ASSERT_TRUE(dialog.Create(IDD_GLAZEL_TEST_DLG));
     RECT rect = {0, 0, 100, 20};
     for (const char* word :
-         {"Toolbar", "outlookbar", "ListCtrl", "sysmsgwnd ", "TabCtrl", "tabctrl ", ""}) {
+         {"Toolbar", "OutlookBar", "ListCtrl", "sysmsgwnd ", "TabCtrl", "tabctrl ", ""}) {
         CSkinTabCtrl object;
         EXPECT_EQ(nullptr,
                   m_engine.SkinEngineCreateControl(&object, word, dialog.m_hWnd, WS_CHILD, 1003,

@@ -2,6 +2,8 @@
 // enumerations, room events and their end, the embedded platform, the log.
 #include <windows.h>
 
+#include <shellapi.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -398,6 +400,7 @@ TEST_F(Mirelle, IdentityVerificationTakesTheAccountsCode)
     ASSERT_EQ(MRL_GetLoginInfo(0, 0, 15000, WaitHook, &s.wait, &record), 0u);
     EXPECT_EQ(record.userId, 10002u);
     EXPECT_STREQ(record.name, "check");
+    EXPECT_EQ(record.rightsLow, 0x20u);  // no online counts
     // check's profile holds a real name and an identity card: only the
     // binding is missing.
     auto* ex = new MRL_LOGIN_RECORD_EX;
@@ -501,9 +504,16 @@ TEST_F(Mirelle, EmbeddedGameListHangsTogether)
         const auto* kind = reinterpret_cast<const MRL_GAME_KIND*>(k.data());
         EXPECT_NE(kind->name[0], 0);
         EXPECT_EQ(strncmp(kind->programPath, "games\\", 6), 0) << kind->programPath;
+        // The built-in world gives no kind an update-server list.
+        EXPECT_EQ(kind->text1[0], 0) << kind->kindId;
         // The build installs the demo game client at every kind's path.
         EXPECT_NE(GetFileAttributesA((ProgramFolder() + kind->programPath).c_str()),
                   INVALID_FILE_ATTRIBUTES)
+            << kind->programPath;
+        // ... and it carries an icon for the game list.
+        EXPECT_GT(ExtractIconExA((ProgramFolder() + kind->programPath).c_str(), -1, nullptr,
+                                 nullptr, 0),
+                  0u)
             << kind->programPath;
         categories.push_back(kind->category);
         GameList servers;
@@ -726,6 +736,38 @@ TEST_F(Mirelle, OnlineCountsDriftWithinTheRoomsCapacity)
     EXPECT_GT(changed, 0);
 }
 
+TEST_F(Mirelle, DemoSeesCountsAndRoomsAreListedByKindAndServerGroup)
+{
+    Session s;
+    ASSERT_EQ(s.LogInDemo(), 0u);
+    MRL_LOGIN_RECORD record;
+    ASSERT_EQ(MRL_GetLoginInfo(0, 0, 15000, WaitHook, &s.wait, &record), 0u);
+    EXPECT_EQ(record.rightsLow, 0xA0u);
+    EXPECT_EQ(record.rightsHigh, 0u);
+
+    struct Case {
+        uint32_t kind, group;
+        std::vector<uint32_t> rooms;
+    };
+    // Kind 101's two servers share group 1; group 2 belongs to kind 102.
+    const Case cases[] = {
+        {101, 1, {10111, 10112, 10121}},
+        {102, 2, {10211}},
+        {101, 2, {}},
+        {1011, 1011, {}},  // a server id is not a group
+    };
+    for (const Case& c : cases) {
+        GameList rooms;
+        std::pair<GameList*, size_t> ctx{&rooms, sizeof(MRL_GAME_ROOM)};
+        ASSERT_EQ(MRL_EnumGameRoom2Ex(c.kind, c.group, 15000, WaitHook, &s.wait, CollectItem, &ctx),
+                  0u);
+        std::vector<uint32_t> ids;
+        for (const auto& r : rooms.items)
+            ids.push_back(reinterpret_cast<const MRL_GAME_ROOM*>(r.data())->roomId);
+        EXPECT_EQ(c.rooms, ids) << c.kind << "/" << c.group;
+    }
+}
+
 // ---- The world file ----
 
 DWORD RunProbeWithWorld(const std::string& world, const char* user, const char* password)
@@ -749,9 +791,31 @@ TEST(MirelleWorld, AWorldFileInTheProgramFolderReplacesTheBuiltInWorld)
     EXPECT_EQ(RunProbeWithWorld(kTestWorld, "demo", "demo123"), 1u);  // not in that world
 }
 
+TEST(MirelleWorld, AKindLinesOptionalLastFieldIsItsUpdateServerList)
+{
+    const std::string world = std::string(kTestWorld) +
+        "kind 13 1 升级 games\\sj\\sj.exe 0 http://127.0.0.1:81/a.xml|http://127.0.0.1:82/b.xml\r\n";
+    EXPECT_EQ(RunProbeWithWorld(world, "tester", "secret 13 http://127.0.0.1:81/a.xml|http://127.0.0.1:82/b.xml"), 7u);
+    EXPECT_EQ(RunProbeWithWorld(world, "tester", "secret 13 http://127.0.0.1:81/a.xml"), 8u);
+    // Without the field the list is empty.
+    EXPECT_EQ(RunProbeWithWorld(world, "tester", "secret 12 -"), 7u);
+}
+
 TEST(MirelleWorld, AnUnreadableWorldFileLeavesTheBuiltInWorld)
 {
     EXPECT_EQ(RunProbeWithWorld("room 1 2 broken\r\n", "demo", "demo123"), 210u);
+}
+
+TEST(MirelleWorld, ARightsRecordNeedsAnAccountBeforeIt)
+{
+    const std::string world = std::string(kTestWorld) + "rights tester 0x80\r\n";
+    EXPECT_EQ(RunProbeWithWorld(world, "tester", "secret"), 102u);
+    // Before its account the record is unreadable: the built-in world is used.
+    const std::string early = "rights tester 0x80\r\n" + std::string(kTestWorld);
+    EXPECT_EQ(RunProbeWithWorld(early, "tester", "secret"), 1u);
+    EXPECT_EQ(RunProbeWithWorld(std::string(kTestWorld) + "rights tester 0x8z\r\n", "tester",
+                                "secret"),
+              1u);
 }
 
 // ---- The call log ----

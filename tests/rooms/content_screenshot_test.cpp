@@ -89,7 +89,11 @@ TEST(ContentWndScreenshot, RoomTabAndHomeTab)
     content.SetUserContext(&context);
     content.SetRoomWndFactory(&factory);
     ASSERT_TRUE(content.Create(frame.m_hWnd, RECT{0, 0, 800, 560}));
-    g_listeners.NotifyAll(LE_LOGIN_STATE, 0, 0, 1);
+    // After a login the event carries the game-kind list (here one without
+    // kinds).
+    GAME_KIND_LIST noKinds = {};
+    g_listeners.NotifyAll(LE_LOGIN_STATE, 0, 0,
+                          static_cast<int>(reinterpret_cast<INT_PTR>(&noKinds)));
     const char* rooms[] = {"新手房", "高手房"};
     for (int i = 0; i < 2; ++i) {
         auto* record = new ROOM_TAB_RECORD();

@@ -339,7 +339,11 @@ TEST_F(ContentWndTest, CaptionsFollowRightsCountsAndCapacity)
 TEST_F(ContentWndTest, LoginLineFollowsTheLoginState)
 {
     Open(40, "房间");
-    g_listeners.NotifyAll(LE_LOGIN_STATE, 0, 0, 1);
+    // After a login the event carries the game-kind list (here one without
+    // kinds).
+    GAME_KIND_LIST noKinds = {};
+    g_listeners.NotifyAll(LE_LOGIN_STATE, 0, 0,
+                          static_cast<int>(reinterpret_cast<INT_PTR>(&noKinds)));
     std::string line = m_content.GetLoginLine().GetString();
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
     EXPECT_EQ(6,

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <string>
+
 namespace {
 
 TEST(GlazelTheme, ReadsSectionsTextsAndImages)
@@ -45,6 +47,25 @@ TEST(GlazelTheme, AttributeLookupAndColours)
     EXPECT_EQ(RGB(0x12, 0x34, 0x56), glazel::ParseColour("123456", 7));
     EXPECT_EQ(7u, glazel::ParseColour("12345", 7));
     EXPECT_EQ(7u, glazel::ParseColour("12345G", 7));
+}
+
+// The game-list pane hands these to the skinned game tree.
+TEST(GlazelTheme, TheDefaultThemeColoursTheGameTree)
+{
+    char exe[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, exe, MAX_PATH);
+    std::string folder = exe;
+    folder = folder.substr(0, folder.find_last_of('\\') + 1);
+    glazel::Theme theme;
+    ASSERT_TRUE(glazel::LoadThemeFile(folder + "SkinTheme\\basic\\Skin.xml", theme));
+    const std::string pane = theme.attributes["Lobby.Content.LeftPane"];
+    for (const char* key : {"treebkclr", "crItemSelBk", "ItemDefaultBk", "crItemHighLight",
+                            "crInnerLine", "crSplitLine", "crText", "crSelText"}) {
+        const std::string value = glazel::FindAttribute(pane, key);
+        EXPECT_NE(CLR_INVALID, glazel::ParseColour(value, CLR_INVALID)) << key << value;
+    }
+    EXPECT_EQ("2", glazel::FindAttribute(pane, "outlookmargin"));
+    EXPECT_EQ("2", glazel::FindAttribute(pane, "bottomoffset"));
 }
 
 }  // namespace

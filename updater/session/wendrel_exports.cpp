@@ -1,5 +1,6 @@
 // The library's three exports. Each builds what it needs for the one call;
 // no exception leaves them.
+#include "updater/dialogs/dialog_run.h"
 #include "updater/include/wendrel.h"
 #include "updater/session/upgrade_session.h"
 
@@ -23,16 +24,23 @@ extern "C" int32_t WINAPI SmartUpgrade(char** listUrls, int32_t urlCount, int32_
     }
 }
 
-// The download and selection dialogs are not part of the library yet: both
-// answer that their dialog could not be created, which the session and the
-// callers take as "no dialog" (progress goes to the caller's window, the
-// candidate list stays as it is).
-extern "C" int32_t WINAPI UpgradeDownloadDialog(UPD_DOWNLOAD_INFO*, UPD_DIALOG_REQUEST*, HWND)
+extern "C" int32_t WINAPI UpgradeDownloadDialog(UPD_DOWNLOAD_INFO* info,
+                                                UPD_DIALOG_REQUEST* request, HWND parent)
 {
-    return 0;
+    try {
+        return RunDownloadDialog(info, request, parent);
+    } catch (...) {
+        return 0;
+    }
 }
 
-extern "C" int32_t WINAPI UpgradeSelectDialog(uint32_t, uint32_t, HWND)
+extern "C" int32_t WINAPI UpgradeSelectDialog(uint32_t wParam, uint32_t lParam, HWND parent)
 {
-    return 0;
+    try {
+        return RunSelectDialog(reinterpret_cast<UPD_PROJECT_INFO*>(static_cast<uintptr_t>(wParam)),
+                               reinterpret_cast<UPD_FILE_LIST*>(static_cast<uintptr_t>(lParam)),
+                               parent);
+    } catch (...) {
+        return 0;
+    }
 }

@@ -7,14 +7,17 @@
 // and mouse handling live inside Glazel.dll.
 //
 // Class words the engine knows: "tabctrl" (CSkinTabCtrl), "toolbar"
-// (CSkinToolbar), "captionbar" (CSkinLobbyCaption) and "SplitterWnd"
-// (CSkinSplitWnd, with a SKIN_SPLIT_CREATE record); "listctrl" and
+// (CSkinToolbar), "captionbar" (CSkinLobbyCaption), "SplitterWnd"
+// (CSkinSplitWnd, with a SKIN_SPLIT_CREATE record), "outlookbar"
+// (COutlook2Ctrl) and "personalinfownd" (a class derived from
+// CPersonalInfoWnd, created through the object itself); "listctrl" and
 // "sysmsgwnd" are the room controls of glazel_room_controls.h. Any other
 // class word fails the creation (null window, object left unattached).
 #pragma once
 
 #include "compat/compat.h"
 #include "fx/wnd.h"
+#include "outside/glazel/include/glazel.h"
 
 #include <windows.h>
 
@@ -395,4 +398,149 @@ public:
     int GetHidePaneSize() const { return static_cast<int>(SendMessage(SKIN_SPM_GETHIDEPANESIZE)); }
     void RecalcLayout() const { SendMessage(SKIN_SPM_RECALCLAYOUT); }
     int GetBarWidth() const { return static_cast<int>(SendMessage(SKIN_SPM_GETBARWIDTH)); }
+};
+
+// ---- The outlook bar ----
+
+// Messages of the "outlookbar" control.
+enum : UINT {
+    // lParam = const char* caption -> the new folder's index (at the end),
+    // -1 on failure. wParam is the folder's data.
+    SKIN_OBM_ADDFOLDER = WM_USER + 0x600,
+    // wParam = folder (-1: the last), lParam = const char* text -> the new
+    // item's index in that folder, -1 for no such folder.
+    SKIN_OBM_ADDFOLDERITEM,
+    // wParam = folder (-1: the last), lParam = HWND -> TRUE when the window
+    // now fills that folder's body (it is made the bar's child).
+    SKIN_OBM_ADDSUBITEM,
+    // wParam = folder -> the previous current folder, -1 for no such folder.
+    SKIN_OBM_SETCURFOLDER,
+    // -> the current folder, -1 when the bar has none.
+    SKIN_OBM_GETCURFOLDER,
+    // -> the number of folders.
+    SKIN_OBM_GETFOLDERCOUNT,
+    // wParam = folder, lParam = const char* caption -> TRUE for a folder the
+    // bar has; its caption is drawn again.
+    SKIN_OBM_SETFOLDERTEXT,
+    // wParam = folder, lParam = SKIN_TEXT* out -> TRUE for a folder the bar
+    // has.
+    SKIN_OBM_GETFOLDERTEXT,
+    // lParam = HWND: the window that gets the notifications and commands of
+    // the folders' windows (null: the bar's parent).
+    SKIN_OBM_SETTREEPARENT,
+    // wParam = folder, lParam = RECT* out (client coordinates) -> TRUE for a
+    // folder the bar has: its caption button.
+    SKIN_OBM_GETFOLDERRECT,
+};
+
+// The outlook bar: folder captions stacked as buttons (the current one's
+// and those before it at the top, the later ones at the bottom) and the
+// current folder's window filling the space between them. A click on a
+// caption makes that folder current. WM_NOTIFY and WM_COMMAND from the
+// folders' windows go on to the tree parent.
+class COutlook2Ctrl : public CWnd {
+public:
+    int AddFolderRes(const char* caption, UINT resource, DWORD data) const
+    {
+        (void)resource;  // the bar draws no folder images
+        return static_cast<int>(
+            SendMessage(SKIN_OBM_ADDFOLDER, data, reinterpret_cast<LPARAM>(caption)));
+    }
+    int AddFolderItem(const char* text, int image, int folder) const
+    {
+        (void)image;
+        return static_cast<int>(SendMessage(SKIN_OBM_ADDFOLDERITEM, static_cast<WPARAM>(folder),
+                                            reinterpret_cast<LPARAM>(text)));
+    }
+    // The window fills the folder's body; `fill` and the item index are
+    // kept for the callers' sake: a folder holds one window.
+    bool AddSubItem(HWND window, bool fill, int folder, int item) const
+    {
+        (void)fill;
+        (void)item;
+        return SendMessage(SKIN_OBM_ADDSUBITEM, static_cast<WPARAM>(folder),
+                           reinterpret_cast<LPARAM>(window)) != 0;
+    }
+    int SetCurFolder(int folder, bool redraw) const
+    {
+        int previous = static_cast<int>(SendMessage(SKIN_OBM_SETCURFOLDER,
+                                                    static_cast<WPARAM>(folder)));
+        if (redraw)
+            Invalidate();
+        return previous;
+    }
+    int GetCurFolder() const { return static_cast<int>(SendMessage(SKIN_OBM_GETCURFOLDER)); }
+    int GetFolderCount() const { return static_cast<int>(SendMessage(SKIN_OBM_GETFOLDERCOUNT)); }
+    bool SetFolderText(int folder, const char* caption) const
+    {
+        return SendMessage(SKIN_OBM_SETFOLDERTEXT, static_cast<WPARAM>(folder),
+                           reinterpret_cast<LPARAM>(caption)) != 0;
+    }
+    CString GetFolderText(int folder) const
+    {
+        char buffer[256] = {};
+        SKIN_TEXT text = {buffer, sizeof buffer};
+        SendMessage(SKIN_OBM_GETFOLDERTEXT, static_cast<WPARAM>(folder),
+                    reinterpret_cast<LPARAM>(&text));
+        return CString(buffer);
+    }
+    void SetTreeParent(HWND window) const
+    {
+        SendMessage(SKIN_OBM_SETTREEPARENT, 0, reinterpret_cast<LPARAM>(window));
+    }
+    bool GetFolderRect(int folder, RECT* rect) const
+    {
+        return SendMessage(SKIN_OBM_GETFOLDERRECT, static_cast<WPARAM>(folder),
+                           reinterpret_cast<LPARAM>(rect)) != 0;
+    }
+};
+
+// ---- The personal-info strip ----
+
+// The base of a personal-info strip. Unlike the thin wrappers above, the
+// caller derives from it: the engine creates the window through the
+// caller's own object ("personalinfownd"), so the object's message map
+// handles the window, painting included. The engine gives the strip its
+// four background pictures and the widths of their fixed left and right
+// parts from the theme section of the strip's skin key (attributes
+// "bkNormal", "bkHover", "bkOpen", "bkOpenHover" naming theme images,
+// "leftWidth" and "rightWidth" in pixels), when it is skinned and whenever
+// a theme is applied.
+class CPersonalInfoWnd : public CWnd {
+public:
+    enum { BACKGROUND_COUNT = 4 };
+
+    CPersonalInfoWnd() = default;
+    ~CPersonalInfoWnd() override
+    {
+        for (int i = 0; i < BACKGROUND_COUNT; ++i)
+            SetBackground(i, nullptr);
+    }
+
+    // Takes the picture (owned from now on; null: none), deleting the one
+    // it replaces.
+    void SetBackground(int index, HBITMAP picture)
+    {
+        if (index < 0 || index >= BACKGROUND_COUNT)
+            return;
+        if (m_backgrounds[index] && m_backgrounds[index] != picture)
+            ::DeleteObject(m_backgrounds[index]);
+        m_backgrounds[index] = picture;
+    }
+    HBITMAP GetBackground(int index) const
+    {
+        return index >= 0 && index < BACKGROUND_COUNT ? m_backgrounds[index] : nullptr;
+    }
+    void SetPartWidths(int left, int right)
+    {
+        m_leftWidth = left;
+        m_rightWidth = right;
+    }
+    int GetLeftWidth() const { return m_leftWidth; }
+    int GetRightWidth() const { return m_rightWidth; }
+
+protected:
+    HBITMAP m_backgrounds[BACKGROUND_COUNT] = {};
+    int m_leftWidth = 0;
+    int m_rightWidth = 0;
 };

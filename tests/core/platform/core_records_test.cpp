@@ -57,8 +57,8 @@ TEST(CoreRecords, LoginInfoFromLibraryOffsets)
     EXPECT_EQ("签名", std::string(info.signature));
     EXPECT_EQ(2u, info.userType);
     EXPECT_EQ(1u, info.member);
-    EXPECT_EQ(1u, info.memberAgain);
-    EXPECT_EQ(31u, info.headIcon);
+    EXPECT_EQ(1u, info.headIcon);
+    EXPECT_EQ(31u, info.profile);
     EXPECT_EQ(0x80u, info.rightsLow);
     EXPECT_EQ(0x20u, info.rightsHigh);
 }
@@ -75,7 +75,7 @@ TEST(CoreRecords, LoginMemberFlagIsOneOnlyForLibraryOne)
         LOGIN_INFO info;
         LoginInfoFromLibrary(lib.data(), &info);
         EXPECT_EQ(c.member, info.member) << c.library;
-        EXPECT_EQ(c.member, info.memberAgain) << c.library;
+        EXPECT_EQ(c.member, info.headIcon) << c.library;
     }
 }
 

@@ -195,7 +195,6 @@ TEST_F(SessionTest, WholeSessionFromLocatorToInstalledFiles)
     ASSERT_EQ(1u, select.size());
     ASSERT_EQ(1u, select[0].offered.size());
     EXPECT_TRUE(EndsWith(select[0].offered[0], "program\\data\\b.dat")) << select[0].offered[0];
-    EXPECT_EQ(0u, select[0].count);  // the selection export made no dialog
 
     const SEEN& request = seen[show];
     EXPECT_EQ("Game", request.text);
@@ -506,6 +505,38 @@ TEST_F(SessionTest, WaitedForHelperGivesItsResult)
     }
 }
 
+// A caller that shows the library's download dialog, as the lobby does: the
+// dialog takes every progress message and the run's end, and is gone when
+// the session returns.
+TEST_F(SessionTest, DownloadDialogsTakeTheProgressAndEndWithTheRun)
+{
+    for (uint32_t style : {1u, 2u}) {
+        SCOPED_TRACE(style);
+        const std::string bytes = Sample(40000, 9 + style);
+        const std::string name = "d" + std::to_string(style) + ".bin";
+        LISTED_FILE file;
+        file.rurl = Serve("d/" + name, bytes);
+        file.rsize = static_cast<uint32_t>(bytes.size());
+        file.lfn = name;
+        CALLER_SCRIPT script;
+        script.dialogs = true;
+        CCallerWindow caller(script);
+        UPD_OPTIONS options = WaitingOptions();
+        options.dialogStyle = style;
+        EXPECT_EQ(UPD_OK, Run(caller, ServeList(name, ListXml("Game", {file})), options));
+        EXPECT_TRUE(bytes == ReadAll(program + "\\" + name));
+
+        const std::vector<SEEN> shown = caller.Seen(WM_UPD_SHOW_DOWNLOAD);
+        ASSERT_EQ(1u, shown.size());
+        EXPECT_EQ(1, shown[0].exported);
+        EXPECT_EQ(style, shown[0].style);
+        ASSERT_NE(nullptr, shown[0].dialog);
+        EXPECT_FALSE(IsWindow(shown[0].dialog));
+        for (UINT message : {WM_UPD_PREPARE, WM_UPD_DOWNLOADING, WM_UPD_FILE_DONE, WM_UPD_RUN_DONE})
+            EXPECT_TRUE(caller.Seen(message).empty()) << std::hex << message;
+    }
+}
+
 TEST_F(SessionTest, CancelAnswersEndTheSessionAndLeaveNoInstalledFile)
 {
     const std::string bytes = Sample(30000, 7);
@@ -571,7 +602,7 @@ TEST(WendrelExports, ByNameAndOrdinal)
         EXPECT_NE(nullptr, byName);
         EXPECT_EQ(byName, GetProcAddress(dll, MAKEINTRESOURCEA(i + 1)));
     }
-    // The dialogs are not there yet: both answer "could not be created".
+    // Outside the handling of a sent message the download dialog is not made.
     UPD_DOWNLOAD_INFO info = {};
     UPD_DIALOG_REQUEST request = {nullptr, 1};
     EXPECT_EQ(0, UpgradeDownloadDialog(&info, &request, nullptr));

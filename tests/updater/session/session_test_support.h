@@ -32,6 +32,7 @@ struct SEEN {
     uint64_t bytes = 0;                // totalBytes
     uint32_t style = 0;                // the dialog request's style
     HWND dialog = nullptr;             // request.dialog after the dialog export
+    int32_t exported = -1;             // the dialog export's result, when called
 };
 
 // What the caller does besides answering "go on".
@@ -43,6 +44,10 @@ struct CALLER_SCRIPT {
     // Answer "cancel" to the n-th (1-based) message of this kind.
     UINT cancelMessage = 0;
     int cancelAt = 0;
+    // Show the library's dialogs through its exports, as the lobby does;
+    // otherwise the caller makes none (the progress then comes to it and
+    // the candidate list is edited by `choose` alone).
+    bool dialogs = false;
 };
 
 class CCallerWindow {
@@ -120,8 +125,9 @@ private:
             for (uint32_t i = 0; i < list->count; ++i)
                 seen.offered.push_back(list->entries[i].targetPath);
             seen.text = reinterpret_cast<const UPD_PROJECT_INFO*>(wParam)->name;
-            seen.count = UpgradeSelectDialog(static_cast<uint32_t>(wParam),
-                                             static_cast<uint32_t>(lParam), m_window);
+            if (m_script.dialogs)
+                seen.exported = UpgradeSelectDialog(static_cast<uint32_t>(wParam),
+                                                    static_cast<uint32_t>(lParam), m_window);
             if (m_script.choose)
                 Choose(*list);
             break;
@@ -133,7 +139,9 @@ private:
             seen.count = info->fileCount;
             seen.bytes = info->totalBytes;
             seen.style = request->style;
-            UpgradeDownloadDialog(const_cast<UPD_DOWNLOAD_INFO*>(info), request, m_window);
+            if (m_script.dialogs)
+                seen.exported = UpgradeDownloadDialog(const_cast<UPD_DOWNLOAD_INFO*>(info),
+                                                      request, m_window);
             seen.dialog = request->dialog;
             break;
         }

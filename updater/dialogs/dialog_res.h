@@ -1,0 +1,45 @@
+// Resource ids of Wendrel.dll's dialogs: templates, their controls, the
+// pictures and the texts the dialogs load.
+#pragma once
+
+// The file selection dialog.
+#define IDD_UPGRADE_SELECT 1000
+#define IDC_SELECT_LIST 1000
+#define IDC_SELECT_ALL 1002
+#define IDC_SELECT_NONE 1003
+#define IDB_SELECT_BANNER 1005
+
+// The full download dialog.
+#define IDD_UPGRADE_DOWNLOAD 1002
+#define IDB_DOWNLOAD_BANNER 1004
+#define IDC_DOWNLOAD_FILE_BAR 1004
+#define IDC_DOWNLOAD_RUN_BAR 1006
+#define IDC_DOWNLOAD_STAGE 1007
+#define IDC_DOWNLOAD_ADDRESS 1008
+#define IDC_DOWNLOAD_HIDE 1011
+
+// The compact download dialog.
+#define IDD_UPGRADE_DOWNLOAD2 1006
+#define IDC_COMPACT_PICTURE 1006
+#define IDC_COMPACT_TEXT 1010
+#define IDC_COMPACT_PERCENT 1016
+#define IDR_DOWNLOADING_GIF 1014
+
+// The cancel question.
+#define IDD_DOWNLOAD_CANCEL 1003
+#define IDC_CANCEL_ICON 1009
+#define IDC_CANCEL_TEXT 1010
+
+// Texts.
+#define IDS_DOWNLOAD_CAPTION 2000
+#define IDS_STAGE_PREPARING 2001
+#define IDS_STAGE_DOWNLOADING 2002
+#define IDS_STAGE_UNZIPPING 2003
+#define IDS_ADDRESS_UNKNOWN 2004
+#define IDS_COMPACT_TEXT 2005
+#define IDS_COMPACT_PERCENT 2006
+#define IDS_CANCEL_QUESTION 2007
+#define IDS_SELECT_CAPTION 2008
+#define IDS_COLUMN_UPGRADE 2009
+#define IDS_COLUMN_NAME 2010
+#define IDS_COLUMN_SIZE 2011
