@@ -10,6 +10,7 @@
 #include "shell/owner_callback.h"
 #include "shell/skin_change_dlg.h"
 #include "shell/skin_listener.h"
+#include "shell/window_messages.h"
 
 #include <windows.h>
 
@@ -22,10 +23,6 @@ enum : UINT {
     IDD_CREATE_BANK = 160,
     IDD_BANK_LOGIN = 168,
 };
-
-// The strongbox login dialog posts this to itself to log in with a preset
-// password.
-constexpr UINT WM_BANK_AUTOLOGIN = WM_USER + 1000;
 
 // One tree item's record: the page type, two words kept 0, the tree text.
 struct BANK_NAV_ITEM {
