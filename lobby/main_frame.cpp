@@ -473,6 +473,7 @@ void CMainFrame::LogoutStrongbox(BOOL showProgress, BOOL doLogout)
         m_bankSettings.loggedIn = 0;
     }
     m_balance = 0;
+    m_bank.SetInfoLoaded(0);
     m_bank.DestroyWindow();
 }
 
