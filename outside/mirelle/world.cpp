@@ -712,6 +712,9 @@ uint32_t World::RegisterLocked(const MRL_REGISTER_RECORD* record, uint64_t* newI
     if (record->partMask & 2)
         CopyRanges(kExtendedPart, given, &a.profile);
     a.profile.userId = id;
+    a.bankRequested = record->extraFlag != 0;
+    if (a.bankRequested)
+        a.bankPassword.assign(record->extraText, strnlen(record->extraText, sizeof record->extraText));
     m_data.accounts.push_back(a);
     if (newId)
         *newId = id;

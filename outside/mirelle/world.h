@@ -39,6 +39,9 @@ struct WorldAccount {
     uint32_t sameAddressLimit = 0;
     uint8_t gameOption = 0;
     bool boundHere = false;  // bound to this computer by MRL_BindMACEx
+    // The strongbox asked for at registration, kept for the strongbox calls.
+    bool bankRequested = false;
+    std::string bankPassword;
 };
 
 struct WorldCategory {
