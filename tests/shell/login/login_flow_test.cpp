@@ -577,13 +577,15 @@ struct OwnedSearch {
 BOOL CALLBACK OwnedStep(HWND window, LPARAM context)
 {
     auto* s = reinterpret_cast<OwnedSearch*>(context);
-    if (GetWindow(window, GW_OWNER) != s->owner)
+    char name[16] = {};
+    GetClassNameA(window, name, sizeof name);
+    if (GetWindow(window, GW_OWNER) != s->owner || std::strcmp(name, "#32770") != 0)
         return TRUE;
     s->found = window;
     return FALSE;
 }
 
-// The top-level window `owner` owns, if any.
+// The dialog box `owner` owns, if any.
 HWND OwnedWindow(HWND owner)
 {
     OwnedSearch search = {owner, nullptr};
