@@ -124,9 +124,11 @@ void CSecurityTipDlg::AddTipLine(int& number, int x, int& y, const char* linkTex
     char text[256];
     std::snprintf(text, sizeof text, "%d、%s", number, lineText);
     SIZE size = {0, 0};
+    SIZE linkSize = {0, 0};
     if (HDC dc = ::GetDC(m_hWnd)) {
         HGDIOBJ old = ::SelectObject(dc, m_font.GetSafeHandle());
         ::GetTextExtentPoint32A(dc, text, static_cast<int>(std::strlen(text)), &size);
+        ::GetTextExtentPoint32A(dc, linkText, static_cast<int>(std::strlen(linkText)), &linkSize);
         ::SelectObject(dc, old);
         ::ReleaseDC(m_hWnd, dc);
     }
@@ -148,6 +150,11 @@ void CSecurityTipDlg::AddTipLine(int& number, int x, int& y, const char* linkTex
             line.link->SetBkColor(m_linkBack);
         if (line.link->SubclassWindow(linkWindow)) {
             line.link->SetLinkFont(m_fontInfo);
+            // The size the link gives itself when it paints, given now: it
+            // starts 2 pixels wide and would show only that much until its
+            // next paint.
+            ::SetWindowPos(linkWindow, nullptr, 0, 0, linkSize.cx + 6, size.cy + 3,
+                           SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
         } else {
             line.link.reset();
             ::DestroyWindow(linkWindow);
