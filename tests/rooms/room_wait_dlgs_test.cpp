@@ -187,6 +187,35 @@ TEST_F(StartBoxes, EndedFromOutsideTheyEndWithAbortAndStartNothing)
     EXPECT_TRUE(gametest::ReadReport(report).empty());
 }
 
+TEST_F(StartBoxes, EndedWhileTheClientStartsItEndsWithAbortWhenTheStartReturns)
+{
+    ASSERT_EQ(LC_SitDown(entered.room, kTable, 0, nullptr), 0u);
+    const std::string report = gametest::NewReportPath();
+    const std::string args = "-report \"" + report + "\" -do wait:400,ready,wait:300 -quit";
+    SetEnvironmentVariableA("DEMOGAME_ARGS", args.c_str());
+    CSitDownDlg box;
+    box.Setup(entered.room, nullptr);
+    // The room window: the room goes while its start runs.
+    CTestWindow roomWnd;
+    bool endedInside = false;
+    roomWnd.OnMessage([&](UINT message, WPARAM, LPARAM, LRESULT*) {
+        if (message != WM_ROOM_LEAVE)
+            return false;
+        endedInside = box.GetSafeHwnd() != nullptr;
+        box.EndStep();
+        return true;
+    });
+    ModalScript script([&](CDialog*) {
+        // Behind the box's own start message: handled while the start runs.
+        PostMessageA(roomWnd.Get(), WM_ROOM_LEAVE, 0, 0);
+    });
+    EXPECT_EQ(IDABORT, box.DoModal());
+    SetEnvironmentVariableA("DEMOGAME_ARGS", nullptr);
+    EXPECT_TRUE(endedInside);
+    EXPECT_TRUE(box.WasStepEnded());
+    EXPECT_EQ(-1, box.GetResult());
+}
+
 // ---- The table password box ----
 
 class PasswordBox : public ::testing::Test {
