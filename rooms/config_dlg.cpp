@@ -214,11 +214,32 @@ bool CRoomConfigDlg::PickColour(COLORREF stored, COLORREF& picked)
     choose.hwndOwner = m_hWnd;
     choose.rgbResult = stored;
     choose.lpCustColors = custom;
-    choose.Flags = CC_FULLOPEN | CC_RGBINIT;
-    if (!::ChooseColorA(&choose))
+    choose.Flags = CC_FULLOPEN | CC_RGBINIT | CC_ENABLEHOOK;
+    choose.lpfnHook = &ColourHook;
+    choose.lCustData = reinterpret_cast<LPARAM>(this);
+    const BOOL chosen = ::ChooseColorA(&choose);
+    m_colourDialog = nullptr;
+    if (!chosen)
         return false;
     picked = choose.rgbResult;
     return true;
+}
+
+UINT_PTR CALLBACK CRoomConfigDlg::ColourHook(HWND dialog, UINT message, WPARAM, LPARAM lParam)
+{
+    // Only to know the dialog's window; everything else is the dialog's own.
+    if (message == WM_INITDIALOG) {
+        const auto* choose = reinterpret_cast<const CHOOSECOLORA*>(lParam);
+        reinterpret_cast<CRoomConfigDlg*>(choose->lCustData)->m_colourDialog = dialog;
+        return TRUE;
+    }
+    return 0;
+}
+
+void CRoomConfigDlg::CancelColourDialog() const
+{
+    if (m_colourDialog)
+        ::PostMessageA(m_colourDialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
 }
 
 void CRoomConfigDlg::OnOwnColour()

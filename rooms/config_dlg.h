@@ -35,6 +35,8 @@ public:
     COLORREF GetFriendsColour() const { return m_friendsColour; }
     const CRect& GetOwnSample() const { return m_ownSample; }
     const CRect& GetFriendsSample() const { return m_friendsSample; }
+    // Cancels the colour dialog when one is open.
+    void CancelColourDialog() const;
 
     BOOL OnInitDialog() override;
     void OnOK() override { }
@@ -56,6 +58,7 @@ protected:
 private:
     // The colour dialog, starting from the stored colour; true on OK.
     bool PickColour(COLORREF stored, COLORREF& picked);
+    static UINT_PTR CALLBACK ColourHook(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
     void PushControls();
     void ReadControls();
     int RadioIndex(const int ids[3]) const;
@@ -70,6 +73,7 @@ private:
     COLORREF m_ownColour = 0, m_friendsColour = 0;
     CRect m_ownSample, m_friendsSample;
     HFONT m_sampleFont = nullptr;
+    HWND m_colourDialog = nullptr;  // while the colour dialog is open
 };
 
 class CConfigDlg : public CDialog, public COwnerCallback, public CRoomStepEnd {
@@ -91,6 +95,8 @@ public:
     void OnOK() override;
 
 protected:
+    // The room is going: a colour dialog open over the page goes too.
+    void OnStepEnd() override { m_page.CancelColourDialog(); }
     void OnSize(UINT type, int cx, int cy);
     void OnShowWindow(BOOL show, UINT status);
     LRESULT OnLobbyEvent(WPARAM, LPARAM);

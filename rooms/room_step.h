@@ -19,6 +19,7 @@ public:
     void EndStep()
     {
         m_stepEnded = true;
+        OnStepEnd();
         if (m_dialog->GetSafeHwnd())
             m_dialog->EndDialog(IDABORT);
     }
@@ -26,6 +27,8 @@ public:
 
 protected:
     ~CRoomStepEnd() = default;
+    // Closes what the dialog itself has open on top of it.
+    virtual void OnStepEnd() { }
 
 private:
     CDialog* m_dialog;

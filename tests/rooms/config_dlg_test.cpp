@@ -281,6 +281,37 @@ TEST_F(RoomSettings, ColourDialogsStartFromTheStoredColourAndSamplesTakeThePick)
     EXPECT_EQ(RGB(200, 100, 50), friendsAfter);
 }
 
+CConfigDlg* g_ending = nullptr;
+
+// The room window's WM_ROOM_LEAVE while the colour dialog is open.
+void CALLBACK EndWhileColourDialogOpen(HWND, UINT, UINT_PTR id, DWORD)
+{
+    if (!FindColourDialog(g_ending->m_hWnd))
+        return;
+    KillTimer(nullptr, id);
+    g_ending->EndStep();
+}
+
+TEST_F(RoomSettings, EndedFromOutsideWithTheColourDialogOpenBothClose)
+{
+    bool colourDialogLeft = true;
+    COLORREF own = 0;
+    g_ending = &dialog;
+    const INT_PTR result = Run([&](CConfigDlg& d, HWND p) {
+        const UINT_PTR timer = SetTimer(nullptr, 0, 20, &EndWhileColourDialogOpen);
+        Click(p, IDC_CFG_OWN_COLOUR);
+        KillTimer(nullptr, timer);
+        colourDialogLeft = FindColourDialog(d.m_hWnd) != nullptr;
+        own = d.GetPage().GetOwnColour();
+    });
+    g_ending = nullptr;
+    EXPECT_EQ(IDABORT, result);
+    EXPECT_TRUE(dialog.WasStepEnded());
+    EXPECT_FALSE(colourDialogLeft);
+    EXPECT_EQ(COLORREF(0xFF8080), own);
+    EXPECT_EQ(0u, CountCalls("MRL_SetPublicCfg"));
+}
+
 // OK with the platform's answers scripted: what the records hold, what the
 // platform and the room window were told, and whether the dialog stays.
 TEST_F(RoomSettings, ApplyRestoresTheRecordsAsEachFailureLeavesThem)
