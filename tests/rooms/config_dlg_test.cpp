@@ -282,6 +282,20 @@ TEST_F(RoomSettings, ColourDialogsStartFromTheStoredColourAndSamplesTakeThePick)
 }
 
 CConfigDlg* g_ending = nullptr;
+bool g_forcedClosed = false;
+UINT_PTR g_guardTimer = 0;
+
+// When the colour dialog outlives the end by the ceiling, the test closes
+// it itself (and fails) rather than wait for ever.
+void CALLBACK CloseLeftColourDialog(HWND, UINT, UINT_PTR id, DWORD)
+{
+    KillTimer(nullptr, id);
+    g_guardTimer = 0;
+    if (HWND left = g_ending ? FindColourDialog(g_ending->m_hWnd) : nullptr) {
+        g_forcedClosed = true;
+        Command(left, IDCANCEL);
+    }
+}
 
 // The room window's WM_ROOM_LEAVE while the colour dialog is open.
 void CALLBACK EndWhileColourDialogOpen(HWND, UINT, UINT_PTR id, DWORD)
@@ -290,6 +304,7 @@ void CALLBACK EndWhileColourDialogOpen(HWND, UINT, UINT_PTR id, DWORD)
         return;
     KillTimer(nullptr, id);
     g_ending->EndStep();
+    g_guardTimer = SetTimer(nullptr, 0, testsupport::kCeilingMs, &CloseLeftColourDialog);
 }
 
 TEST_F(RoomSettings, EndedFromOutsideWithTheColourDialogOpenBothClose)
@@ -297,6 +312,7 @@ TEST_F(RoomSettings, EndedFromOutsideWithTheColourDialogOpenBothClose)
     bool colourDialogLeft = true;
     COLORREF own = 0;
     g_ending = &dialog;
+    g_forcedClosed = false;
     const INT_PTR result = Run([&](CConfigDlg& d, HWND p) {
         const UINT_PTR timer = SetTimer(nullptr, 0, 20, &EndWhileColourDialogOpen);
         Click(p, IDC_CFG_OWN_COLOUR);
@@ -304,10 +320,14 @@ TEST_F(RoomSettings, EndedFromOutsideWithTheColourDialogOpenBothClose)
         colourDialogLeft = FindColourDialog(d.m_hWnd) != nullptr;
         own = d.GetPage().GetOwnColour();
     });
+    if (g_guardTimer)
+        KillTimer(nullptr, g_guardTimer);
+    g_guardTimer = 0;
     g_ending = nullptr;
     EXPECT_EQ(IDABORT, result);
     EXPECT_TRUE(dialog.WasStepEnded());
     EXPECT_FALSE(colourDialogLeft);
+    EXPECT_FALSE(g_forcedClosed) << "the colour dialog stayed open";
     EXPECT_EQ(COLORREF(0xFF8080), own);
     EXPECT_EQ(0u, CountCalls("MRL_SetPublicCfg"));
 }
