@@ -129,11 +129,10 @@ void CRoomTipDlg::FillAndShow()
     SetDlgItemText(IDC_TIP_FLEE_RATE, m_fleeRate.GetString());
 
     const CRect own = GetWindowRect();
-    const POINT at = PlaceTip(m_seat, own.Width(), own.Height(),
-                              ::GetSystemMetrics(SM_CXFULLSCREEN),
-                              ::GetSystemMetrics(SM_CYFULLSCREEN));
-    SetWindowPos(HWND_TOP, at.x, at.y, own.Width(), own.Height(),
-                 SWP_NOACTIVATE | SWP_SHOWWINDOW);
+    const POINT at =
+        PlaceTip(m_seat, own.Width(), own.Height(), ::GetSystemMetrics(SM_CXFULLSCREEN),
+                 ::GetSystemMetrics(SM_CYFULLSCREEN));
+    SetWindowPos(HWND_TOP, at.x, at.y, own.Width(), own.Height(), SWP_NOACTIVATE | SWP_SHOWWINDOW);
     Invalidate();
     m_shown = 1;
 }
@@ -168,8 +167,8 @@ void CRoomTipDlg::OnPaint()
 
     const CRect client = GetClientRect();
     HRGN edge = ::CreateRectRgn(client.left, client.top, client.right, client.bottom);
-    HRGN inner = ::CreateRectRgn(client.left + 1, client.top + 1, client.right - 1,
-                                 client.bottom - 1);
+    HRGN inner =
+        ::CreateRectRgn(client.left + 1, client.top + 1, client.right - 1, client.bottom - 1);
     HBRUSH brush = ::CreateSolidBrush(m_frameColour);
     if (edge && inner && brush) {
         ::CombineRgn(edge, edge, inner, RGN_DIFF);

@@ -209,14 +209,13 @@ TEST_F(RoomSettings, OpensFromTheRecordsWithTheRulesOfItsControls)
         // The colour dialog is left to itself by the skin engine; the page
         // is a frameless page.
         pick.config = config.m_hWnd;
-        RunColourDialog(pick, [&] {
-            Click(p, IDC_CFG_OWN_COLOUR);
-        });
+        RunColourDialog(pick, [&] { Click(p, IDC_CFG_OWN_COLOUR); });
         HWND colourLike = CreateWindowExA(0, "STATIC", "颜色", WS_POPUP, 0, 0, 10, 10, nullptr,
                                           nullptr, nullptr, nullptr);
         char buffer[64] = {};
         SKIN_TEXT skinText = {buffer, sizeof buffer};
-        unskinnedAnswer = SkinQueryCallback(&g_skinListeners, SKIN_QUERY_NAME, colourLike, &skinText);
+        unskinnedAnswer =
+            SkinQueryCallback(&g_skinListeners, SKIN_QUERY_NAME, colourLike, &skinText);
         unskinned = buffer;
         DestroyWindow(colourLike);
         buffer[0] = '\0';
@@ -267,8 +266,7 @@ TEST_F(RoomSettings, ColourDialogsStartFromTheStoredColourAndSamplesTakeThePick)
         friends.picked = RGB(200, 100, 50);
         const CRect sample = config.GetPage().GetFriendsSample();
         RunColourDialog(friends, [&] {
-            SendMessageA(p, WM_LBUTTONDBLCLK, 0,
-                         MAKELPARAM(sample.left + 3, sample.top + 3));
+            SendMessageA(p, WM_LBUTTONDBLCLK, 0, MAKELPARAM(sample.left + 3, sample.top + 3));
         });
         friendsAfter = config.GetPage().GetFriendsColour();
         Command(config.m_hWnd, IDCANCEL);

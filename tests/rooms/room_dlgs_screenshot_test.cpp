@@ -96,32 +96,34 @@ TEST(RoomDialogsOnScreen, FindDialogWithItsNotice)
 TEST(RoomDialogsOnScreen, WaitBoxesAndTablePassword)
 {
     CWnd area;
-    ASSERT_TRUE(area.CreateEx(0, nullptr, "", WS_POPUP | WS_VISIBLE, RECT{200, 200, 600, 500},
-                              nullptr, 0));
+    ASSERT_TRUE(
+        area.CreateEx(0, nullptr, "", WS_POPUP | WS_VISIBLE, RECT{200, 200, 600, 500}, nullptr, 0));
     DWORD lookOnPixel = 0;
     // The boxes end by themselves without a room; each is pictured as it
     // shows itself, before its operation runs.
-    ModalScript script([&](CDialog* started) {
-        auto* look = dynamic_cast<CLookonDlg*>(started);
-        if (!look && !dynamic_cast<CSitDownDlg*>(started))
-            return;
-        started->ShowWindow(SW_SHOW);
-        testsupport::PumpMessagesFor(300);
-        testsupport::Screenshot shot;
-        Save(started->m_hWnd, look ? "wait_lookon.png" : "wait_sitdown.png", shot);
-        if (look)
-            lookOnPixel = PixelAt(shot, 2, 2);
-    }, [&](CDialog* shown) {
-        if (!dynamic_cast<CEnterPSWDlg*>(shown))
-            return;
-        HWND edit = shown->GetDlgItem(IDC_PSWD_EDIT);
-        for (char c : std::string("secret"))
-            SendMessageA(edit, WM_CHAR, static_cast<WPARAM>(c), 0);
-        testsupport::PumpMessagesFor(300);
-        testsupport::Screenshot shot;
-        Save(shown->m_hWnd, "table_password.png", shot);
-        shown->EndDialog(IDCANCEL);
-    });
+    ModalScript script(
+        [&](CDialog* started) {
+            auto* look = dynamic_cast<CLookonDlg*>(started);
+            if (!look && !dynamic_cast<CSitDownDlg*>(started))
+                return;
+            started->ShowWindow(SW_SHOW);
+            testsupport::PumpMessagesFor(300);
+            testsupport::Screenshot shot;
+            Save(started->m_hWnd, look ? "wait_lookon.png" : "wait_sitdown.png", shot);
+            if (look)
+                lookOnPixel = PixelAt(shot, 2, 2);
+        },
+        [&](CDialog* shown) {
+            if (!dynamic_cast<CEnterPSWDlg*>(shown))
+                return;
+            HWND edit = shown->GetDlgItem(IDC_PSWD_EDIT);
+            for (char c : std::string("secret"))
+                SendMessageA(edit, WM_CHAR, static_cast<WPARAM>(c), 0);
+            testsupport::PumpMessagesFor(300);
+            testsupport::Screenshot shot;
+            Save(shown->m_hWnd, "table_password.png", shot);
+            shown->EndDialog(IDCANCEL);
+        });
     CSitDownDlg sit;
     sit.Setup(nullptr, area.m_hWnd);
     EXPECT_EQ(IDCANCEL, sit.DoModal());
@@ -157,8 +159,8 @@ TEST(RoomDialogsOnScreen, PlayerTip)
         [&] { return LC_FindPlayer(entered.room, 7770011, 0, &info) == 1; }));
 
     CWnd room;
-    ASSERT_TRUE(room.CreateEx(0, nullptr, "", WS_POPUP | WS_VISIBLE, RECT{100, 100, 500, 400},
-                              nullptr, 0));
+    ASSERT_TRUE(
+        room.CreateEx(0, nullptr, "", WS_POPUP | WS_VISIBLE, RECT{100, 100, 500, 400}, nullptr, 0));
     HBRUSH dark = CreateSolidBrush(RGB(30, 80, 60));
     HDC dc = GetDC(room.m_hWnd);
     RECT all = {0, 0, 400, 300};

@@ -51,12 +51,12 @@ TEST(TipPlace, BesideTheSeatFlippedAtTheScreensEdges)
         RECT seat;
         POINT expected;
     } cases[] = {
-        {{100, 100, 140, 130}, {140, 130}},    // room on both sides
-        {{900, 100, 940, 130}, {800, 130}},    // right edge: to the seat's left
-        {{100, 650, 140, 680}, {140, 500}},    // bottom edge: above the seat
-        {{900, 650, 940, 680}, {800, 500}},    // the corner: both
-        {{840, 100, 860, 130}, {860, 130}},    // exactly fits the width
-        {{841, 100, 861, 130}, {741, 130}},    // one pixel past it
+        {{100, 100, 140, 130}, {140, 130}},  // room on both sides
+        {{900, 100, 940, 130}, {800, 130}},  // right edge: to the seat's left
+        {{100, 650, 140, 680}, {140, 500}},  // bottom edge: above the seat
+        {{900, 650, 940, 680}, {800, 500}},  // the corner: both
+        {{840, 100, 860, 130}, {860, 130}},  // exactly fits the width
+        {{841, 100, 861, 130}, {741, 130}},  // one pixel past it
     };
     for (const Case& c : cases) {
         const POINT at = PlaceTip(c.seat, 100, 150, 960, 680);

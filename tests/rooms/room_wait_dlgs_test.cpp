@@ -63,8 +63,8 @@ TEST_F(StartBoxes, SitDownBoxIgnoresEnterAndEscapeAndClosesWithOkWhenTheClientSt
     SetEnvironmentVariableA("DEMOGAME_ARGS", args.c_str());
 
     CWnd area;
-    ASSERT_TRUE(area.CreateEx(0, nullptr, "", WS_POPUP | WS_VISIBLE, RECT{100, 80, 500, 380},
-                              nullptr, 0));
+    ASSERT_TRUE(
+        area.CreateEx(0, nullptr, "", WS_POPUP | WS_VISIBLE, RECT{100, 80, 500, 380}, nullptr, 0));
     CSitDownDlg box(area.m_hWnd);
     box.Setup(entered.room, area.m_hWnd);
     std::string text, key;
