@@ -3,6 +3,7 @@
 #include "core/base/result_codes.h"
 #include "core/lobby/lobby_api.h"
 #include "core/platform/lobby_events.h"
+#include "fx/gdi.h"
 #include "res/room_dlgs_res.h"
 #include "rooms/room_records.h"
 #include "shell/op_dlg.h"
@@ -48,12 +49,6 @@ RECT ChildRect(HWND parent, int id)
 CRoomConfigDlg::CRoomConfigDlg(HWND parent) : CDialog(IDD_ROOM_CONFIG_PAGE, parent)
 { }
 
-CRoomConfigDlg::~CRoomConfigDlg()
-{
-    if (m_sampleFont)
-        ::DeleteObject(m_sampleFont);
-}
-
 FX_BEGIN_MESSAGE_MAP(CRoomConfigDlg, CDialog)
 FX_ON_WM_SHOWWINDOW(OnShowWindow)
 FX_ON_BN_CLICKED(IDC_CFG_PASSWORD_CHECK, OnPasswordCheck)
@@ -98,7 +93,7 @@ BOOL CRoomConfigDlg::OnInitDialog()
     ::GetObjectA(::GetStockObject(DEFAULT_GUI_FONT), sizeof font, &font);
     font.lfHeight = m_friendsSample.Height() - 4;
     font.lfUnderline = FALSE;
-    m_sampleFont = ::CreateFontIndirectA(&font);
+    m_sampleFont.CreateFontIndirect(font);
 
     CSkinChangeListener::Attach(&g_skinListeners);
     return TRUE;
@@ -266,29 +261,25 @@ LRESULT CRoomConfigDlg::OnLButtonDblClk(WPARAM, LPARAM lParam)
 
 void CRoomConfigDlg::OnPaint()
 {
-    PAINTSTRUCT paint;
-    HDC dc = ::BeginPaint(m_hWnd, &paint);
+    CPaintDC dc(m_hWnd);
     const struct {
         const CRect* rect;
         COLORREF colour;
     } samples[] = {{&m_ownSample, m_ownColour}, {&m_friendsSample, m_friendsColour}};
-    HGDIOBJ oldFont = m_sampleFont ? ::SelectObject(dc, m_sampleFont) : nullptr;
-    const int oldMode = ::SetBkMode(dc, TRANSPARENT);
-    const COLORREF oldText = ::SetTextColor(dc, RGB(255, 255, 255));
+    CSelectObject font(dc.GetSafeHdc(),
+                       m_sampleFont.GetSafeHandle() ? m_sampleFont.GetSafeHandle()
+                                                    : ::GetStockObject(DEFAULT_GUI_FONT));
+    const int oldMode = ::SetBkMode(dc.GetSafeHdc(), TRANSPARENT);
+    const COLORREF oldText = ::SetTextColor(dc.GetSafeHdc(), RGB(255, 255, 255));
     for (const auto& s : samples) {
-        HBRUSH brush = ::CreateSolidBrush(s.colour);
-        if (brush) {
-            ::FillRect(dc, s.rect, brush);
-            ::DeleteObject(brush);
-        }
+        CBrush brush(s.colour);
+        if (brush.GetSafeHandle())
+            ::FillRect(dc.GetSafeHdc(), s.rect, brush);
         CRect text = *s.rect;
-        ::DrawTextA(dc, "演示", -1, &text, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+        ::DrawTextA(dc.GetSafeHdc(), "演示", -1, &text, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
     }
-    ::SetTextColor(dc, oldText);
-    ::SetBkMode(dc, oldMode);
-    if (oldFont)
-        ::SelectObject(dc, oldFont);
-    ::EndPaint(m_hWnd, &paint);
+    ::SetTextColor(dc.GetSafeHdc(), oldText);
+    ::SetBkMode(dc.GetSafeHdc(), oldMode);
 }
 
 BOOL CRoomConfigDlg::OnSkinQuery(int kind, HWND window, CString& text, BOOL* skinIt)

@@ -10,6 +10,7 @@
 #include "core/platform/core_records.h"
 #include "core/room/room_records.h"
 #include "fx/dialog.h"
+#include "fx/gdi.h"
 #include "fx/geometry.h"
 #include "fx/string.h"
 #include "rooms/room_notice_list.h"
@@ -24,7 +25,6 @@ public:
     enum { kMaxPassword = 16 };
 
     explicit CRoomConfigDlg(HWND parent = nullptr);
-    ~CRoomConfigDlg() override;
 
     void Setup(ENTERED_ROOM* room, PUBLIC_CFG* publicCfg, GAME_CFG* gameCfg);
 
@@ -72,7 +72,7 @@ private:
     BOOL m_passwordCheck = FALSE;
     COLORREF m_ownColour = 0, m_friendsColour = 0;
     CRect m_ownSample, m_friendsSample;
-    HFONT m_sampleFont = nullptr;
+    CFont m_sampleFont;
     HWND m_colourDialog = nullptr;  // while the colour dialog is open
 };
 

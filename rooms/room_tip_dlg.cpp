@@ -1,6 +1,7 @@
 #include "rooms/room_tip_dlg.h"
 
 #include "core/room/room_api.h"
+#include "fx/gdi.h"
 #include "res/room_dlgs_res.h"
 
 #include <stdio.h>
@@ -152,33 +153,26 @@ void CRoomTipDlg::OnCancel()
 void CRoomTipDlg::OnPaint()
 {
     ::ValidateRect(m_hWnd, nullptr);
-    HDC dc = ::GetDC(m_hWnd);
-    if (!dc)
+    CClientDC dc(m_hWnd);
+    if (!dc.GetSafeHdc())
         return;
     // Validating skipped the erase a paint would have asked for.
-    SendMessage(WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc));
-    const int oldMode = ::SetBkMode(dc, TRANSPARENT);
-    HGDIOBJ oldFont = ::SelectObject(dc, GetFont());
-    CRect nameRect = m_nameRect;
-    ::DrawTextA(dc, m_name.GetString(), -1, &nameRect,
-                DT_WORDBREAK | DT_EDITCONTROL | DT_END_ELLIPSIS);
-    ::SelectObject(dc, oldFont);
-    ::SetBkMode(dc, oldMode);
-
-    const CRect client = GetClientRect();
-    HRGN edge = ::CreateRectRgn(client.left, client.top, client.right, client.bottom);
-    HRGN inner =
-        ::CreateRectRgn(client.left + 1, client.top + 1, client.right - 1, client.bottom - 1);
-    HBRUSH brush = ::CreateSolidBrush(m_frameColour);
-    if (edge && inner && brush) {
-        ::CombineRgn(edge, edge, inner, RGN_DIFF);
-        ::FillRgn(dc, edge, brush);
+    SendMessage(WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc.GetSafeHdc()));
+    {
+        const int oldMode = ::SetBkMode(dc.GetSafeHdc(), TRANSPARENT);
+        CSelectObject font(dc.GetSafeHdc(), GetFont());
+        CRect nameRect = m_nameRect;
+        ::DrawTextA(dc.GetSafeHdc(), m_name.GetString(), -1, &nameRect,
+                    DT_WORDBREAK | DT_EDITCONTROL | DT_END_ELLIPSIS);
+        ::SetBkMode(dc.GetSafeHdc(), oldMode);
     }
-    if (brush)
-        ::DeleteObject(brush);
-    if (inner)
-        ::DeleteObject(inner);
-    if (edge)
-        ::DeleteObject(edge);
-    ::ReleaseDC(m_hWnd, dc);
+    const CRect client = GetClientRect();
+    CRgn edge, inner;
+    CBrush brush(m_frameColour);
+    if (edge.CreateRectRgn(client.left, client.top, client.right, client.bottom) &&
+        inner.CreateRectRgn(client.left + 1, client.top + 1, client.right - 1, client.bottom - 1) &&
+        brush.GetSafeHandle()) {
+        ::CombineRgn(edge, edge, inner, RGN_DIFF);
+        ::FillRgn(dc.GetSafeHdc(), edge, brush);
+    }
 }

@@ -86,15 +86,8 @@ BOOL CSitDownDlg::OnInitDialog()
 
 // ---- CLookonDlg ----
 
-CLookonDlg::CLookonDlg(HWND parent)
-    : CRoomStartDlg(parent), m_brush(::CreateSolidBrush(kBackColour))
+CLookonDlg::CLookonDlg(HWND parent) : CRoomStartDlg(parent), m_brush(kBackColour)
 { }
-
-CLookonDlg::~CLookonDlg()
-{
-    if (m_brush)
-        ::DeleteObject(m_brush);
-}
 
 FX_BEGIN_MESSAGE_MAP(CLookonDlg, CRoomStartDlg)
 FX_ON_WM_CTLCOLOR(OnCtlColor)

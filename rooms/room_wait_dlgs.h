@@ -8,6 +8,7 @@
 #pragma once
 
 #include "core/room/room_records.h"
+#include "fx/gdi.h"
 #include "fx/string.h"
 #include "rooms/room_step.h"
 #include "shell/op_dlg.h"
@@ -60,7 +61,6 @@ public:
     enum : COLORREF { kBackColour = 0x804E23 };
 
     explicit CLookonDlg(HWND parent = nullptr);
-    ~CLookonDlg() override;
 
     // (x, y): screen point; the box's left edge goes to x, its vertical
     // centre to y.
@@ -76,7 +76,7 @@ protected:
 
 private:
     int m_x = 0, m_y = 0;
-    HBRUSH m_brush;
+    CBrush m_brush;
 };
 
 class CEnterPSWDlg : public CDialog, public CRoomStepEnd {
