@@ -106,6 +106,9 @@ public:
         m_scroll = scroll;
         if (m_scroll.direction != 0)
             m_scroll.direction = 1;
+        // A negative step would carry the text away for good.
+        if (m_scroll.step < 0)
+            m_scroll.step = 0;
         StopTimer();
         StartTimer();
     }

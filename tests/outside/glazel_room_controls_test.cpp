@@ -484,6 +484,9 @@ TEST(GlazelScrollStrip, ItsTimerOnTheHostMovesItAndInvalidatesOnlyTheStrip)
     CScrollWnd strip;
     ASSERT_TRUE(strip.Init(host.Get(), RECT{0, 0, 150, 23}));
     EXPECT_FALSE(strip.IsTimerRunning()) << "nothing to show";
+    strip.SetScroll(7, -3, 20);
+    EXPECT_EQ(strip.GetScroll().direction, 1);
+    EXPECT_EQ(strip.GetScroll().step, 0) << "never backwards";
     strip.SetScroll(1, 3, 20);
     CSysMsg m;
     m.text = "滚动";
