@@ -42,6 +42,8 @@ uint32_t Calls(const char* function)
 class RoomStandInWnd : public CWnd {
 public:
     explicit RoomStandInWnd(const ROOM_TAB_RECORD* record) : m_record(record) { }
+    // The kind and code of every other lobby event the room was sent.
+    std::vector<std::pair<int, int>> events;
 
 protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
@@ -50,6 +52,8 @@ protected:
             return CWnd::WindowProc(message, wParam, lParam);
         if (LobbyEventKind(wParam) == LEK_ROOM_CALL && m_record->enteredRoom && lParam)
             LC_RunRoomCall(m_record->enteredRoom, reinterpret_cast<ROOM_CALL*>(lParam));
+        else if (LobbyEventKind(wParam) != LEK_STILL_WANTED)
+            events.push_back({LobbyEventKind(wParam), LobbyEventCode(wParam)});
         return 1;
     }
 
@@ -143,6 +147,15 @@ protected:
         // The core enters a room through its records in the game list,
         // which the online counts' refresh makes (as after a real login).
         ASSERT_EQ(0u, g_core.RefreshOnlineCounts(host.parent.Get(), host.parent.Get()));
+        // The stand-in's world: three rooms at most, one rule for its rooms
+        // of three seats.
+        ASSERT_EQ(3u, UserRoomLimit(&host.context));
+        ASSERT_EQ(1u, UserRuleCount(&host.context));
+        const ROOM_RULE* given = FindRoomRule(&host.context, 3);
+        ASSERT_NE(nullptr, given);
+        EXPECT_EQ(18u, given->flags);
+        EXPECT_EQ(1000, given->enterMinBeans);
+        EXPECT_EQ(50000000, given->enterMaxBeans);
         // Three rooms at most unless a case says otherwise; one rule of id 3,
         // the id the stand-in's 斗地主 rooms carry.
         host.context.loginInfo.scheme.value = 3;
@@ -385,6 +398,39 @@ TEST_F(EnterRoom, CancelWhileTheEntryWaitsAbandonsItAndShowsNothing)
     EXPECT_TRUE(content.shown.empty());
     EXPECT_EQ(0, content.Count(OC_ROOM_TAB, RT_PREPARE));
     EXPECT_EQ(0, host.tree.GetEnteredRooms());
+}
+
+// The stand-in's losses reach the room window as the platform's: the own
+// player's leaving (6/3), the own player's removal (6/14), the lost room.
+TEST_F(EnterRoom, TheStandInsLossesReachTheRoomWindowAsThePlatformSends)
+{
+    struct Case {
+        uint32_t reason;
+        std::pair<int, int> event;
+    };
+    const Case cases[] = {
+        {3, {LEK_ROOM_PLAYER, LRP_LEFT}},
+        {14, {LEK_ROOM_PLAYER, LRP_REMOVED}},
+        {0, {LEK_ROOM_LOST, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason);
+        host.tree.EnterRoom(Room(0));
+        ASSERT_EQ(1u, content.shown.size());
+        auto* room = static_cast<RoomStandInWnd*>(content.shown[0]->window);
+        EXPECT_EQ(0u, MRLT_LoseRoom(99999, c.reason));
+        EXPECT_EQ(1u, MRLT_LoseRoom(10111, c.reason));
+        EXPECT_TRUE(testsupport::PumpUntil([&] {
+            for (const auto& e : room->events) {
+                if (e.first == c.event.first && (c.event.second == 0 || e.second == c.event.second))
+                    return true;
+            }
+            return false;
+        }));
+        content.OnOwnerCall(OC_TREE_ACTION, TA_CLOSE_ROOM, 10111);
+        EXPECT_TRUE(content.shown.empty());
+    }
+    EXPECT_EQ(0u, MRLT_GetViolations());
 }
 
 // A refused entry (4110) is explained by the room's rule, its flags chosen
