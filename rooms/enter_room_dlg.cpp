@@ -7,6 +7,7 @@
 #include "res/enter_room_res.h"
 #include "rooms/game_tree_node.h"
 #include "rooms/room_rule.h"
+#include "updater/include/wendrel.h"
 
 #include <commctrl.h>
 #include <shellapi.h>
@@ -32,6 +33,10 @@ FX_BEGIN_MESSAGE_MAP(CEnterRoomDlg, COPDlg)
 FX_ON_WM_DESTROY(OnDestroy)
 FX_ON_WM_SIZE(OnSize)
 FX_ON_MESSAGE(WM_LOBBY_EVENT, OnLobbyEvent)
+FX_ON_MESSAGE(WM_UPD_CHECK_CANCEL, OnUpgradeCheckCancel)
+FX_ON_MESSAGE(WM_UPD_CHECK_CANCEL_FILE, OnUpgradeCheckCancel)
+FX_ON_MESSAGE(WM_UPD_SELECT_FILES, OnUpgradeSelectFiles)
+FX_ON_MESSAGE(WM_UPD_SHOW_DOWNLOAD, OnUpgradeShowDownload)
 FX_END_MESSAGE_MAP()
 
 CEnterRoomDlg::CEnterRoomDlg(HWND parent) : COPDlg(IDD_ENTER_ROOM, parent)
@@ -74,7 +79,7 @@ void CEnterRoomDlg::OnSize(UINT, int, int)
     RECT window = {};
     ::GetWindowRect(m_hWnd, &window);
     const int width = window.right - window.left;
-    if (HWND bar = GetDlgItem(IDC_ENTER_ROOM_PROGRESS)) {
+    if (HWND bar = GetDlgItem(IDC_ENTERING_PROGRESS)) {
         RECT r = ChildRect(bar);
         ::MoveWindow(bar, (width - kProgressWidth) / 2, r.top, kProgressWidth, r.bottom - r.top,
                      TRUE);
@@ -97,7 +102,22 @@ void CEnterRoomDlg::OnOK()
 
 void CEnterRoomDlg::OnCancel()
 {
-    m_cancelled = true;
+    m_cancelled = 1;
+}
+
+LRESULT CEnterRoomDlg::OnUpgradeCheckCancel(WPARAM wParam, LPARAM lParam)
+{
+    return m_update.OnUpgradeCheckCancel(wParam, lParam);
+}
+
+LRESULT CEnterRoomDlg::OnUpgradeSelectFiles(WPARAM wParam, LPARAM lParam)
+{
+    return m_update.OnUpgradeSelectFiles(wParam, lParam);
+}
+
+LRESULT CEnterRoomDlg::OnUpgradeShowDownload(WPARAM wParam, LPARAM lParam)
+{
+    return m_update.OnUpgradeShowDownload(wParam, lParam);
 }
 
 int CEnterRoomDlg::Owner(int kind, int code, int param) const
@@ -107,22 +127,37 @@ int CEnterRoomDlg::Owner(int kind, int code, int param) const
 
 void CEnterRoomDlg::RunOperation()
 {
-    SendDlgItemMessageA(m_hWnd, IDC_ENTER_ROOM_PROGRESS, PBM_SETPOS, 1, 0);
+    SendDlgItemMessageA(m_hWnd, IDC_ENTERING_PROGRESS, PBM_SETPOS, 1, 0);
     if (!m_record) {
         Fail(LR_CANCELLED);
         return;
     }
-    if (m_updateServers[0] == 0)
+    if (m_updateServers[0] == 0 || !m_kind)
         EnterRoomNow(false);
     else
         RunUpdateCheck();
 }
 
-// The game update check belongs to the updater's runner; until the lobby
-// carries it, a game with update servers is entered as it is installed.
+// The update sessions connect directly: the lobby's proxy record is the
+// main frame's and is not handed down to the rooms.
 void CEnterRoomDlg::RunUpdateCheck()
 {
-    EnterRoomNow(false);
+    GAME_UPDATE_REQUEST request = {m_updateServers, &m_kind->lastUpdateServer,
+                                   m_record->programPath, nullptr, &m_cancelled};
+    const GAME_UPDATE_RESULT result = m_update.Run(m_hWnd, request);
+    switch (result.outcome) {
+    case GAME_UPDATE_SKIPPED:
+    case GAME_UPDATE_CURRENT: EnterRoomNow(false); return;
+    case GAME_UPDATE_UPDATED: EnterRoomNow(true); return;
+    case GAME_UPDATE_CANCELLED:
+        SendDlgItemMessageA(m_hWnd, IDC_ENTERING_PROGRESS, PBM_SETPOS, 0, 0);
+        Fail(static_cast<int32_t>(LR_CANCELLED));
+        return;
+    case GAME_UPDATE_FAILED:
+        m_updatePassed = 0;
+        Fail(result.code);
+        return;
+    }
 }
 
 void CEnterRoomDlg::Fail(int32_t error)
@@ -146,7 +181,7 @@ void CEnterRoomDlg::EnterRoomNow(bool updated)
         Fail(static_cast<int32_t>(LR_GAME_FILE_MISSING));
         return;
     }
-    SetDlgItemText(IDC_ENTER_ROOM_TEXT, "正在进入房间，请稍候...");
+    SetDlgItemText(IDC_ENTERING_TEXT, "正在进入房间，请稍候...");
     ENTERED_ROOM* entered = nullptr;
     uint32_t result = LC_EnterRoom(m_record->roomId, m_hWnd, &entered, &m_record->gameCfg);
     if (result != 0) {
@@ -203,7 +238,7 @@ BOOL CEnterRoomDlg::OnSkinQuery(int kind, HWND window, CString& text, BOOL* skin
     if (kind == SKIN_QUERY_NAME) {
         if (window == m_hWnd) {
             text = "Lobby.EnterRoom.Dlg";
-        } else if (window == GetDlgItem(IDC_ENTER_ROOM_PROGRESS)) {
+        } else if (window == GetDlgItem(IDC_ENTERING_PROGRESS)) {
             text = "Lobby.EnterRoom.ProgressCtrl";
         } else {
             return FALSE;

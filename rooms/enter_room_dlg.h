@@ -7,6 +7,7 @@
 #pragma once
 
 #include "core/platform/core_records.h"
+#include "rooms/game_update_check.h"
 #include "rooms/room_tab_record.h"
 #include "shell/op_dlg.h"
 #include "shell/owner_callback.h"
@@ -37,18 +38,21 @@ public:
     bool GetFailureText(CString& text) const;
     int32_t GetError() const { return m_error; }
     uint32_t GetUpdatePassed() const { return m_updatePassed; }
-    bool IsCancelled() const { return m_cancelled; }
+    bool IsCancelled() const { return m_cancelled != 0; }
 
 protected:
     void OnDestroy();
     void OnSize(UINT type, int cx, int cy);
     LRESULT OnLobbyEvent(WPARAM wParam, LPARAM lParam);
+    LRESULT OnUpgradeCheckCancel(WPARAM wParam, LPARAM lParam);
+    LRESULT OnUpgradeSelectFiles(WPARAM wParam, LPARAM lParam);
+    LRESULT OnUpgradeShowDownload(WPARAM wParam, LPARAM lParam);
 
     FX_DECLARE_MESSAGE_MAP()
 
 private:
-    // Where the game update check runs before entering; it ends in
-    // EnterRoomNow or closes the box.
+    // The game update check before entering; it ends in EnterRoomNow or
+    // closes the box.
     void RunUpdateCheck();
     void EnterRoomNow(bool updated);
     void Fail(int32_t error);
@@ -59,7 +63,8 @@ private:
     ROOM_TAB_RECORD* m_record = nullptr;
     GAME_TREE_NODE* m_kind = nullptr;
     const ROOM_RULE* m_rule = nullptr;
-    bool m_cancelled = false;
+    volatile uint8_t m_cancelled = 0;
+    CGameUpdateCheck m_update;
     char m_updateServers[256] = {};
     HICON* m_icon = nullptr;
     int32_t m_error = -1;

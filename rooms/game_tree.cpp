@@ -683,7 +683,7 @@ void CGameTreeCtrl::EnterFailed(ROOM_TAB_RECORD* record, const CEnterRoomDlg& di
             return;
         text.Format("进入房间失败。\n%s", reason.GetString());
     } else {
-        text.Format("更新游戏\"%s\"失败，错误代码:%d。", kind->name, dialog.GetError());
+        text = GameUpdateFailedText(kind->name, dialog.GetError());
     }
     ShowLobbyMessage(m_hWnd, {text, 0xFFFFFFFFu, MB_ICONINFORMATION, kLobbyCaption});
 }

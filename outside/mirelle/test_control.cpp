@@ -136,3 +136,11 @@ MRLT_API MRLT_LoseRoom(uint32_t roomId, uint32_t reason)
     }
     return lost;
 }
+
+MRLT_API MRLT_SetBank(const char* name, uint32_t exists, const char* password, int64_t beans)
+{
+    if (!name)
+        return MRL_E_BAD_ARGUMENT;
+    std::lock_guard<std::mutex> lock(StateLock());
+    return TheWorld().SetBankLocked(name, exists != 0, password, beans);
+}

@@ -65,6 +65,10 @@ FX_ON_CBN_SELENDOK(IDC_LOGIN_PROXY_TYPE, OnProxyTypeSelected)
 FX_ON_MESSAGE(WM_LOBBY_EVENT, OnLobbyEvent)
 FX_ON_MESSAGE(WM_LOGIN_AUTOLOGIN, OnAutoLogin)
 FX_ON_MESSAGE(WM_LOGIN_STYLE_APPLY, OnLoginStyleApply)
+FX_ON_MESSAGE(WM_UPD_CHECK_CANCEL, OnUpgradeCheckCancel)
+FX_ON_MESSAGE(WM_UPD_CHECK_CANCEL_FILE, OnUpgradeCheckCancel)
+FX_ON_MESSAGE(WM_UPD_SELECT_FILES, OnUpgradeSelectFiles)
+FX_ON_MESSAGE(WM_UPD_SHOW_DOWNLOAD, OnUpgradeShowDownload)
 FX_END_MESSAGE_MAP()
 
 CString CLoginDlg::GetExeDir()
@@ -469,10 +473,12 @@ void CLoginDlg::OnRegister()
         return;
     REGISTER_INFO record = {};
     uint64_t loginId = 0;
-    uint32_t registered = 0;
-    wizard.GetRegisteredUser(&record, &loginId, &registered);
-    if (!registered)
+    uint32_t logInNow = 0;
+    wizard.GetRegisteredUser(&record, &loginId, &logInNow);
+    if (!logInNow) {
+        SecureZeroMemory(&record, sizeof record);
         return;
+    }
     CString account;
     if (GetLoginStyle() == 1)
         account.Format("%I64d", loginId);
@@ -481,8 +487,13 @@ void CLoginDlg::OnRegister()
                           static_cast<int>(strnlen(record.userName, sizeof record.userName)));
     m_page.m_account.SetWindowText(account);
     m_page.m_remember.SetCheck(BST_UNCHECKED);
-    m_page.m_password.SetWindowText(CString(
-        record.password, static_cast<int>(strnlen(record.password, sizeof record.password))));
+    CString newPassword(record.password,
+                        static_cast<int>(strnlen(record.password, sizeof record.password)));
+    m_page.m_password.SetWindowText(newPassword);
+    // No copy of the new password stays behind: the edit holds it now.
+    if (newPassword.GetLength() > 0)
+        SecureZeroMemory(const_cast<char*>(newPassword.GetString()),
+                         static_cast<size_t>(newPassword.GetLength()));
     SecureZeroMemory(&record, sizeof record);
     OnLogin();
 }
@@ -613,14 +624,6 @@ void CLoginDlg::OnWindowPosChanging(WINDOWPOS* position)
 {
     Default();
     m_page.PositionKeyboard(position);
-}
-
-LRESULT CLoginDlg::OnAutoLogin(WPARAM, LPARAM lParam)
-{
-    if (lParam != reinterpret_cast<LPARAM>(m_hWnd))
-        return Default();
-    m_page.m_account.SetFocus();
-    return 0;
 }
 
 LRESULT CLoginDlg::OnLoginStyleApply(WPARAM, LPARAM)

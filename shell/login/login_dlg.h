@@ -14,6 +14,7 @@
 #include "shell/login/login_settings.h"
 #include "shell/login/login_tab.h"
 #include "shell/skin_listener.h"
+#include "shell/update/update_run_dlg.h"
 #include "updater/include/wendrel.h"
 
 #include <windows.h>
@@ -34,6 +35,13 @@ enum UPDATE_CHECK_OUTCOME {
     UPDATE_CHECK_STOP = 1,      // back to idle
     UPDATE_CHECK_RESTART = 2,   // the dialog has ended for the restart
 };
+
+// Takes the next "-name value" pair from the text (for the automatic
+// login after an update restart): false when the text holds no "-".
+bool ParseCommandLine(CString& text, CString& name, CString& value);
+
+// The command line the lobby restarts itself with after an update.
+extern const char kUpdateRestartCommandLine[];
 
 class CLoginDlg : public CDialog, public CSkinChangeListener, public CLoginTabOwner {
 public:
@@ -85,6 +93,17 @@ public:
     void FillAccountList(int style, int selection);
     void OnLoginStyleSelected();
     int CheckLobbyUpdate();
+    static void UpdateFailedText(CString& out, int result);
+
+    // The command line the automatic login walks (default: the process's).
+    void SetCommandLine(const char* text)
+    {
+        m_commandLine = text;
+        m_commandLineSet = true;
+    }
+    // Opens a file with the shell's default verb; replaceable for tests.
+    using ShellOpener = bool (*)(const char* path);
+    static void SetShellOpener(ShellOpener opener);
 
     // State read by tests and by the start-up.
     int GetLoginStyle() const;
@@ -104,6 +123,9 @@ protected:
     void OnWindowPosChanging(WINDOWPOS* position);
     LRESULT OnLobbyEvent(WPARAM wParam, LPARAM lParam);
     LRESULT OnAutoLogin(WPARAM wParam, LPARAM lParam);
+    LRESULT OnUpgradeCheckCancel(WPARAM wParam, LPARAM lParam);
+    LRESULT OnUpgradeSelectFiles(WPARAM wParam, LPARAM lParam);
+    LRESULT OnUpgradeShowDownload(WPARAM wParam, LPARAM lParam);
     LRESULT OnLoginStyleApply(WPARAM wParam, LPARAM lParam);
     void OnLoginClicked();
     void OnIgnoredControl();
@@ -128,6 +150,8 @@ private:
     void EnableAfterCancel();
     void SetInputsEnabled(bool enable);
     void SelectStyleTab(int index);
+    HWND MainWindow() const;
+    void ShowUpdateInfo();
 
     CRect m_fullRect;
     CSkinTabCtrl* m_styleTab = nullptr;
@@ -172,4 +196,10 @@ private:
     bool m_flowActive = false;
     bool m_winsockStarted = false;
     bool m_comStarted = false;
+
+    // The lobby update check: its runner and whether a try is under way.
+    CUpdateRunDlg m_updateRunner;
+    bool m_updateRunning = false;
+    CString m_commandLine;
+    bool m_commandLineSet = false;
 };

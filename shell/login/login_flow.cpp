@@ -160,18 +160,18 @@ void CLoginDlg::OnExit()
 
 void CLoginDlg::OnCancel()
 {
+    // During the update check the dialog cannot end under the runner's
+    // loop: the check is cancelled and ends the dialog when it returns.
+    if (m_updateRunning) {
+        m_cancelRequested = 1;
+        m_cancelFlag = 1;
+        return;
+    }
     if (m_loginRunning) {
         m_cancelRequested = 1;
         return;
     }
     EndDialog(IDCANCEL);
-}
-
-int CLoginDlg::CheckLobbyUpdate()
-{
-    // The lobby's own update check comes with the updater; until then the
-    // login goes on at once.
-    return UPDATE_CHECK_CONTINUE;
 }
 
 void CLoginDlg::OnLogin()

@@ -521,7 +521,25 @@ int CLoginSettings::LoadUpdateRestart(UPDATE_RESTART_DATA& data)
     return result;
 }
 
+void CLoginSettings::DiscardUpdateRestart()
+{
+    m_config.DeleteSection(kUpdata);
+}
+
 // ---- System.ini -----------------------------------------------------------
+
+std::vector<CString> CLoginSettings::ReadUpdateLocators() const
+{
+    std::vector<CString> locators;
+    for (int slot = 1; slot <= LOGIN_UPDATE_LOCATORS; ++slot) {
+        CString url;
+        char key[16];
+        std::snprintf(key, sizeof key, "Locator%d", slot);
+        m_system.GetString("LobbyUpdate", key, url);
+        locators.push_back(url);
+    }
+    return locators;
+}
 
 CString CLoginSettings::ReadAdvertUrl() const
 {

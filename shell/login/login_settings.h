@@ -44,6 +44,7 @@ enum : int {
     LOGIN_SERVER_NAME_LIMIT = 31,
     LOGIN_SERVER_CAPACITY = 128,  // entries of the login server list
     LOGIN_CLAUSE_URL_LIMIT = 1023,
+    LOGIN_UPDATE_LOCATORS = 3,  // [LobbyUpdate] "Locator1" to "Locator3"
 };
 
 // Login style tab selections.
@@ -195,6 +196,9 @@ public:
     // texts and remember unchecked; "AgreeCheck" read in both cases; the
     // section is deleted.
     int LoadUpdateRestart(UPDATE_RESTART_DATA& data);
+    // Deletes [UPDATA] unread: a start without the restart switch leaves no
+    // enciphered password behind.
+    void DiscardUpdateRestart();
 
     // ---- System.ini ----
 
@@ -204,6 +208,9 @@ public:
     int ReadRefreshInterval() const;  // [LoginSvr_Refresh] "time_interval" in days, 0 when missing
     // [NATServer] "count" and "NAT%d": none when "count" is missing.
     std::vector<LOGIN_ENTRY_HOST> ReadEntryHosts() const;
+    // [LobbyUpdate] "Locator1" to "Locator3": the lobby's update-list
+    // locators by slot; an unset slot is empty.
+    std::vector<CString> ReadUpdateLocators() const;
 
 private:
     // Writes [UserKey] in one call from these entries.

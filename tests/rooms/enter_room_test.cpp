@@ -400,6 +400,20 @@ TEST_F(EnterRoom, CancelWhileTheEntryWaitsAbandonsItAndShowsNothing)
     EXPECT_EQ(0, host.tree.GetEnteredRooms());
 }
 
+// A game whose only update server cannot be reached is not entered: the
+// message names the game and the session's last result.
+TEST_F(EnterRoom, AGameWhoseUpdateServersAllFailIsNotEntered)
+{
+    strcpy(Node(kind)->updateServers, "http://127.0.0.1:9/update.xml");
+    host.tree.EnterRoom(Room(0));
+    ASSERT_EQ(1u, messages.texts.size());
+    EXPECT_EQ(0u, messages.texts[0].find("更新游戏\"斗地主\"失败，错误代码:"));
+    EXPECT_EQ(std::string::npos, messages.texts[0].find("错误代码:0。"));
+    EXPECT_EQ(0u, Calls("MRL_EnterRoomEx"));
+    EXPECT_TRUE(content.shown.empty());
+    EXPECT_EQ(-1, Node(kind)->lastUpdateServer);
+}
+
 // The stand-in's losses reach the room window as the platform's: the own
 // player's leaving (6/3), the own player's removal (6/14), the lost room.
 TEST_F(EnterRoom, TheStandInsLossesReachTheRoomWindowAsThePlatformSends)

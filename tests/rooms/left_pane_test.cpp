@@ -5,9 +5,11 @@
 #include "rooms/left_pane.h"
 #include "rooms/skin_tree.h"
 #include "tests/shell/skin_theme_fixture.h"
+#include "tests/support/game_test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -130,6 +132,99 @@ TEST_F(LeftPaneTest, StripOnTopAndTheBarBelowItWithinTheThemesMargins)
     EXPECT_EQ(caption.bottom, tree.top);
     EXPECT_EQ(bar.Height(), tree.bottom);
     EXPECT_EQ(22, TreeView_GetItemHeight(m_pane.GetGameTreeWnd()));
+}
+
+struct ItemView {
+    std::string text;
+    int image;
+    bool expanded;
+};
+
+ItemView ViewOf(HWND tree, HTREEITEM item)
+{
+    char text[128] = {};
+    TVITEMA tv = {};
+    tv.mask = TVIF_TEXT | TVIF_IMAGE | TVIF_STATE;
+    tv.hItem = item;
+    tv.pszText = text;
+    tv.cchTextMax = sizeof text;
+    tv.stateMask = TVIS_EXPANDED;
+    if (!TreeView_GetItem(tree, &tv))
+        return {"(no item)", -1, false};
+    return {text, tv.iImage, (tv.state & TVIS_EXPANDED) != 0};
+}
+
+std::vector<HTREEITEM> ChildrenOf(HWND tree, HTREEITEM parent)
+{
+    std::vector<HTREEITEM> items;
+    for (HTREEITEM item = parent ? TreeView_GetChild(tree, parent) : TreeView_GetRoot(tree); item;
+         item = TreeView_GetNextSibling(tree, item))
+        items.push_back(item);
+    return items;
+}
+
+TEST_F(LeftPaneTest, FixtureListsBuildTheFoldersAndTheirImages)
+{
+    Make(0);
+    HWND tree = m_pane.GetGameTreeWnd();
+    GAME_KIND_ENTRY entries[2] = {};
+    entries[0].category = 1;
+    entries[0].kindId = 7;
+    lstrcpynA(entries[0].programPath, testsupport::ProgramFolder().append("gameclient.exe").c_str(),
+              sizeof entries[0].programPath);
+    lstrcpynA(entries[0].name, "斗地主", sizeof entries[0].name);
+    entries[1].category = 1;
+    entries[1].kindId = 8;
+    lstrcpynA(entries[1].programPath,
+              testsupport::ProgramFolder().append("no_such_game.exe").c_str(),
+              sizeof entries[1].programPath);
+    lstrcpynA(entries[1].name, "无图标", sizeof entries[1].name);
+
+    // A list with count 0 changes nothing, before and after a build.
+    GAME_KIND_LIST empty = {0, entries};
+    auto send = [&](GAME_KIND_LIST* list) {
+        m_pane.OnLobbyEvent(LE_LOGIN_STATE, 0, 0, static_cast<int>(reinterpret_cast<INT_PTR>(list)));
+    };
+    send(&empty);
+    EXPECT_EQ(0u, TreeView_GetCount(tree));
+
+    GAME_KIND_LIST list = {2, entries};
+    send(&list);
+    auto check = [&] {
+        // One category gives two root folders: the recently played one,
+        // collapsed, then the category's, open.
+        std::vector<HTREEITEM> roots = ChildrenOf(tree, nullptr);
+        ASSERT_EQ(2u, roots.size());
+        ItemView recent = ViewOf(tree, roots[0]);
+        EXPECT_EQ("最近玩过的游戏", recent.text);
+        EXPECT_EQ(5, recent.image);
+        EXPECT_FALSE(recent.expanded);
+        ItemView folder = ViewOf(tree, roots[1]);
+        EXPECT_EQ("牌类游戏", folder.text);
+        EXPECT_EQ(1, folder.image);
+        EXPECT_TRUE(folder.expanded);
+        std::vector<HTREEITEM> kinds = ChildrenOf(tree, roots[1]);
+        ASSERT_EQ(2u, kinds.size());
+        // The demo client's own icon is appended after the nine library
+        // images; a program without one gets image 8.
+        ItemView withIcon = ViewOf(tree, kinds[0]);
+        EXPECT_EQ("斗地主", withIcon.text);
+        EXPECT_EQ(9, withIcon.image);
+        ItemView withoutIcon = ViewOf(tree, kinds[1]);
+        EXPECT_EQ("无图标", withoutIcon.text);
+        EXPECT_EQ(8, withoutIcon.image);
+        EXPECT_EQ(10, ImageList_GetImageCount(m_pane.GetTreeImages()));
+        for (HTREEITEM kind : kinds) {
+            std::vector<HTREEITEM> children = ChildrenOf(tree, kind);
+            ASSERT_EQ(1u, children.size());
+            ItemView placeholder = ViewOf(tree, children[0]);
+            EXPECT_EQ("正在读取站点信息...", placeholder.text);
+            EXPECT_EQ(8, placeholder.image);
+        }
+    };
+    check();
+    send(&empty);
+    check();
 }
 
 }  // namespace
