@@ -4,9 +4,13 @@
 #include "core/room/room_api.h"
 #include "fx/gdi.h"
 #include "outside/glazel/include/glazel_controls.h"
+#include "res/shell_res.h"
+#include "rooms/exit_room_dlg.h"
+#include "rooms/skin_tree.h"
 #include "rooms/game_tree_node.h"
 #include "rooms/load_word.h"
 #include "shell/home_page.h"
+#include "shell/notices.h"
 #include "shell/window_messages.h"
 
 #include <commctrl.h>
@@ -40,6 +44,11 @@ FX_ON_WM_CREATE(OnCreate)
 FX_ON_WM_DESTROY(OnDestroy)
 FX_ON_WM_SIZE(OnSize)
 FX_ON_WM_ERASEBKGND(OnEraseBkgnd)
+FX_ON_MESSAGE(WM_CLOSE_ROOM_TAB, OnCloseRoomTab)
+FX_ON_COMMAND(kMenuClose, OnMenuClose)
+FX_ON_MESSAGE(WM_SELECT_ROOM_TAB, OnSelectRoomTab)
+FX_ON_MESSAGE(WM_ROOM_CLOSED, OnRoomClosed)
+FX_ON_MESSAGE(WM_ROOM_EVENT_NEXT, OnRoomEventNext)
 FX_END_MESSAGE_MAP()
 
 CContentWnd::CContentWnd()
@@ -171,6 +180,12 @@ void CContentWnd::OnDestroy()
         ::FreeLibrary(m_common);
         m_common = nullptr;
     }
+    for (CHintDlg* notice : m_notices) {
+        if (notice->IsWindow())
+            notice->DestroyWindow();
+        delete notice;
+    }
+    m_notices.clear();
     Default();
     CSkinChangeListener::Detach();
     CEventListener::Detach();
@@ -253,6 +268,10 @@ CLobbyIndexWnd* CContentWnd::GetHomePage() const
 
 int CContentWnd::OnOwnerCall(int kind, int code, int param)
 {
+    if (kind == OC_CLOSE_ROOM) {
+        int index = FindTabByRoomId(static_cast<uint32_t>(param));
+        return index < 1 ? 1 : CloseWithoutConfirmation(index, CLOSE_BY_ID);
+    }
     if (kind != OC_ROOM_TAB)
         return 0;
     switch (code) {
@@ -454,8 +473,12 @@ BOOL CContentWnd::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result)
         ShowTab(tab.GetCurSel());
     } else if (code == static_cast<int>(SKIN_TCN_SELCHANGING)) {
         HideTab(tab.GetCurSel());
+    } else if (code == static_cast<int>(SKIN_TCN_DBLCLK)) {
+        if (notice->index > 0 && notice->index == tab.GetCurSel())
+            CloseWithConfirmation();
     } else if (code == static_cast<int>(SKIN_TCN_RCLICK)) {
         if (notice->index > 0 && notice->index < GetTabCount()) {
+            m_menuTab = notice->index;
             POINT point = notice->point;
             ::ClientToScreen(tab.m_hWnd, &point);
             HMENU menu = ::CreatePopupMenu();
@@ -554,8 +577,13 @@ int CContentWnd::RemoveFriendsFromRooms(const uint64_t* ids, int count)
 // ---------------------------------------------------------------------------
 // Listeners
 
-BOOL CContentWnd::OnLobbyEvent(int event, int, int, int param)
+BOOL CContentWnd::OnLobbyEvent(int event, int, int b, int param)
 {
+    if (event == LE_ROOM_LOST) {
+        m_losses.push_back({static_cast<uint32_t>(b), static_cast<uint32_t>(param)});
+        HandleNextLoss();
+        return TRUE;
+    }
     if (event != LE_LOGIN_STATE)
         return TRUE;
     if (param != 0) {
@@ -585,4 +613,276 @@ BOOL CContentWnd::OnSkinQuery(int kind, HWND window, CString& text, BOOL* skinIt
     }
     *skinIt = FALSE;
     return FALSE;
+}
+
+// ---------------------------------------------------------------------------
+// Closing room tabs
+
+int CContentWnd::FindTabByHandle(HWND window) const
+{
+    for (int i = 1; window && i < GetTabCount(); ++i) {
+        ROOM_TAB_RECORD* record = GetTabRecord(i);
+        if (record && record->windowHandle == window)
+            return i;
+    }
+    return -1;
+}
+
+int CContentWnd::FindTabByRoomId(uint32_t roomId) const
+{
+    for (int i = 1; i < GetTabCount(); ++i) {
+        ROOM_TAB_RECORD* record = GetTabRecord(i);
+        if (record && record->roomId == roomId)
+            return i;
+    }
+    return -1;
+}
+
+// While a game client of the room runs the room stays: a notice says so.
+bool CContentWnd::RefusedWhilePlaying(const ROOM_TAB_RECORD* record)
+{
+    if (!IsPlayingState(QueryPlayerState(record->windowHandle)))
+        return false;
+    auto* notice = new CHintDlg(m_hWnd);
+    notice->SetMessage("您正在游戏中，请先退出游戏再操作。", 0, MB_ICONINFORMATION);
+    if (notice->Create(IDD_HINT, m_hWnd)) {
+        notice->ShowWindow(SW_SHOW);
+        m_notices.push_back(notice);
+    } else {
+        delete notice;
+    }
+    return true;
+}
+
+LRESULT CContentWnd::OnCloseRoomTab(WPARAM, LPARAM)
+{
+    CloseWithConfirmation();
+    return 0;
+}
+
+void CContentWnd::CloseWithConfirmation()
+{
+    const int index = GetCurrentTab();
+    ROOM_TAB_RECORD* record = GetTabRecord(index);
+    if (index < 1 || !record || record->dialog)
+        return;
+    if (RefusedWhilePlaying(record))
+        return;
+    const HWND window = record->windowHandle;
+    CString text;
+    text.Format("确定退出\"%s\"房间吗？", record->roomName);
+    auto* question = new CHint3Dlg(m_hWnd);
+    question->SetText(text);
+    record->dialog = question;
+    m_returnTab = index;
+    const INT_PTR answer = question->DoModal();
+    // Losses handled meanwhile may have removed tabs, this one included.
+    delete question;
+    m_returnTab = 0;
+    const int now = FindTabByHandle(window);
+    if (ROOM_TAB_RECORD* still = GetTabRecord(now))
+        still->dialog = nullptr;
+    if (answer != IDOK || now < 1)
+        return;
+    LeaveTab(now);
+    ShowAfterRemoval(0);
+    m_closing = 0;
+    PostMessage(WM_ROOM_EVENT_NEXT);
+    Invalidate();
+}
+
+void CContentWnd::OnMenuClose()
+{
+    if (m_menuTab > 0 && m_menuTab < GetTabCount())
+        CloseWithoutConfirmation(m_menuTab, CLOSE_BY_MENU);
+}
+
+LRESULT CContentWnd::OnSelectRoomTab(WPARAM, LPARAM lParam)
+{
+    for (int i = 1; i < GetTabCount(); ++i) {
+        ROOM_TAB_RECORD* record = GetTabRecord(i);
+        if (record && record->kindId == static_cast<uint32_t>(lParam)) {
+            m_menuTab = i;
+            CloseWithoutConfirmation(i, CLOSE_BY_MENU);
+            break;
+        }
+    }
+    return 0;
+}
+
+int CContentWnd::CloseWithoutConfirmation(int index, ClosePath path)
+{
+    ROOM_TAB_RECORD* record = GetTabRecord(index);
+    if (!record || RefusedWhilePlaying(record))
+        return 1;
+    m_returnTab = 0;
+    if (record->dialog) {
+        CWnd* dialog = record->dialog;
+        record->dialog = nullptr;
+        if (dialog->IsWindow())
+            dialog->SendMessage(WM_CLOSE);
+    }
+    const HWND window = record->windowHandle;
+    const int current = GetCurrentTab();
+    const HWND currentWindow = GetTabRecord(current) ? GetTabRecord(current)->windowHandle : nullptr;
+    index = FindTabByHandle(window);
+    if (index < 1)
+        return 1;
+    LeaveTab(index);
+    if (current == index) {
+        ShowAfterRemoval(path == CLOSE_BY_ID ? index - 1 : 0);
+    } else {
+        // The current tab stays current, one place further left when the
+        // closed one lay before it.
+        int now = currentWindow ? FindTabByHandle(currentWindow) : 0;
+        m_topBk.GetTabCtrl().SetCurSel(now < 0 ? 0 : now);
+    }
+    m_closing = 0;
+    PostMessage(WM_ROOM_EVENT_NEXT);
+    Invalidate();
+    return 0;
+}
+
+// The exit box leaves the room, then the tab and all it holds go. Losses
+// wait meanwhile (the caller clears the flag once the new tab shows).
+void CContentWnd::LeaveTab(int index)
+{
+    ROOM_TAB_RECORD* record = GetTabRecord(index);
+    if (!record)
+        return;
+    m_closing = 1;
+    const HWND window = record->windowHandle;
+    CExitRoomDlg box(nullptr);
+    box.SetRoom(record->enteredRoom);
+    box.DoModal();
+    index = FindTabByHandle(window);
+    record = GetTabRecord(index);
+    if (!record)
+        return;
+    // The box's leave released the core's record.
+    record->enteredRoom = nullptr;
+    ReleaseTab(index, false);
+    m_topBk.GetTabCtrl().DeleteItem(index);
+}
+
+// A tab whose window is gone was removed: `index` becomes current.
+void CContentWnd::ShowAfterRemoval(int index)
+{
+    if (index < 0 || index >= GetTabCount())
+        index = 0;
+    m_topBk.GetTabCtrl().SetCurSel(index);
+    ShowTab(index);
+}
+
+// ---------------------------------------------------------------------------
+// Lost rooms, one at a time
+
+LRESULT CContentWnd::OnRoomEventNext(WPARAM, LPARAM)
+{
+    HandleNextLoss();
+    return 0;
+}
+
+void CContentWnd::HandleNextLoss()
+{
+    while (!m_closing && !m_handling && !m_losses.empty()) {
+        const LostRoom lost = m_losses.front();
+        m_handling = 1;
+        if (FindTabByRoomId(lost.roomId) >= 1) {
+            HandleLoss(lost.roomId, lost.reason);
+            return;
+        }
+        // The room has no tab any more: the loss is dropped.
+        m_losses.pop_front();
+        m_handling = 0;
+    }
+}
+
+void CContentWnd::HandleLoss(uint32_t roomId, uint32_t reason)
+{
+    int index = FindTabByRoomId(roomId);
+    ROOM_TAB_RECORD* record = GetTabRecord(index);
+    if (GetCurrentTab() != index)
+        MakeCurrent(index);
+    auto* room = static_cast<CRoomWndBase*>(record->window);
+    const HWND window = record->windowHandle;
+    ::EnableWindow(window, FALSE);
+    CString text;
+    if (reason == 3)
+        text.Format("此账号在其他机器登录了房间:\"%s\"，请注意保护密码。", record->roomName);
+    else if (reason == 14)
+        text.Format("您被踢出房间:\"%s\"。", record->roomName);
+    else
+        text.Format("房间\"%s > %s > %s\"\n与服务器断开链接，是否重新进入？", record->kindName,
+                    record->serverName, record->roomName);
+    // The room gives up its core record before anything can run inside the
+    // notice's loop; a dialog open over it carries the notice.
+    CWnd* modal = room ? room->DetachRoom() : nullptr;
+    HWND parent = m_hWnd;
+    if (modal && modal->IsWindow())
+        parent = modal->m_hWnd;
+    else if (record->dialog && record->dialog->IsWindow())
+        parent = record->dialog->m_hWnd;
+    WPARAM enterAgain = 0;
+    if (reason == 3 || reason == 14) {
+        CHintDlg notice(parent);
+        notice.SetMessage(text, 0, MB_ICONINFORMATION);
+        notice.DoModal();
+    } else {
+        CHint4Dlg notice(parent);
+        notice.SetMessage(text, 0, MB_YESNO);
+        enterAgain = notice.DoModal() == IDOK ? 1 : 0;
+    }
+    record = GetTabRecord(FindTabByHandle(window));
+    if (!record) {
+        // The tab went while the notice was open (all rooms closed).
+        m_losses.pop_front();
+        m_handling = 0;
+        PostMessage(WM_ROOM_EVENT_NEXT);
+        return;
+    }
+    if (record->dialog) {
+        CWnd* dialog = record->dialog;
+        record->dialog = nullptr;
+        if (dialog->IsWindow())
+            dialog->SendMessage(WM_CLOSE);
+    }
+    ::SendMessageA(window, WM_ROOM_LEAVE, enterAgain, reinterpret_cast<LPARAM>(this));
+}
+
+LRESULT CContentWnd::OnRoomClosed(WPARAM wParam, LPARAM lParam)
+{
+    auto* closed = reinterpret_cast<CWnd*>(lParam);
+    int index = -1;
+    for (int i = 1; closed && i < GetTabCount(); ++i) {
+        ROOM_TAB_RECORD* record = GetTabRecord(i);
+        if (record && record->window == closed)
+            index = i;
+    }
+    if (index >= 1) {
+        ROOM_TAB_RECORD* record = GetTabRecord(index);
+        HTREEITEM again = wParam == 1 ? static_cast<HTREEITEM>(record->treeItem) : nullptr;
+        ENTERED_ROOM* entered = record->enteredRoom;
+        ReleaseTab(index, false);
+        m_topBk.GetTabCtrl().DeleteItem(index);
+        if (index < m_returnTab) {
+            --m_returnTab;
+            ShowAfterRemoval(m_returnTab);
+            m_returnTab = 0;
+        } else {
+            ShowAfterRemoval(index - 1);
+        }
+        // The lost room's record is closed before entering again, so that
+        // no late part of the old exit can reach the new entry.
+        if (entered)
+            LC_CloseRoom(entered);
+        CGameTreeCtrl* tree = m_sheet.GetLeftPane().GetGameTree();
+        if (again && tree && tree->IsWindow())
+            tree->EnterRoom(again);
+    }
+    if (!m_losses.empty())
+        m_losses.pop_front();
+    m_handling = 0;
+    PostMessage(WM_ROOM_EVENT_NEXT);
+    return 0;
 }

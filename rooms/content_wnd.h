@@ -17,7 +17,11 @@
 #include <stdint.h>
 #include <windows.h>
 
+#include <deque>
+#include <vector>
+
 struct GAME_TREE_NODE;
+class CHintDlg;
 class CLobbyIndexWnd;
 
 class CContentWnd : public CWnd,
@@ -49,9 +53,12 @@ public:
     int AddFriendsToRooms(const uint64_t* ids, int count);
     int RemoveFriendsFromRooms(const uint64_t* ids, int count);
 
-    // OC_ROOM_TAB (RT_*) from the game tree; other kinds answer 0.
+    // OC_ROOM_TAB (RT_*) from the game tree; OC_CLOSE_ROOM (param = room
+    // id) closes that room's tab without asking: 0 closed, 1 no such tab or
+    // its game runs; other kinds answer 0.
     int OnOwnerCall(int kind, int code, int param) override;
-    // LE_LOGIN_STATE sets the login line; answers 1.
+    // LE_LOGIN_STATE sets the login line; LE_ROOM_LOST queues the loss of
+    // a room (b = room id, param = reason); answers 1.
     BOOL OnLobbyEvent(int event, int a, int b, int param) override;
     BOOL OnSkinQuery(int kind, HWND window, CString& text, BOOL* skinIt) override;
 
@@ -60,6 +67,8 @@ public:
     int GetCurrentTab() const;
     ROOM_TAB_RECORD* GetTabRecord(int index) const;
     ROOM_TAB_RECORD* GetPendingRecord() const { return m_pending; }
+    size_t GetQueuedLosses() const { return m_losses.size(); }
+    bool IsHandlingLoss() const { return m_handling != 0; }
     const CString& GetLoginLine() const { return m_loginLine; }
     CContentSheetWnd& GetSheet() { return m_sheet; }
     CContentTopBKWnd& GetTabBackground() { return m_topBk; }
@@ -74,6 +83,11 @@ protected:
     void OnSize(UINT type, int cx, int cy);
     BOOL OnEraseBkgnd(HDC dc);
     BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+    LRESULT OnCloseRoomTab(WPARAM, LPARAM);
+    void OnMenuClose();
+    LRESULT OnSelectRoomTab(WPARAM, LPARAM lParam);
+    LRESULT OnRoomClosed(WPARAM wParam, LPARAM lParam);
+    LRESULT OnRoomEventNext(WPARAM, LPARAM);
 
 private:
     bool AddHomeTab();
@@ -89,6 +103,17 @@ private:
     int QueryPlayerState(HWND roomWnd);
     void ReleaseTab(int index, bool leaveRoom);
     int AddProgramIcon(const char* path);
+    // Closing rooms and the queue of lost rooms.
+    enum ClosePath { CLOSE_BY_MENU, CLOSE_BY_ID };
+    int FindTabByHandle(HWND window) const;
+    int FindTabByRoomId(uint32_t roomId) const;
+    bool RefusedWhilePlaying(const ROOM_TAB_RECORD* record);
+    void CloseWithConfirmation();
+    int CloseWithoutConfirmation(int index, ClosePath path);
+    void LeaveTab(int index);
+    void ShowAfterRemoval(int index);
+    void HandleNextLoss();
+    void HandleLoss(uint32_t roomId, uint32_t reason);
     void LoadCommonIcon();
     void CreateFloatMsgWnd();
 
@@ -104,4 +129,13 @@ private:
     CRoomWndFactory* m_factory = nullptr;
     uint32_t m_closing = 0;
     CFloatMsgWnd m_floatMsg;
+    struct LostRoom {
+        uint32_t roomId;
+        uint32_t reason;
+    };
+    std::deque<LostRoom> m_losses;
+    uint32_t m_handling = 0;
+    int m_returnTab = 0;
+    int m_menuTab = 0;
+    std::vector<CHintDlg*> m_notices;
 };

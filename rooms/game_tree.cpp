@@ -1,6 +1,13 @@
 #include "rooms/game_tree.h"
 
+#include "core/base/program_folder.h"
+#include "core/base/result_codes.h"
+#include "core/room/room_api.h"
+#include "core/room/room_paths.h"
+#include "rooms/enter_room_dlg.h"
 #include "rooms/enum_srv_dlg.h"
+#include "rooms/room_rule.h"
+#include "shell/lobby_message.h"
 #include "rooms/game_tree_text.h"
 #include "rooms/room_tab_record.h"
 #include "shell/window_messages.h"
@@ -511,6 +518,172 @@ void CGameTreeCtrl::OnDoubleClick()
     const GAME_TREE_NODE* node = GetNode(item);
     if (!node || node->type != GTN_ROOM)
         return;
-    // Entering belongs to the room-entry code, reached through the owner.
-    Owner(OC_TREE_ACTION, TA_ENTER_ROOM, static_cast<int>(node->id));
+    EnterRoom(item);
+}
+
+// ---- Entering a room ----
+
+void CGameTreeCtrl::EnterRoom(HTREEITEM room)
+{
+    GAME_TREE_NODE* node = GetNode(room);
+    if (!node || node->type != GTN_ROOM)
+        return;
+    if (node->loaded) {
+        Owner(OC_ROOM_TAB, RT_SELECT, static_cast<int>(node->id));
+        return;
+    }
+    HTREEITEM groupItem = GetParentItem(room);
+    HTREEITEM kindItem = GetParentItem(groupItem);
+    const GAME_TREE_NODE* folder = GetNode(GetParentItem(kindItem));
+    if (!m_mainTree || !folder || folder->type == GTN_RECENT_FOLDER) {
+        Owner(OC_TREE_ACTION, TA_ENTER_ROOM, static_cast<int>(node->id));
+        return;
+    }
+    GAME_TREE_NODE* kind = GetNode(kindItem);
+    const GAME_TREE_NODE* group = GetNode(groupItem);
+    if (!kind || !group)
+        return;
+    if (kind->enteredRoomId != 0) {
+        CString question;
+        question.Format("你已经进入\"%s\"房间，单击\"是\"将关闭原有房间并进入新的房间。",
+                        kind->name);
+        if (ShowLobbyMessage(m_hWnd, {question, 0, MB_YESNO | MB_ICONQUESTION, kLobbyCaption}) !=
+            IDYES)
+            return;
+        // Closing sends LE_ROOM_CLOSED, which clears the kind's entered room.
+        if (Owner(OC_TREE_ACTION, TA_CLOSE_ROOM, static_cast<int>(kind->enteredRoomId)) != 0)
+            return;
+    }
+    const uint32_t limit = UserRoomLimit(m_context);
+    if (static_cast<uint32_t>(m_enteredRooms) >= limit) {
+        CString text;
+        text.Format("一个客户端，最多能进%d个房间。", static_cast<int>(limit));
+        ShowLobbyMessage(m_hWnd, {text, 0, MB_ICONINFORMATION, kLobbyCaption});
+        return;
+    }
+    int kindImage = 0, kindSelected = 0;
+    GetItemImage(kindItem, &kindImage, &kindSelected);
+    ROOM_TAB_RECORD* record = MakeTabRecord(room, *kind, *group, *node, kindImage);
+    if (!record)
+        return;
+    HIMAGELIST images = GetImageList();
+    HICON taken = images ? ImageList_GetIcon(images, kindImage, ILD_NORMAL) : nullptr;
+    HICON icon = taken;
+    record->roomRule = FindRoomRule(m_context, node->ruleId);
+
+    const uint32_t generation = m_generation;
+    CEnterRoomDlg dialog(nullptr);
+    dialog.SetRoom(record, kind, m_owner, &icon);
+    Owner(OC_ROOM_TAB, RT_ENTERING, 1);
+    const INT_PTR answer = dialog.DoModal();
+    Owner(OC_ROOM_TAB, RT_ENTERING, 0);
+    // A tree rebuilt meanwhile (a logout) has freed the records in hand.
+    const bool treeKept = generation == m_generation && IsWindow();
+    if (treeKept && icon != taken)
+        RefreshKindImage(kindItem, record, icon);
+    if (icon)
+        ::DestroyIcon(icon);
+    if (taken && taken != icon)
+        ::DestroyIcon(taken);
+
+    if (answer == IDOK && Owner(OC_ROOM_TAB, RT_SHOW, 0) != 0) {
+        // The tab could not go in: the room is left again.
+        Owner(OC_ROOM_TAB, RT_ABANDON, 0);
+        if (record->enteredRoom)
+            LC_LeaveRoom(record->enteredRoom, nullptr);
+        record->enteredRoom = nullptr;
+        EnterFailed(record, dialog, nullptr);
+        CString text;
+        text.Format("进入房间失败。\n%s", GetResultText(LR_ROOM_INIT_FAILED).c_str());
+        ShowLobbyMessage(m_hWnd, {text, 0xFFFFFFFFu, MB_ICONINFORMATION, kLobbyCaption});
+        return;
+    }
+    if (answer != IDOK) {
+        EnterFailed(record, dialog, treeKept ? kind : nullptr);
+        return;
+    }
+    ++m_enteredRooms;
+    if (!treeKept)
+        return;
+    node->loaded = 1;
+    kind->inRoom = 1;
+    kind->enteredRoomId = node->id;
+    Owner(OC_TREE_ACTION, TA_ADD_RECENT, reinterpret_cast<int>(kindItem));
+}
+
+ROOM_TAB_RECORD* CGameTreeCtrl::MakeTabRecord(HTREEITEM room, const GAME_TREE_NODE& kind,
+                                              const GAME_TREE_NODE& group,
+                                              const GAME_TREE_NODE& node, int kindImage) const
+{
+    auto* record = new (std::nothrow) ROOM_TAB_RECORD();
+    if (!record)
+        return nullptr;
+    record->roomId = node.id;
+    record->capacity = node.capacity;
+    record->schemaId = node.schemaId;
+    record->tableCount = node.tableCount;
+    record->beanRoom = node.beanRoom;
+    record->onlineCount = node.onlineCount;
+    CopyField(record->roomName, node.name, sizeof node.name);
+    CopyField(record->noticeTitle, node.roomText1, sizeof node.roomText1);
+    CopyField(record->noticeText, node.roomText2, sizeof node.roomText2);
+    CopyField(record->serverName, group.name, sizeof group.name);
+    CopyField(record->kindName, kind.name, sizeof kind.name);
+    record->roomMode = kind.kindMode;
+    record->kindId = kind.id;
+    record->treeItem = room;
+    record->imageIndex = kindImage;
+    // The platform names the program relative to the program folder; only
+    // a path that stays inside it is used (else the entry finds no program).
+    GAME_PATHS paths;
+    if (ResolveGamePaths(ProgramFolder(), node.programPath, &paths) == GAME_PATH_OK)
+        CopyField(record->programPath, paths.program.c_str(), paths.program.size() + 1);
+    return record;
+}
+
+// The game was updated: its tree image becomes the program's new icon.
+void CGameTreeCtrl::RefreshKindImage(HTREEITEM kindItem, ROOM_TAB_RECORD* record, HICON icon)
+{
+    HIMAGELIST images = GetImageList();
+    if (!images || !icon)
+        return;
+    if (record->imageIndex > GTI_PLACEHOLDER) {
+        ImageList_ReplaceIcon(images, record->imageIndex, icon);
+    } else {
+        int image = ImageList_AddIcon(images, icon);
+        if (image < 0)
+            return;
+        TVITEMA item = {};
+        item.mask = TVIF_IMAGE | TVIF_SELECTEDIMAGE;
+        item.hItem = kindItem;
+        item.iImage = image;
+        item.iSelectedImage = image;
+        SendMessage(TVM_SETITEMA, 0, reinterpret_cast<LPARAM>(&item));
+        record->imageIndex = image;
+    }
+    Invalidate();
+}
+
+// The record and any room window made for it go; the reason is told.
+void CGameTreeCtrl::EnterFailed(ROOM_TAB_RECORD* record, const CEnterRoomDlg& dialog,
+                                const GAME_TREE_NODE* kind)
+{
+    if (record->window) {
+        if (record->window->IsWindow())
+            record->window->DestroyWindow();
+        delete record->window;
+    }
+    delete record;
+    if (!kind)
+        return;
+    CString text;
+    if (dialog.GetUpdatePassed()) {
+        CString reason;
+        if (!dialog.GetFailureText(reason))
+            return;
+        text.Format("进入房间失败。\n%s", reason.GetString());
+    } else {
+        text = GameUpdateFailedText(kind->name, dialog.GetError());
+    }
+    ShowLobbyMessage(m_hWnd, {text, 0xFFFFFFFFu, MB_ICONINFORMATION, kLobbyCaption});
 }

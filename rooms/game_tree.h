@@ -7,6 +7,7 @@
 
 #include "core/platform/lobby_events.h"
 #include "rooms/drag_tree.h"
+#include "rooms/room_tab_record.h"
 #include "rooms/user_context.h"
 #include "shell/listeners.h"
 #include "shell/owner_callback.h"
@@ -63,6 +64,12 @@ public:
     // The item's text made again from its record.
     void RefreshItemText(HTREEITEM item);
 
+    // The user picked this room: its tab is shown when he is in it; another
+    // tree or the recently played folder hands it to the main tree
+    // (TA_ENTER_ROOM); otherwise the room is entered in the enter-room box
+    // and opens in a tab of its own, or the failure is told.
+    void EnterRoom(HTREEITEM room);
+
     BOOL OnLobbyEvent(int event, int a, int b, int param) override;
 
     int GetEnteredRooms() const { return m_enteredRooms; }
@@ -96,6 +103,13 @@ private:
     void FreeBranchRecords(HTREEITEM first);
     void FreeOwnedCopies(HTREEITEM first);
     void RemoveProgramImages() const;
+    // The record's tree fields from the room's, group's and kind's records.
+    ROOM_TAB_RECORD* MakeTabRecord(HTREEITEM room, const GAME_TREE_NODE& kind,
+                                   const GAME_TREE_NODE& group, const GAME_TREE_NODE& node,
+                                   int kindImage) const;
+    void RefreshKindImage(HTREEITEM kindItem, ROOM_TAB_RECORD* record, HICON icon);
+    void EnterFailed(ROOM_TAB_RECORD* record, const class CEnterRoomDlg& dialog,
+                     const GAME_TREE_NODE* kind);
 
     COwnerCallback* m_owner = nullptr;
     bool m_mainTree = false;

@@ -437,7 +437,10 @@ int CContentSheetLeftPane::OnOwnerCall(int kind, int code, int param)
             RecordRecent(reinterpret_cast<HTREEITEM>(param));
             return 0;
         case TA_ENTER_ROOM:
-            // Entering a room comes with the room entry; nothing to do yet.
+            // The room is entered through its item under the category
+            // folders, which holds the entered-room bookkeeping.
+            if (HTREEITEM room = m_tree->FindRoomItem(static_cast<uint32_t>(param), GTN_ROOM))
+                m_tree->EnterRoom(room);
             return 0;
         }
         return m_owner ? m_owner->OnOwnerCall(kind, code, param) : 0;

@@ -39,6 +39,7 @@ struct ROOM_TAB_RECORD {
     ENTERED_ROOM* enteredRoom;
     HWND windowHandle;
     void* treeItem;  // the room's game tree item (HTREEITEM)
+    int32_t imageIndex;  // the kind item's image in the game tree's list
     uint32_t kindId;
     char programPath[MAX_PATH];  // its first icon is the tab icon
     // What the room window builds its tables and notice from.

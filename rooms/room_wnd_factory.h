@@ -26,6 +26,9 @@ public:
     virtual void RepaintTables(bool now) = 0;
     virtual void AddFriends(const uint64_t* ids, int count) = 0;
     virtual void RemoveFriends(const uint64_t* ids, int count) = 0;
+    // The room is lost: no room call reaches it from here on. Answers the
+    // modal dialog open over the room, if any (the loss notice's parent).
+    virtual CWnd* DetachRoom() { return nullptr; }
 };
 
 class CRoomWndFactory {

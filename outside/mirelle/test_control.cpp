@@ -111,6 +111,32 @@ MRLT_API MRLT_GetLogEntry(uint32_t index, MRLT_LOG_ENTRY* entry)
     return LogEntry(index, entry) ? 1 : 0;
 }
 
+MRLT_API MRLT_LoseRoom(uint32_t roomId, uint32_t reason)
+{
+    std::lock_guard<std::mutex> lock(StateLock());
+    uint32_t lost = 0;
+    for (const auto& entered : EnteredRoomsLocked()) {
+        if (entered.second != roomId)
+            continue;
+        ++lost;
+        if (reason == 3) {
+            MRL_EV_PLAYER_DATA own{};
+            own.roomId = roomId;
+            const auto* b = reinterpret_cast<const uint8_t*>(&own);
+            QueueRoomEvent(entered.first, 3, Bytes(b, b + sizeof own), Bytes(), ~0u, true);
+        } else if (reason == 14) {
+            MRL_EV_REMOVED_DATA own{};
+            own.roomId = roomId;
+            const auto* b = reinterpret_cast<const uint8_t*>(&own);
+            QueueRoomEvent(entered.first, 27, Bytes(b, b + sizeof own), Bytes(), ~0u, true);
+        } else {
+            const auto* b = reinterpret_cast<const uint8_t*>(&roomId);
+            QueueRoomEvent(entered.first, 19, Bytes(b, b + sizeof roomId), Bytes(), ~0u, true);
+        }
+    }
+    return lost;
+}
+
 MRLT_API MRLT_SetBank(const char* name, uint32_t exists, const char* password, int64_t beans)
 {
     if (!name)

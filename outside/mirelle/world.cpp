@@ -133,6 +133,8 @@ bot 90004 快乐小猪
 bot 90005 风清扬
 bot 90006 棋圣
 refresh 30000
+roomlimit 3
+rule 3 18 0 1000 0 1000 50000000 50000000
 page home pages\home.html
 page caption pages\caption.html
 page gift http://127.0.0.1/gift.html
@@ -260,6 +262,17 @@ bool ParseWorld(const std::string& text, WorldData* world, std::string* error)
                 account->rights = static_cast<uint32_t>(value);
         } else if (type == "refresh") {
             ok = static_cast<bool>(in >> w.refreshIntervalMs);
+        } else if (type == "roomlimit") {
+            ok = static_cast<bool>(in >> w.roomLimit);
+        } else if (type == "rule") {
+            // id, flags, entry minimum score and beans, sit-down minimum
+            // score and beans, entry and sit-down maximum beans.
+            std::array<int64_t, 8> rule{};
+            ok = w.rules.size() < 64;
+            for (int64_t& v : rule)
+                ok = ok && static_cast<bool>(in >> v);
+            if (ok)
+                w.rules.push_back(rule);
         } else if (type == "page") {
             std::string name, url;
             ok = static_cast<bool>(in >> name >> url);
@@ -470,6 +483,7 @@ uint32_t World::FillSchemeLocked(MRL_SCHEME_RECORD* record) const
     CopyText(s.homeNavigationPrefix, page("prefix"));
     CopyText(s.shopPage, page("shop"));
     s.refreshIntervalMs = m_data.refreshIntervalMs;
+    s.value = m_data.roomLimit;
     *record = s;
     return 0;
 }
@@ -489,6 +503,25 @@ uint32_t World::FillLoginExLocked(MRL_LOGIN_RECORD_EX* record) const
         const MRL_USER_RECORD& p = m_account->profile;
         const bool protectedInfo = p.extText3[0] != 0 && p.basicText2[0] != 0;
         record->securityMissing = (protectedInfo ? 0u : 1u) | (m_account->boundHere ? 0u : 2u);
+        // The tail: the rule count, then 48-byte rules (u32 id, u32 flags,
+        // i32, i64, i32, i64, i64, i64), packed.
+        const uint32_t count = static_cast<uint32_t>(m_data.rules.size());
+        memcpy(record->tail, &count, 4);
+        uint8_t* at = record->tail + 4;
+        for (const auto& rule : m_data.rules) {
+            const uint32_t id = static_cast<uint32_t>(rule[0]), flags = static_cast<uint32_t>(rule[1]);
+            const int32_t enterScore = static_cast<int32_t>(rule[2]);
+            const int32_t sitScore = static_cast<int32_t>(rule[4]);
+            memcpy(at + 0, &id, 4);
+            memcpy(at + 4, &flags, 4);
+            memcpy(at + 8, &enterScore, 4);
+            memcpy(at + 12, &rule[3], 8);
+            memcpy(at + 20, &sitScore, 4);
+            memcpy(at + 24, &rule[5], 8);
+            memcpy(at + 32, &rule[6], 8);
+            memcpy(at + 40, &rule[7], 8);
+            at += 48;
+        }
     }
     return r;
 }

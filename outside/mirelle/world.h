@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <array>
 #include <deque>
 #include <map>
 #include <string>
@@ -105,6 +106,10 @@ struct WorldData {
     std::vector<WorldRoom> rooms;
     std::vector<WorldBot> bots;
     uint32_t refreshIntervalMs = 0;
+    // How many rooms one client may be in ("roomlimit"), and the room rules
+    // the login record's tail carries ("rule", at most 64).
+    uint32_t roomLimit = 0;
+    std::vector<std::array<int64_t, 8>> rules;
     std::map<std::string, std::string> pages;  // home, gift, shop, caption, logout, prefix
 };
 

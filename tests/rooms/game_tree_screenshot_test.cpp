@@ -113,6 +113,9 @@ TEST_F(GameTreeOnDisplay, ADoubleClickOnARoomAsksTheOwnerToEnterItAndOnAGroupNot
 {
     HTREEITEM room = host.Child(group, 1);
     ASSERT_NE(nullptr, host.tree.GetNode(room));
+    // A tree other than the main one hands the room on; the main tree
+    // enters it itself (the room-entry tests).
+    host.tree.SetMainTree(false);
     auto doubleClick = [&](HTREEITEM item) {
         const POINT at = ScreenPoint(item);
         SetCursorPos(at.x, at.y);

@@ -82,6 +82,12 @@ MRLT_API MRLT_SetWorldActivity(uint32_t on);
 // is active or not); their events are queued as the bots' own are.
 MRLT_API MRLT_StepWorld(uint32_t steps);
 
+// The platform ends the user's stay in every entered room with that world
+// room id: reason 3 (logged in to the room elsewhere) queues the own
+// player's event 3, reason 14 (kicked out) the own player's event 27, any
+// other reason event 19 (connection lost). Returns the rooms concerned.
+MRLT_API MRLT_LoseRoom(uint32_t roomId, uint32_t reason);
+
 // The call log: number of entries, and a copy of one (returns 0 when the
 // index is out of range, else 1).
 MRLT_API MRLT_GetLogCount(void);
