@@ -49,7 +49,9 @@ public:
 
 protected:
     FX_DECLARE_MESSAGE_MAP()
+    int OnCreate(LPCREATESTRUCTA create);
     void OnDestroy();
+    void OnSettings();
     BOOL OnEraseBkgnd(HDC) { return TRUE; }
     void OnPaint();
     void OnLButtonDown(UINT flags, CPoint point);
@@ -60,6 +62,9 @@ protected:
 
 private:
     void SetArrowState(int state);
+    // The panel below the strip, as wide as the strip, without activating it.
+    void OpenPanel();
+    void ClosePanel();
     void Draw(HDC dc, const RECT& client);
 
     CString m_nameText;

@@ -137,7 +137,6 @@ int CMainFrame::OnCreate(LPCREATESTRUCTA)
     m_gameTree = m_content.GetGameTreeWnd();
     m_bank.SetNotifyWindows(m_gameTree, m_content.m_hWnd);
     CSkinChangeListener::Attach(&g_skinListeners);
-    m_accountPages.Attach(&g_listeners);
     SetWindowText(kFrameTitle);
     return 0;
 }
@@ -146,7 +145,6 @@ void CMainFrame::OnDestroy()
 {
     StopBankTimer();
     m_bank.DestroyWindow();
-    m_accountPages.Detach();
     Default();
     CSkinChangeListener::Detach();
 }
@@ -404,6 +402,16 @@ int CMainFrame::UpdateFriendId(uint64_t id, BOOL add)
         return 0;
     m_friendIds.erase(found);
     return 1;
+}
+
+int CMainFrame::AddFriendsToRooms(const uint64_t* ids, int count)
+{
+    return m_content.AddFriendsToRooms(ids, count);
+}
+
+int CMainFrame::RemoveFriendsFromRooms(const uint64_t* ids, int count)
+{
+    return m_content.RemoveFriendsFromRooms(ids, count);
 }
 
 std::string CMainFrame::FavouriteSection() const
