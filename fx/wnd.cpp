@@ -112,6 +112,8 @@ LRESULT CALLBACK FxCbtHook(int code, WPARAM wParam, LPARAM lParam)
 
 CWnd::~CWnd()
 {
+    for (CurrentMessage* frame = m_current; frame; frame = frame->outer)
+        frame->objectGone = true;
     if (!m_hWnd)
         return;
     if (m_subclassed && m_createdHere) {
@@ -262,8 +264,7 @@ void CWnd::DestroyAndDelete()
 
 LRESULT CWnd::Dispatch(UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    CurrentMessage current = {msg, wParam, lParam};
-    const CurrentMessage* outer = m_current;
+    CurrentMessage current = {msg, wParam, lParam, m_current, false};
     m_current = &current;
     LRESULT result = 0;
     try {
@@ -273,7 +274,9 @@ LRESULT CWnd::Dispatch(UINT msg, WPARAM wParam, LPARAM lParam)
         assert(!"exception in a message handler");
         result = 0;
     }
-    m_current = outer;
+    if (current.objectGone)
+        return result;
+    m_current = current.outer;
     if (msg == WM_NCDESTROY && m_hWnd) {
         Unbind();
         PostNcDestroy();

@@ -153,10 +153,16 @@ private:
     friend LRESULT CALLBACK FxCbtHook(int, WPARAM, LPARAM);
     friend class FxDeleter;
 
+    // One message being handled; nested sends make a chain. The object's
+    // destructor marks every frame of the chain, so a handler whose object
+    // was deleted meanwhile (a parent freeing a child inside a notification
+    // the child sent) returns without touching it again.
     struct CurrentMessage {
         UINT msg;
         WPARAM wParam;
         LPARAM lParam;
+        CurrentMessage* outer;
+        bool objectGone;
     };
 
     void Bind(HWND window);
@@ -167,7 +173,7 @@ private:
     bool m_subclassed = false;   // the window's procedure is ours
     bool m_createdHere = false;  // this object created the window
     bool m_deleteAfterDestroy = false;
-    const CurrentMessage* m_current = nullptr;
+    CurrentMessage* m_current = nullptr;
     int m_modalDepth = 0;
     bool m_modalEnded = false;
     int m_modalResult = -1;

@@ -71,6 +71,8 @@ CMainFrame::CMainFrame()
         folder.pop_back();
     SetProgramFolder(folder);
     m_content.SetUserContext(&m_context);
+    m_roomFactory.SetFloatWnd(&m_content.GetFloatMsgWnd());
+    m_content.SetRoomWndFactory(&m_roomFactory);
     ResetStrongboxSettings();
     m_bank.SetOwner(this);
     m_bank.SetContext(&m_kinds, &m_balance, &m_bankSettings);
@@ -88,6 +90,7 @@ CMainFrame::~CMainFrame()
 void CMainFrame::SetProgramFolder(const std::string& folder)
 {
     m_folder = folder;
+    m_roomFactory.SetProgramFolder(folder);
     std::string path = folder + "\\favourite.ini";
     lstrcpynA(m_context.favouritePath, path.c_str(), MAX_PATH);
 }
@@ -331,6 +334,11 @@ uint64_t CMainFrame::GetUserRights() const
     return UserContextRights(&m_context);
 }
 
+void CMainFrame::FillFriendIds(CPlayerListCtrl& list)
+{
+    list.SetFriends(m_friendIds.data(), static_cast<int>(m_friendIds.size()));
+}
+
 void CMainFrame::SetProxyInfo(uint32_t type, const char* host, uint16_t port, const char* user,
                               const char* password)
 {
@@ -473,6 +481,7 @@ void CMainFrame::LogoutStrongbox(BOOL showProgress, BOOL doLogout)
         m_bankSettings.loggedIn = 0;
     }
     m_balance = 0;
+    m_bank.SetInfoLoaded(0);
     m_bank.DestroyWindow();
 }
 

@@ -12,6 +12,7 @@
 #include "core/platform/core_records.h"
 #include "fx/frame.h"
 #include "rooms/content_wnd.h"
+#include "rooms/room_wnd.h"
 #include "rooms/user_context.h"
 #include "fx/cmdui.h"
 #include "outside/glazel/include/glazel_controls.h"
@@ -52,6 +53,7 @@ class CMainFrame : public CFrameWnd,
                    public COwnerCallback,
                    public CLoginFrame,
                    public CSkinChangeHost,
+                   public CRoomFrameLink,
                    public CFriendFrame {
 public:
     CMainFrame();
@@ -70,7 +72,9 @@ public:
     uint32_t OnLoggedIn(HWND notify) override;
     void GetLoginInfo(LOGIN_INFO* out) const override;
 
-    uint64_t GetUserRights() const;
+    uint64_t GetUserRights() const override;
+    // Hands the kept friend ids to a room's player list.
+    void FillFriendIds(CPlayerListCtrl& list) override;
     void SetProxyInfo(uint32_t type, const char* host, uint16_t port, const char* user,
                       const char* password);
     void SetAdviseUrlBuffer(char* buffer) { m_adviseUrl = buffer; }
@@ -162,6 +166,7 @@ private:
     LOBBY_USER_CONTEXT m_context = {};
     GAME_KIND_LIST m_kinds = {};
     CContentWnd m_content;
+    CLobbyRoomWndFactory m_roomFactory{this};
     CSkinLobbyCaption m_caption;
     HWND m_gameTree = nullptr;
     uint32_t m_loggedIn = 0;

@@ -269,14 +269,19 @@ LRESULT CLobbyPlayerList::OnRoomEvent(WPARAM wParam, LPARAM lParam)
         switch (code) {
         case LRP_SNAPSHOT: {
             const ROOM_PLAYER_SNAPSHOT* snapshot = reinterpret_cast<const ROOM_PLAYER_SNAPSHOT*>(lParam);
-            for (uint32_t i = 0; snapshot->players && i < snapshot->count; ++i) {
-                CPlayerListPlayerInfo row;
-                FillRow(snapshot->players[i], row);
-                row.status &= ~static_cast<uint32_t>(PS_MARK_BIT);
-                int index = AddPlayer(row);
-                if (index >= 0)
-                    SetItemTextByFlag(index, PLC_TABLE, TableText(row.table).c_str());
+            // A full room brings thousands of rows: they go in with one call.
+            const uint32_t count = snapshot->players ? snapshot->count : 0;
+            std::vector<CPlayerListPlayerInfo> rows(count);
+            std::vector<std::string> tables(count);
+            std::vector<SKIN_LIST_ROW> added(count);
+            for (uint32_t i = 0; i < count; ++i) {
+                FillRow(snapshot->players[i], rows[i]);
+                rows[i].status &= ~static_cast<uint32_t>(PS_MARK_BIT);
+                tables[i] = TableText(rows[i].table);
+                added[i] = {&rows[i], tables[i].c_str()};
             }
+            if (count)
+                AddPlayers(added.data(), static_cast<int>(count));
             int remembered = LoadSortColumn();
             if (remembered >= 1)
                 SortColumn(remembered, true);

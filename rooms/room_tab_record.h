@@ -2,10 +2,13 @@
 // OC_ROOM_TAB owner call through which the game tree opens rooms.
 #pragma once
 
+#include "core/platform/core_records.h"
+
 #include <stdint.h>
 #include <windows.h>
 
 struct ENTERED_ROOM;
+struct ROOM_RULE;
 class CWnd;
 
 // Codes of OC_ROOM_TAB.
@@ -38,4 +41,13 @@ struct ROOM_TAB_RECORD {
     void* treeItem;  // the room's game tree item (HTREEITEM)
     uint32_t kindId;
     char programPath[MAX_PATH];  // its first icon is the tab icon
+    // What the room window builds its tables and notice from.
+    uint32_t schemaId;    // the room's GAME_ROOM_ENTRY value28
+    uint32_t tableCount;
+    uint32_t beanRoom;    // 1 the room plays for beans
+    uint32_t roomMode;    // the kind's mode; 1 the table's button starts the game
+    char noticeTitle[256];  // GAME_ROOM_ENTRY text1
+    char noticeText[256];   // GAME_ROOM_ENTRY text2
+    const ROOM_RULE* roomRule;  // entry and sit-down limits; may be null
+    GAME_CFG gameCfg;
 };

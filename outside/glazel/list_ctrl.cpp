@@ -88,6 +88,18 @@ std::string CellText(const Row& row, DWORD flag)
     }
 }
 
+// A text column's text in place; null for the columns shown as numbers.
+const char* CellChars(const Row& row, DWORD flag)
+{
+    switch (flag) {
+    case PLC_NAME: return row.info.name;
+    case PLC_SECOND_NAME: return row.info.secondName;
+    case PLC_LEVEL: return row.info.levelText;
+    case PLC_TABLE: return row.tableText.c_str();
+    default: return nullptr;
+    }
+}
+
 // Orders two rows by a column: numbers as numbers, texts byte-wise without
 // regard to ASCII case. Equal rows keep their order (stable sort).
 int CompareRows(const Row& a, const Row& b, DWORD flag)
@@ -103,8 +115,13 @@ int CompareRows(const Row& a, const Row& b, DWORD flag)
         return cmp(a.info.status, b.info.status);
     case PLC_TABLE:
         return cmp(a.info.table, b.info.table);
-    default:
+    default: {
+        const char* x = CellChars(a, flag);
+        const char* y = CellChars(b, flag);
+        if (x && y)
+            return lstrcmpiA(x, y);
         return lstrcmpiA(CellText(a, flag).c_str(), CellText(b, flag).c_str());
+    }
     }
 }
 
@@ -123,7 +140,13 @@ void Arrange(ListState& s)
     DWORD flag = s.sortColumn >= 0 && s.sortColumn < static_cast<int>(s.columns.size())
         ? s.columns[static_cast<size_t>(s.sortColumn)].flag
         : 0;
-    std::stable_sort(s.rows.begin(), s.rows.end(), [&](const Row& a, const Row& b) {
+    // The rows are large: their places are sorted, then each row moved once.
+    std::vector<uint32_t> order(s.rows.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = static_cast<uint32_t>(i);
+    std::stable_sort(order.begin(), order.end(), [&](uint32_t i, uint32_t j) {
+        const Row& a = s.rows[i];
+        const Row& b = s.rows[j];
         bool sa = IsSelf(s, a), sb = IsSelf(s, b);
         if (sa != sb)
             return sa;
@@ -132,6 +155,11 @@ void Arrange(ListState& s)
         int c = CompareRows(a, b, flag);
         return s.ascending ? c < 0 : c > 0;
     });
+    std::vector<Row> sorted;
+    sorted.reserve(s.rows.size());
+    for (uint32_t i : order)
+        sorted.push_back(std::move(s.rows[i]));
+    s.rows.swap(sorted);
     s.selected = -1;
     if (hadSelection)
         for (size_t i = 0; i < s.rows.size(); ++i)
@@ -334,6 +362,30 @@ void ShowDetails(HWND window, const ListState& s)
     MessageBoxA(GetAncestor(window, GA_ROOT), text, "详细信息", MB_OK | MB_ICONINFORMATION);
 }
 
+// Appended at the end, except that the own row goes first; the row's
+// index, -1 for no record or a duplicate id.
+int AddRow(ListState& s, const CPlayerListPlayerInfo* info, const char* tableText)
+{
+    if (!info || s.ids.count(info->id))
+        return -1;
+    Row row;
+    row.info = *info;
+    row.info.name[sizeof row.info.name - 1] = '\0';
+    row.info.secondName[sizeof row.info.secondName - 1] = '\0';
+    row.info.levelText[sizeof row.info.levelText - 1] = '\0';
+    if (tableText)
+        row.tableText = tableText;
+    s.ids.insert(row.info.id);
+    if (IsSelf(s, row)) {
+        s.rows.insert(s.rows.begin(), std::move(row));
+        if (s.selected >= 0)
+            ++s.selected;
+        return 0;
+    }
+    s.rows.push_back(std::move(row));
+    return static_cast<int>(s.rows.size()) - 1;
+}
+
 LRESULT Handle(HWND window, ListState& s, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     auto id = [&]() { return lParam ? *reinterpret_cast<const uint64_t*>(lParam) : 0; };
@@ -377,27 +429,19 @@ LRESULT Handle(HWND window, ListState& s, UINT msg, WPARAM wParam, LPARAM lParam
     case SKIN_LCM_GETCOLUMNWIDTH:
         return wParam < s.columns.size() ? s.columns[wParam].width : -1;
     case SKIN_LCM_ADDPLAYER: {
-        const CPlayerListPlayerInfo* info = reinterpret_cast<const CPlayerListPlayerInfo*>(lParam);
-        if (!info || s.ids.count(info->id))
-            return -1;
-        Row row;
-        row.info = *info;
-        row.info.name[sizeof row.info.name - 1] = '\0';
-        row.info.secondName[sizeof row.info.secondName - 1] = '\0';
-        row.info.levelText[sizeof row.info.levelText - 1] = '\0';
-        // Appended at the end, except that the own row goes first.
-        s.ids.insert(row.info.id);
-        int index = 0;
-        if (IsSelf(s, row)) {
-            s.rows.insert(s.rows.begin(), row);
-            if (s.selected >= 0)
-                ++s.selected;
-        } else {
-            s.rows.push_back(row);
-            index = static_cast<int>(s.rows.size()) - 1;
-        }
-        Changed(window, s);
+        int index = AddRow(s, reinterpret_cast<const CPlayerListPlayerInfo*>(lParam), nullptr);
+        if (index >= 0)
+            Changed(window, s);
         return index;
+    }
+    case SKIN_LCM_ADDPLAYERS: {
+        const SKIN_LIST_ROW* rows = reinterpret_cast<const SKIN_LIST_ROW*>(lParam);
+        int added = 0;
+        for (WPARAM i = 0; rows && i < wParam; ++i)
+            added += AddRow(s, rows[i].info, rows[i].tableText) >= 0;
+        if (added)
+            Changed(window, s);
+        return added;
     }
     case SKIN_LCM_REMOVEPLAYER: {
         int row = Find(s, id());

@@ -1,7 +1,8 @@
 // The splitter behind CSkinSplitWnd: a host window holding the splitter,
 // which lays out two pane windows side by side with a bar between them.
 // Column 0 has an ideal width, a minimum and a maximum; column 1 takes the
-// rest. Column 0 can be hidden (its pane goes, the bar stays at the left
+// rest, unless column 1 was given limits: then column 1 keeps its width
+// within them and column 0 takes the rest. Column 0 can be hidden (its pane goes, the bar stays at the left
 // edge) and shown again with a given width or with the width it had.
 #include "outside/glazel/split_wnd.h"
 
@@ -119,6 +120,7 @@ private:
         return 0;
     }
     LRESULT OnGetBarWidth(WPARAM, LPARAM) { return kBarWidth; }
+    LRESULT OnSetColLimits(WPARAM wParam, LPARAM lParam);
     LRESULT OnLButtonDblClk(WPARAM, LPARAM lParam);
     void OnSize(UINT, int, int) { Layout(); }
     BOOL OnEraseBkgnd(HDC) { return TRUE; }
@@ -140,6 +142,16 @@ private:
             width = m_minimum[0];
         return width < 0 ? 0 : width;
     }
+    int ClampColumnOne(int width) const
+    {
+        if (width > m_maximum[1])
+            width = m_maximum[1];
+        if (width < m_minimum[1])
+            width = m_minimum[1];
+        return width < 0 ? 0 : width;
+    }
+    // Where the bar starts while column 0 is shown.
+    int BarLeft() const;
     RECT BarRect() const;
     void Layout();
 
@@ -150,6 +162,7 @@ private:
     int m_maximum[2] = {kNoMaximum, kNoMaximum};
     bool m_hidden = false;
     int m_hiddenSize = 0;
+    bool m_columnOneSized = false;
     bool m_dragging = false;
     int m_dragOffset = 0;
 };
@@ -165,6 +178,7 @@ FX_ON_MESSAGE(SKIN_SPM_SETHIDEPANESIZE, OnSetHidePaneSize)
 FX_ON_MESSAGE(SKIN_SPM_GETHIDEPANESIZE, OnGetHidePaneSize)
 FX_ON_MESSAGE(SKIN_SPM_RECALCLAYOUT, OnRecalcLayout)
 FX_ON_MESSAGE(SKIN_SPM_GETBARWIDTH, OnGetBarWidth)
+FX_ON_MESSAGE(SKIN_SPM_SETCOLLIMITS, OnSetColLimits)
 FX_ON_MESSAGE(WM_LBUTTONDBLCLK, OnLButtonDblClk)
 FX_ON_WM_SIZE(OnSize)
 FX_ON_WM_ERASEBKGND(OnEraseBkgnd)
@@ -195,10 +209,24 @@ LRESULT CSplitter::OnSetColWidth(WPARAM wParam, LPARAM lParam)
     return TRUE;
 }
 
+LRESULT CSplitter::OnSetColLimits(WPARAM wParam, LPARAM lParam)
+{
+    if (wParam > 1)
+        return FALSE;
+    int minimum = static_cast<short>(LOWORD(lParam));
+    int maximum = static_cast<short>(HIWORD(lParam));
+    m_minimum[wParam] = minimum < 0 ? 0 : minimum;
+    m_maximum[wParam] = maximum < 0 ? kNoMaximum : maximum;
+    if (wParam == 1)
+        m_columnOneSized = true;
+    Layout();
+    return TRUE;
+}
+
 LRESULT CSplitter::OnGetColWidth(WPARAM wParam, LPARAM)
 {
     if (wParam == 0)
-        return m_hidden ? 0 : m_width[0];
+        return m_hidden ? 0 : BarRect().left;
     if (wParam == 1) {
         CRect client = GetClientRect();
         RECT bar = BarRect();
@@ -225,10 +253,18 @@ LRESULT CSplitter::OnToggle(WPARAM wParam, LPARAM lParam)
     return TRUE;
 }
 
+int CSplitter::BarLeft() const
+{
+    if (!m_columnOneSized)
+        return m_width[0];
+    CRect client = GetClientRect();
+    return client.right - kBarWidth - ClampColumnOne(m_width[1]);
+}
+
 RECT CSplitter::BarRect() const
 {
     CRect client = GetClientRect();
-    int left = m_hidden ? 0 : m_width[0];
+    int left = m_hidden ? 0 : BarLeft();
     if (left > client.right - kBarWidth)
         left = client.right - kBarWidth;
     if (left < 0)
@@ -287,6 +323,15 @@ void CSplitter::OnMouseMove(UINT, CPoint point)
 {
     if (!m_dragging)
         return;
+    if (m_columnOneSized) {
+        CRect client = GetClientRect();
+        int width = ClampColumnOne(client.right - kBarWidth - (point.x - m_dragOffset));
+        if (width != m_width[1]) {
+            m_width[1] = width;
+            Layout();
+        }
+        return;
+    }
     int width = Clamp(point.x - m_dragOffset);
     if (width != m_width[0]) {
         m_width[0] = width;

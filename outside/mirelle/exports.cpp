@@ -439,15 +439,48 @@ MRL_API MRL_TestBindMAC(int32_t timeLimit, MRL_WAIT_HOOK hook, void* hookContext
 
 // ---- Strongbox ----
 
-SIMPLE_CALL_1(MRL_AddBank)
-SIMPLE_CALL_1(MRL_LoginBank)
-SIMPLE_CALL_1(MRL_SetBankPassword)
-SIMPLE_CALL_2(MRL_SetBankPasswordEx)
+static uint32_t NeedBankLogin()
+{
+    return TheLoadedWorld().NeedBankLoginLocked();
+}
+
+// The strongbox passwords arrive by address, as the login password does.
+MRL_API MRL_AddBank(uint32_t a, int32_t timeLimit, MRL_WAIT_HOOK hook, void* hookContext)
+{
+    CALL(MRL_AddBank, a, WAIT_ARGS);
+    return Serve(call, nullptr, 0, [&] {
+        return TheLoadedWorld().AddBankLocked(reinterpret_cast<const char*>(a));
+    });
+}
+
+MRL_API MRL_LoginBank(uint32_t a, int32_t timeLimit, MRL_WAIT_HOOK hook, void* hookContext)
+{
+    CALL(MRL_LoginBank, a, WAIT_ARGS);
+    return Serve(call, nullptr, 0, [&] {
+        return TheLoadedWorld().LoginBankLocked(reinterpret_cast<const char*>(a));
+    });
+}
+
+MRL_API MRL_SetBankPassword(uint32_t a, int32_t timeLimit, MRL_WAIT_HOOK hook, void* hookContext)
+{
+    CALL(MRL_SetBankPassword, a, WAIT_ARGS);
+    return Serve(call, nullptr, 0, [&] { return NeedBankLogin(); });
+}
+
+MRL_API MRL_SetBankPasswordEx(uint32_t a, uint32_t b, int32_t timeLimit, MRL_WAIT_HOOK hook,
+                              void* hookContext)
+{
+    CALL(MRL_SetBankPasswordEx, a, b, WAIT_ARGS);
+    return Serve(call, nullptr, 0, [&] {
+        return TheLoadedWorld().SetBankPasswordLocked(reinterpret_cast<const char*>(a),
+                                                      reinterpret_cast<const char*>(b));
+    });
+}
 
 MRL_API MRL_LogoutBank(int32_t timeLimit, MRL_WAIT_HOOK hook, void* hookContext)
 {
     CALL(MRL_LogoutBank, WAIT_ARGS);
-    return Serve(call, nullptr, 0, [&] { return NeedLogin(); });
+    return Serve(call, nullptr, 0, [&] { return TheLoadedWorld().LogoutBankLocked(); });
 }
 
 MRL_API MRL_GetBankInfo(int32_t timeLimit, MRL_WAIT_HOOK hook, void* hookContext,
@@ -455,12 +488,12 @@ MRL_API MRL_GetBankInfo(int32_t timeLimit, MRL_WAIT_HOOK hook, void* hookContext
 {
     CALL(MRL_GetBankInfo, WAIT_ARGS, record);
     return Serve(call, record, sizeof(*record), [&]() -> uint32_t {
-        if (uint32_t r = NeedLogin())
+        if (uint32_t r = NeedBankLogin())
             return r;
         if (!record)
             return MRL_E_BAD_ARGUMENT;
         *record = MRL_BANK_RECORD{};
-        record->beans = TheLoadedWorld().BeansLocked();
+        record->beans = TheLoadedWorld().BankBeansLocked();
         MRL_LOGIN_RECORD login;
         TheLoadedWorld().FillLoginLocked(&login);
         CopyText<sizeof(record->name)>(record->name, login.nickname);
@@ -479,7 +512,7 @@ MRL_API MRL_SetBankTransfer(uint32_t direction, uint32_t a, uint32_t b, uint32_t
                             int32_t timeLimit, MRL_WAIT_HOOK hook, void* hookContext)
 {
     CALL(MRL_SetBankTransfer, direction, a, b, c, WAIT_ARGS);
-    return Serve(call, nullptr, 0, [&] { return NeedLogin(); });
+    return Serve(call, nullptr, 0, [&] { return NeedBankLogin(); });
 }
 
 MRL_API MRL_SetGameTransferEx(uint32_t a, uint32_t beansLow, uint32_t beansHigh, uint32_t direction,
@@ -490,7 +523,7 @@ MRL_API MRL_SetGameTransferEx(uint32_t a, uint32_t beansLow, uint32_t beansHigh,
     return Serve(call, answer, kAnswer16Bytes, [&]() -> uint32_t {
         if (answer)
             memset(answer, 0, kAnswer16Bytes);
-        return NeedLogin();
+        return NeedBankLogin();
     });
 }
 
@@ -498,17 +531,18 @@ MRL_API MRL_SetBankTransferEx(uint32_t direction, uint32_t a, uint32_t beansLow,
                               int32_t timeLimit, MRL_WAIT_HOOK hook, void* hookContext, uint32_t b)
 {
     CALL(MRL_SetBankTransferEx, direction, a, beansLow, beansHigh, WAIT_ARGS, b);
-    return Serve(call, nullptr, 0, [&] { return NeedLogin(); });
+    return Serve(call, nullptr, 0, [&] { return NeedBankLogin(); });
 }
 
 MRL_API MRL_TestBankExists(int32_t timeLimit, MRL_WAIT_HOOK hook, void* hookContext, void* out)
 {
     CALL(MRL_TestBankExists, WAIT_ARGS, out);
     return Serve(call, out, 4, [&]() -> uint32_t {
-        uint32_t exists = 1;
-        if (out)
+        uint32_t exists = 0;
+        const uint32_t r = TheLoadedWorld().TestBankLocked(&exists);
+        if (r == 0 && out)
             memcpy(out, &exists, sizeof(exists));
-        return NeedLogin();
+        return r;
     });
 }
 
@@ -529,7 +563,7 @@ MRL_API MRL_QueryBankTransferLog(uint32_t a, uint32_t b, int32_t timeLimit, MRL_
                                  void* hookContext, uint32_t c, uint32_t d, uint32_t e)
 {
     CALL(MRL_QueryBankTransferLog, a, b, WAIT_ARGS, c, d, e);
-    return Serve(call, nullptr, 0, [&] { return NeedLogin(); });
+    return Serve(call, nullptr, 0, [&] { return NeedBankLogin(); });
 }
 
 // ---- Settings and player lists ----

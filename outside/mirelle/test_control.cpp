@@ -110,3 +110,11 @@ MRLT_API MRLT_GetLogEntry(uint32_t index, MRLT_LOG_ENTRY* entry)
 {
     return LogEntry(index, entry) ? 1 : 0;
 }
+
+MRLT_API MRLT_SetBank(const char* name, uint32_t exists, const char* password, int64_t beans)
+{
+    if (!name)
+        return MRL_E_BAD_ARGUMENT;
+    std::lock_guard<std::mutex> lock(StateLock());
+    return TheWorld().SetBankLocked(name, exists != 0, password, beans);
+}

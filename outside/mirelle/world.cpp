@@ -92,6 +92,8 @@ account demo 10001 demo123 ok 快乐玩家 50000
 account check 10002 check123 verify 谨慎玩家 12000 8866
 account banned 10003 banned123 refused 违规玩家 0
 profile check 谨慎 110101199003070003
+bank demo demobank 200000
+bank check checkbank 8000
 rights demo 0xA0
 rights check 0x20
 category 1 牌类游戏
@@ -201,6 +203,18 @@ bool ParseWorld(const std::string& text, WorldData* world, std::string* error)
                 CopyText(a->profile.extText3, realName);
                 CopyText(a->profile.basicText2, idCard);
             }
+        } else if (type == "bank") {
+            std::string name, password;
+            int64_t beans = 0;
+            ok = static_cast<bool>(in >> name >> password >> beans) && beans >= 0;
+            auto a = std::find_if(w.accounts.begin(), w.accounts.end(),
+                                  [&](const WorldAccount& x) { return x.name == name; });
+            ok = ok && a != w.accounts.end();
+            if (ok) {
+                a->hasBank = true;
+                a->bankPassword = password;
+                a->bankBeans = beans;
+            }
         } else if (type == "category") {
             WorldCategory c;
             ok = static_cast<bool>(in >> c.id >> c.name);
@@ -309,6 +323,7 @@ void World::ResetSessionLocked()
     m_loggedIn = false;
     m_verifyPending = false;
     m_account = nullptr;
+    m_bankLoggedIn = false;
 }
 
 uint32_t World::ServerListLocked(MRL_SERVER_ENTRY* entries, int32_t* count) const
@@ -337,6 +352,7 @@ uint32_t World::ConnectLocked(const MRL_HOST_PORT* host)
             m_connected = true;
             m_loggedIn = false;
             m_account = nullptr;
+            m_bankLoggedIn = false;
             return 0;
         }
     }
@@ -349,6 +365,7 @@ void World::DisconnectLocked()
     m_loggedIn = false;
     m_verifyPending = false;
     m_account = nullptr;
+    m_bankLoggedIn = false;
 }
 
 WorldAccount* World::FindAccount(uint32_t kind, const void* user)
@@ -375,6 +392,7 @@ uint32_t World::LoginLocked(uint32_t kind, const void* user, const char* passwor
         return MRL_E_LOGIN_REFUSED;
     m_account = a;
     m_loggedIn = false;
+    m_bankLoggedIn = false;
     return 0;
 }
 
@@ -421,6 +439,7 @@ uint32_t World::LogoutLocked()
         return MRL_E_NETWORK;
     m_loggedIn = false;
     m_account = nullptr;
+    m_bankLoggedIn = false;
     return 0;
 }
 
@@ -790,6 +809,13 @@ uint32_t World::RegisterLocked(const MRL_REGISTER_RECORD* record, uint64_t* newI
     if (record->partMask & 2)
         CopyRanges(kExtendedPart, given, &a.profile);
     a.profile.userId = id;
+    // The create-strongbox flag with a password gives the account its
+    // strongbox at once.
+    const std::string bankPassword(record->extraText, strnlen(record->extraText, 64));
+    if (record->extraFlag && !bankPassword.empty()) {
+        a.hasBank = true;
+        a.bankPassword = bankPassword;
+    }
     m_data.accounts.push_back(a);
     if (newId)
         *newId = id;

@@ -40,6 +40,10 @@ struct WorldAccount {
     uint32_t sameAddressLimit = 0;
     uint8_t gameOption = 0;
     bool boundHere = false;  // bound to this computer by MRL_BindMACEx
+    // The account's strongbox: whether it has one, its password and balance.
+    bool hasBank = false;
+    std::string bankPassword;
+    int64_t bankBeans = 0;
 };
 
 struct WorldCategory {
@@ -207,6 +211,22 @@ public:
     // `steps` bot actions in each of those rooms at once, active or not.
     void StepLocked(const std::vector<std::pair<uint32_t, uint32_t>>& rooms, uint32_t steps);
 
+    // The logged-in account's strongbox (world_bank.cpp). AddBank refuses a
+    // second strongbox (MRL_E_BANK_EXISTS); LoginBank answers
+    // MRL_E_BANK_PASSWORD_WRONG for another password; NeedBankLoginLocked
+    // is what every other strongbox call asks first.
+    uint32_t AddBankLocked(const char* password);
+    uint32_t LoginBankLocked(const char* password);
+    uint32_t LogoutBankLocked();
+    uint32_t SetBankPasswordLocked(const char* oldPassword, const char* newPassword);
+    uint32_t TestBankLocked(uint32_t* exists) const;
+    uint32_t NeedBankLoginLocked() const;
+    int64_t BankBeansLocked() const;
+    bool BankLoggedInLocked() const { return m_bankLoggedIn; }
+    // The test control's strongbox of an account by name (exists 0 removes
+    // it); MRL_E_USER_NOT_FOUND for an unknown name.
+    uint32_t SetBankLocked(const char* name, bool exists, const char* password, int64_t beans);
+
     const WorldData& Data() const { return m_data; }
 
 private:
@@ -229,6 +249,7 @@ private:
     bool m_codeFixed = false;     // the test control's code word
     uint32_t m_fixedCode = 0;
     WorldAccount* m_account = nullptr;
+    bool m_bankLoggedIn = false;  // logged in to m_account's strongbox
     // Per room id: the bots present and where they are.
     std::map<uint32_t, std::map<uint64_t, BotPlace>> m_present;
     // Per room id: the tables whose game runs.

@@ -9,7 +9,7 @@ std::string GroupAmountDigits(const std::string& digits)
 {
     if (digits.empty())
         return digits;
-    size_t first = digits.find_first_not_of('0');
+    const size_t first = digits.find_first_not_of('0');
     const std::string kept = first == std::string::npos ? "0" : digits.substr(first);
     std::string grouped;
     grouped.reserve(kept.size() + kept.size() / 3);

@@ -740,4 +740,33 @@ TEST_F(SplitterTest, ToggleHidesColumnZeroAndShowsItWithAGivenOrTheHiddenSize)
     EXPECT_TRUE(m_splitter.IsHide());
 }
 
+TEST_F(SplitterTest, LimitsOnColumnOneKeepItsWidthAndGiveColumnZeroTheRest)
+{
+    ASSERT_TRUE(m_splitter.SetColumnInfo(1, 300, 0));
+    ASSERT_TRUE(m_splitter.SetColLimits(1, 300, 500));
+    EXPECT_FALSE(m_splitter.SetColLimits(2, 0, 10));
+    EXPECT_EQ(CRect(600 - 300, 0, 600, 400), PaneRect(1));
+    EXPECT_EQ(CRect(0, 0, 600 - 300 - m_bar, 400), PaneRect(0));
+    EXPECT_EQ(300, m_splitter.SkinGetColumnInfo(1));
+    EXPECT_EQ(600 - 300 - m_bar, m_splitter.SkinGetColumnInfo(0));
+
+    // Resizing the splitter moves only column 0.
+    ::MoveWindow(m_host, 0, 0, 900, 400, TRUE);
+    EXPECT_EQ(CRect(900 - 300, 0, 900, 400), PaneRect(1));
+    EXPECT_EQ(900 - 300 - m_bar, m_splitter.SkinGetColumnInfo(0));
+
+    // Dragging the bar sizes column 1 within 300 to 500.
+    HWND window = m_splitter.m_hWnd;
+    int bar = 900 - 300 - m_bar;
+    Mouse(window, WM_LBUTTONDOWN, POINT{bar + 1, 150});
+    Mouse(window, WM_MOUSEMOVE, POINT{bar + 1 - 120, 150});
+    EXPECT_EQ(420, m_splitter.SkinGetColumnInfo(1));
+    Mouse(window, WM_MOUSEMOVE, POINT{10, 150});
+    EXPECT_EQ(500, m_splitter.SkinGetColumnInfo(1));
+    Mouse(window, WM_MOUSEMOVE, POINT{890, 150});
+    EXPECT_EQ(300, m_splitter.SkinGetColumnInfo(1));
+    Mouse(window, WM_LBUTTONUP, POINT{890, 150});
+    EXPECT_EQ(CRect(900 - 300, 0, 900, 400), PaneRect(1));
+}
+
 }  // namespace

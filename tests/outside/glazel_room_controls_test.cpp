@@ -240,6 +240,32 @@ TEST(GlazelPlayerList, OwnRowStaysFirstUnderInsertionAndEverySort)
     EXPECT_EQ(list.GetSelectedRow(), 1);
 }
 
+TEST(GlazelPlayerList, RowsAddedTogetherKeepTheOwnRowFirstAndRefuseDuplicates)
+{
+    CTestWindow parent;
+    CPlayerListCtrl list;
+    ASSERT_TRUE(list.Create(WS_CHILD | WS_VISIBLE, RECT{0, 0, 400, 300}, parent.Get(), 1));
+    ASSERT_TRUE(list.LoadSkin("2,100,名字;80,40,桌", "", "", "", "", nullptr));
+    list.SetSelfID(5);
+    list.AddPlayer(Row(1, "ann", 0));
+    const CPlayerListPlayerInfo rows[] = {Row(2, "bob", 0), Row(5, "me", 0), Row(1, "again", 0),
+                                          Row(3, "cat", 0), Row(2, "twice", 0)};
+    const SKIN_LIST_ROW added[] = {{&rows[0], "3"}, {&rows[1], "7"}, {&rows[2], "9"},
+                                   {&rows[3], nullptr}, {&rows[4], "1"}, {nullptr, "2"}};
+    EXPECT_EQ(list.AddPlayers(added, 6), 3);
+    EXPECT_EQ(Ids(list), "5 1 2 3");
+    EXPECT_EQ(list.GetItemTextByFlag(0, PLC_TABLE), CString("7"));
+    EXPECT_EQ(list.GetItemTextByFlag(2, PLC_TABLE), CString("3"));
+    EXPECT_EQ(list.GetItemTextByFlag(3, PLC_TABLE), CString(""));
+    EXPECT_EQ(list.GetItemTextByFlag(1, PLC_NAME), CString("ann")) << "the duplicate left the row alone";
+    SCROLLINFO bar = {};
+    bar.cbSize = sizeof bar;
+    bar.fMask = SIF_RANGE;
+    GetScrollInfo(list, SB_VERT, &bar);
+    EXPECT_EQ(3, bar.nMax) << "laid out for the four rows";
+    EXPECT_EQ(list.AddPlayers(nullptr, 3), 0);
+}
+
 TEST(GlazelPlayerList, MenuCommandsCallTheOverridablesWithTheMenuPlayer)
 {
     CTestWindow parent;

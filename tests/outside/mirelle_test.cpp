@@ -941,4 +941,101 @@ TEST_F(Mirelle, CallLogShowsEachCallWithItsThreadAndLimit)
     EXPECT_EQ(MRLT_GetLogEntry(3, &e[0]), 0u);
 }
 
+// ---- Strongbox ----
+
+TEST_F(Mirelle, StrongboxHasItsOwnLoginAndPassword)
+{
+    Session s;
+    ASSERT_EQ(s.LogInDemo(), 0u);
+    auto exists = [&] {
+        uint32_t out = 7;
+        EXPECT_EQ(MRL_TestBankExists(15000, WaitHook, &s.wait, &out), 0u);
+        return out;
+    };
+    MRL_BANK_RECORD bank{};
+    EXPECT_EQ(exists(), 1u);
+    EXPECT_EQ(MRL_AddBank(Word("another"), 15000, WaitHook, &s.wait), 340u);
+    // Without the strongbox login its other calls are refused.
+    EXPECT_EQ(MRL_GetBankInfo(15000, WaitHook, &s.wait, &bank), 338u);
+    EXPECT_EQ(MRL_SetBankPasswordEx(Word("demobank"), Word("newbank"), 15000, WaitHook, &s.wait),
+              338u);
+    EXPECT_EQ(MRL_LoginBank(Word("demo123"), 15000, WaitHook, &s.wait), 328u);
+    ASSERT_EQ(MRL_LoginBank(Word("demobank"), 15000, WaitHook, &s.wait), 0u);
+    ASSERT_EQ(MRL_GetBankInfo(15000, WaitHook, &s.wait, &bank), 0u);
+    EXPECT_EQ(bank.beans, 200000);
+
+    EXPECT_EQ(MRL_SetBankPasswordEx(Word("demobanK"), Word("newbank"), 15000, WaitHook, &s.wait),
+              328u);
+    ASSERT_EQ(MRL_SetBankPasswordEx(Word("demobank"), Word("newbank"), 15000, WaitHook, &s.wait),
+              0u);
+    ASSERT_EQ(MRL_LogoutBank(15000, WaitHook, &s.wait), 0u);
+    EXPECT_EQ(MRL_GetBankInfo(15000, WaitHook, &s.wait, &bank), 338u);
+    EXPECT_EQ(MRL_LoginBank(Word("demobank"), 15000, WaitHook, &s.wait), 328u);
+    ASSERT_EQ(MRL_LoginBank(Word("newbank"), 15000, WaitHook, &s.wait), 0u);
+    // The lobby logout ends the strongbox login too.
+    ASSERT_EQ(MRL_Logout(15000, WaitHook, &s.wait), 0u);
+    ASSERT_EQ(s.LogInDemo(), 0u);
+    EXPECT_EQ(MRL_GetBankInfo(15000, WaitHook, &s.wait, &bank), 338u);
+
+    // Taken away by the test control: creation gives a fresh one with 0 beans.
+    ASSERT_EQ(MRLT_SetBank("demo", 0, nullptr, 0), 0u);
+    EXPECT_EQ(exists(), 0u);
+    EXPECT_EQ(MRL_LoginBank(Word("newbank"), 15000, WaitHook, &s.wait), 339u);
+    ASSERT_EQ(MRL_AddBank(Word("fresh1"), 15000, WaitHook, &s.wait), 0u);
+    EXPECT_EQ(exists(), 1u);
+    ASSERT_EQ(MRL_LoginBank(Word("fresh1"), 15000, WaitHook, &s.wait), 0u);
+    ASSERT_EQ(MRL_GetBankInfo(15000, WaitHook, &s.wait, &bank), 0u);
+    EXPECT_EQ(bank.beans, 0);
+    EXPECT_EQ(MRLT_SetBank("nobody", 1, "x", 1), 323u);
+    // The log keeps the password's address, not its text.
+    const uint32_t n = MRLT_GetLogCount();
+    for (uint32_t i = 0; i < n; ++i) {
+        MRLT_LOG_ENTRY e{};
+        ASSERT_EQ(MRLT_GetLogEntry(i, &e), 1u);
+        const char* bytes = reinterpret_cast<const char*>(&e);
+        const std::string text = "fresh1";
+        EXPECT_EQ(bytes + sizeof e, std::search(bytes, bytes + sizeof e, text.begin(), text.end()))
+            << e.function;
+    }
+}
+
+TEST_F(Mirelle, RegistrationWithAStrongboxPasswordMakesTheStrongbox)
+{
+    Session s;
+    ASSERT_EQ(s.Connect(), 0u);
+    struct Case {
+        const char* name;
+        uint32_t flag;
+        const char* bankPassword;
+        uint32_t exists;
+    } cases[] = {{"withbank", 1, "box123", 1}, {"flagonly", 1, "", 0}, {"nobank", 0, "box123", 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* record = new MRL_REGISTER_RECORD{};
+        strcpy(record->registerText1, c.name);
+        strcpy(record->registerText2, "pass123");
+        record->extraFlag = c.flag;
+        strcpy(record->extraText, c.bankPassword);
+        uint64_t id = 0;
+        MRL_HOST_PORT host{0x0100007F, NetPort(6000)};
+        int32_t start = 0;
+        const uint32_t r =
+            MRL_UserRegister(&host, 1, &start, nullptr, record, 15000, WaitHook, &s.wait, &id);
+        delete record;
+        ASSERT_EQ(r, 0u);
+        ASSERT_EQ(MRL_Login(2, c.name, "pass123", 15000, WaitHook, &s.wait), 0u);
+        uint8_t challenge[8];
+        ASSERT_EQ(MRL_LoginWithHostInfo(s.token, 2, c.name, "pass123", 15000, WaitHook, &s.wait,
+                                        challenge),
+                  0u);
+        uint32_t exists = 7;
+        ASSERT_EQ(MRL_TestBankExists(15000, WaitHook, &s.wait, &exists), 0u);
+        EXPECT_EQ(exists, c.exists);
+        if (c.exists) {
+            EXPECT_EQ(MRL_LoginBank(Word("box123"), 15000, WaitHook, &s.wait), 0u);
+        }
+        ASSERT_EQ(MRL_Logout(15000, WaitHook, &s.wait), 0u);
+    }
+}
+
 }  // namespace

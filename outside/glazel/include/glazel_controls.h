@@ -351,6 +351,10 @@ enum : UINT {
     SKIN_SPM_RECALCLAYOUT,
     // -> the width of the bar between the columns.
     SKIN_SPM_GETBARWIDTH,
+    // wParam = column, lParam = MAKELPARAM(minimum, maximum) -> TRUE for a
+    // column the splitter has. Limits on column 1 make it the sized column:
+    // it keeps its ideal width within them and column 0 takes the rest.
+    SKIN_SPM_SETCOLLIMITS,
 };
 
 // The splitter. SkinEngineCreateControl returns a borderless host window
@@ -398,6 +402,11 @@ public:
     int GetHidePaneSize() const { return static_cast<int>(SendMessage(SKIN_SPM_GETHIDEPANESIZE)); }
     void RecalcLayout() const { SendMessage(SKIN_SPM_RECALCLAYOUT); }
     int GetBarWidth() const { return static_cast<int>(SendMessage(SKIN_SPM_GETBARWIDTH)); }
+    bool SetColLimits(int column, int minimum, int maximum) const
+    {
+        return SendMessage(SKIN_SPM_SETCOLLIMITS, static_cast<WPARAM>(column),
+                           MAKELPARAM(minimum, maximum)) != 0;
+    }
 };
 
 // ---- The outlook bar ----

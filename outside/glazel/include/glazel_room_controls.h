@@ -127,6 +127,16 @@ enum : UINT {
     // NMITEMACTIVATE* for NM_RCLICK (iItem the row, -1 none; ptAction in
     // client coordinates). Left to the control's procedure they do nothing.
     SKIN_LCM_REFLECTNOTIFY,
+    // wParam count, lParam const SKIN_LIST_ROW*: rows added as
+    // SKIN_LCM_ADDPLAYER adds them, with their table text, laid out once
+    // -> the number added (duplicate ids refused).
+    SKIN_LCM_ADDPLAYERS,
+};
+
+// One row of SKIN_LCM_ADDPLAYERS.
+struct SKIN_LIST_ROW {
+    const CPlayerListPlayerInfo* info;
+    const char* tableText;  // null: none
 };
 
 // A row's column text by flag.
@@ -246,6 +256,10 @@ public:
     int AddPlayer(const CPlayerListPlayerInfo& row) const
     {
         return Int(SKIN_LCM_ADDPLAYER, 0, reinterpret_cast<LPARAM>(&row));
+    }
+    int AddPlayers(const SKIN_LIST_ROW* rows, int count) const
+    {
+        return Int(SKIN_LCM_ADDPLAYERS, static_cast<WPARAM>(count), reinterpret_cast<LPARAM>(rows));
     }
     bool RemovePlayer(uint64_t id) const
     {

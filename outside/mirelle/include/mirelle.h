@@ -42,6 +42,14 @@ enum : uint32_t {
     MRL_E_VERIFY_IDENTITY = 369,  // the platform asks for identity verification
 };
 
+// Results of the strongbox calls.
+enum : uint32_t {
+    MRL_E_BANK_PASSWORD_WRONG = 328,  // not the strongbox's password
+    MRL_E_BANK_NOT_LOGGED_IN = 338,   // the call needs the strongbox login
+    MRL_E_BANK_MISSING = 339,         // the account has no strongbox
+    MRL_E_BANK_EXISTS = 340,          // MRL_AddBank: the account has one already
+};
+
 #define MRL_WAIT int32_t timeLimit, MRL_WAIT_HOOK hook, void *hookContext
 #define MRL_ITEMS MRL_ITEM_HOOK itemHook, void *itemContext
 

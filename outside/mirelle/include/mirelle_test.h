@@ -86,3 +86,8 @@ MRLT_API MRLT_StepWorld(uint32_t steps);
 // index is out of range, else 1).
 MRLT_API MRLT_GetLogCount(void);
 MRLT_API MRLT_GetLogEntry(uint32_t index, MRLT_LOG_ENTRY* entry);
+
+// Gives the account `name` a strongbox with that password and balance
+// (exists 0 takes it away); MRL_E_USER_NOT_FOUND for an unknown name. The
+// strongbox login of the session is kept unless its strongbox goes.
+MRLT_API MRLT_SetBank(const char* name, uint32_t exists, const char* password, int64_t beans);

@@ -675,9 +675,9 @@ TEST_F(CoreFixture, EveryOpcodeReachesItsCall)
          {15000, kAny, kAny, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(out))},
          15000},
         {"add bank",
-         [](CLobbyCore& c, HWND w) { return c.AddBank(0xA19, w); },
+         [](CLobbyCore& c, HWND w) { return c.AddBank(newWord, w); },
          "MRL_AddBank",
-         {0xA19},
+         {newWord},
          15000},
         {"bank password",
          [](CLobbyCore& c, HWND w) { return c.SetBankPassword(0xA20, w); },
@@ -685,9 +685,9 @@ TEST_F(CoreFixture, EveryOpcodeReachesItsCall)
          {0xA20},
          15000},
         {"login bank",
-         [](CLobbyCore& c, HWND w) { return c.LoginBank(0xA21, w); },
+         [](CLobbyCore& c, HWND w) { return c.LoginBank(oldWord, w); },
          "MRL_LoginBank",
-         {0xA21},
+         {oldWord},
          15000},
         {"logout bank",
          [](CLobbyCore& c, HWND w) { return c.LogoutBank(w); },
@@ -741,9 +741,9 @@ TEST_F(CoreFixture, EveryOpcodeReachesItsCall)
          {oldWord, newWord},
          15000},
         {"bank password ex",
-         [](CLobbyCore& c, HWND w) { return c.SetBankPasswordEx(0xA30, 0xB30, w); },
+         [](CLobbyCore& c, HWND w) { return c.SetBankPasswordEx(oldWord, newWord, w); },
          "MRL_SetBankPasswordEx",
-         {0xA30, 0xB30},
+         {oldWord, newWord},
          15000},
         {"transfer log",
          [](CLobbyCore& c, HWND w) { return c.QueryBankTransferLog(1, 2, w, 3, 4, 5); },
@@ -952,9 +952,12 @@ TEST_F(CoreFixture, RecordsConvertedOnTheirWayOut)
     EXPECT_EQ(30000u, core->RefreshInterval());
     delete info;
 
+    // The strongbox's beans, after the strongbox login.
     BANK_INFO bank;
+    ASSERT_EQ(0u, core->LoginBank(static_cast<uint32_t>(reinterpret_cast<uintptr_t>("demobank")),
+                                  window.Get()));
     ASSERT_EQ(0u, core->GetBankInfo(&bank, window.Get()));
-    EXPECT_EQ(50000, bank.beans);
+    EXPECT_EQ(200000, bank.beans);
 
     uint32_t mask = 1;
     USER_INFO user{};
@@ -1458,8 +1461,10 @@ TEST_F(CoreFixture, FlatFunctionsForwardToTheProcessSession)
     const std::string expected = "PID" + std::to_string(GetCurrentProcessId()) + "_QZ_Trace.txt";
     EXPECT_EQ(expected, std::string(path).substr(std::string(path).rfind('\\') + 1));
     BANK_INFO bank;
+    EXPECT_EQ(0u, LC_LoginBank(static_cast<uint32_t>(reinterpret_cast<uintptr_t>("demobank")),
+                               window.Get()));
     EXPECT_EQ(0u, LC_GetBankInfo(&bank, window.Get()));
-    EXPECT_EQ(50000, bank.beans);
+    EXPECT_EQ(200000, bank.beans);
     LC_Logout(window.Get());
     EXPECT_FALSE(g_core.IsLoggedIn());
 
