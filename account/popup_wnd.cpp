@@ -1,5 +1,6 @@
 #include "account/popup_wnd.h"
 
+#include "res/account_res.h"
 #include "res/popup_res.h"
 #include "shell/buffer_dc.h"
 #include "shell/controls/gdi_image.h"
@@ -41,6 +42,7 @@ FX_BEGIN_MESSAGE_MAP(CPopUpWnd, CPersonalInfoWnd)
 FX_ON_WM_CREATE(OnCreate)
 FX_ON_WM_DESTROY(OnDestroy)
 FX_ON_COMMAND(ID_SETTINGS, OnSettings)
+FX_ON_COMMAND(ID_FRIENDS, OnFriends)
 FX_ON_WM_ERASEBKGND(OnEraseBkgnd)
 FX_ON_WM_PAINT(OnPaint)
 FX_ON_WM_LBUTTONDOWN(OnLButtonDown)
@@ -71,11 +73,14 @@ int CPopUpWnd::OnCreate(LPCREATESTRUCTA)
     if (Default() == -1)
         return -1;
     m_panel.CreatePanel(m_hWnd);
+    m_friendWnd.Create(IDD_FRIEND_MANAGER, m_hWnd);
     return 0;
 }
 
 void CPopUpWnd::OnDestroy()
 {
+    if (m_friendWnd.IsWindow())
+        m_friendWnd.DestroyWindow();
     if (m_panel.IsWindow())
         m_panel.DestroyWindow();
     if (m_tips && ::IsWindow(m_tips))
@@ -139,6 +144,10 @@ void CPopUpWnd::SetHeadPicture(HICON icon, BOOL loggedOut)
     m_loggedOut = loggedOut;
     m_settings.Enable(!loggedOut);
     m_friends.Enable(!loggedOut);
+    if (loggedOut && m_friendWnd.IsWindow()) {
+        m_friendWnd.OnCancel();
+        m_friendWnd.ClearFriends();
+    }
     // Logged out the panel would show the last user's ID and signature.
     if (loggedOut && m_panel.IsShown()) {
         m_panel.SetShown(FALSE);
@@ -221,6 +230,14 @@ void CPopUpWnd::ClosePanel()
     if (m_panel.IsWindow())
         m_panel.ShowWindow(SW_HIDE);
     SetArrowState(m_arrowState == ARROW_OPEN_HOVER ? ARROW_HOVER : ARROW_NORMAL);
+}
+
+void CPopUpWnd::OnFriends()
+{
+    if (m_loggedOut || !m_friendWnd.IsWindow())
+        return;
+    if (m_friendWnd.LoadFriends() == 0)
+        m_friendWnd.ShowWindow(SW_SHOW);
 }
 
 void CPopUpWnd::OnSettings()

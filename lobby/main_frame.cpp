@@ -417,6 +417,11 @@ int CMainFrame::AddFriendsToRooms(const uint64_t* ids, int count)
     return m_content.AddFriendsToRooms(ids, count);
 }
 
+HWND CMainFrame::GetFriendWnd()
+{
+    return m_content.GetSheet().GetLeftPane().GetPopUp().GetFriendWnd().m_hWnd;
+}
+
 int CMainFrame::RemoveFriendsFromRooms(const uint64_t* ids, int count)
 {
     return m_content.RemoveFriendsFromRooms(ids, count);

@@ -90,6 +90,9 @@ public:
     int GetFriendCount() const override { return static_cast<int>(m_friendIds.size()); }
     int AddFriendsToRooms(const uint64_t* ids, int count) override;
     int RemoveFriendsFromRooms(const uint64_t* ids, int count) override;
+    // The strip's friend window, which the rooms and game clients send
+    // WM_FRIEND_ADD and WM_FRIEND_REMOVE.
+    HWND GetFriendWnd() override;
     const std::vector<uint64_t>& GetFriendIds() const { return m_friendIds; }
     int LoadSaveStrongboxSettings(BOOL save);
     void ResetStrongboxSettings();
