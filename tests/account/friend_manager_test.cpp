@@ -6,6 +6,8 @@
 
 #include "account/friend_manager_dlg.h"
 #include "outside/mirelle/include/mirelle.h"
+#include "tests/support/fresh_folder.h"
+#include "tests/support/unique_name.h"
 #include "tests/support/wait.h"
 
 #include <algorithm>
@@ -342,6 +344,54 @@ TEST_F(FriendManager, MenuOnFriendsOnlyAndIconSizes)
     EXPECT_EQ(0u, Item("阿强")->large);
     m_dialog.SendMessage(WM_COMMAND, CFriendManagerDlg::ID_MENU_LARGE, 0);
     EXPECT_EQ(40u, Item("阿强")->height);
+}
+
+// Runs the probe copied into a folder of its own, with or without
+// common\Marisol.dll there, from a working folder that holds a Marisol.dll
+// of its own: 1 the friend got a head icon, 0 it got none.
+DWORD RunIconProbe(bool withMarisol)
+{
+    const std::string bin = testsupport::ProgramFolder();
+    const std::string program = testsupport::NewTempFolder("friend_icon");
+    const std::string working = testsupport::NewTempFolder("friend_icon_cwd");
+    if (program.empty() || working.empty())
+        return 0xFFFF;
+    for (const std::string& file :
+         WithRuntime({"account_friend_icon_probe.exe", "fx.dll", "Mirelle.dll"}))
+        CopyFileA((bin + file).c_str(), (program + file).c_str(), FALSE);
+    for (const std::string& folder : {program, working})
+        CreateDirectoryA((folder + "common").c_str(), nullptr);
+    if (withMarisol)
+        CopyFileA((bin + "common\\Marisol.dll").c_str(), (program + "common\\Marisol.dll").c_str(),
+                  FALSE);
+    CopyFileA((bin + "common\\Marisol.dll").c_str(), (working + "common\\Marisol.dll").c_str(),
+              FALSE);
+    CopyFileA((bin + "common\\Marisol.dll").c_str(), (working + "Marisol.dll").c_str(), FALSE);
+    std::string command = "\"" + program + "account_friend_icon_probe.exe\"";
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    DWORD code = 0xFFFF;
+    if (CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, working.c_str(),
+                       &si, &pi)) {
+        if (WaitForSingleObject(pi.hProcess, testsupport::kCeilingMs) == WAIT_OBJECT_0)
+            GetExitCodeProcess(pi.hProcess, &code);
+        else
+            TerminateProcess(pi.hProcess, 0xFFFF);
+        CloseHandle(pi.hThread);
+        CloseHandle(pi.hProcess);
+    }
+    testsupport::RemoveFolderTree(program);
+    testsupport::RemoveFolderTree(working);
+    return code;
+}
+
+TEST(FriendIcons, MarisolOnlyFromTheProgramFolderNeverTheWorkingFolder)
+{
+    EXPECT_EQ(1u, RunIconProbe(true));
+    // Missing beside the program: no icon, although the working folder
+    // holds one in both places a relative path would find.
+    EXPECT_EQ(0u, RunIconProbe(false));
 }
 
 }  // namespace
