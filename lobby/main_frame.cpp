@@ -140,7 +140,6 @@ int CMainFrame::OnCreate(LPCREATESTRUCTA)
     m_gameTree = m_content.GetGameTreeWnd();
     m_bank.SetNotifyWindows(m_gameTree, m_content.m_hWnd);
     CSkinChangeListener::Attach(&g_skinListeners);
-    m_accountPages.Attach(&g_listeners);
     SetWindowText(kFrameTitle);
     return 0;
 }
@@ -149,7 +148,6 @@ void CMainFrame::OnDestroy()
 {
     StopBankTimer();
     m_bank.DestroyWindow();
-    m_accountPages.Detach();
     Default();
     CSkinChangeListener::Detach();
 }
@@ -413,6 +411,21 @@ int CMainFrame::UpdateFriendId(uint64_t id, BOOL add)
         return 0;
     m_friendIds.erase(found);
     return 1;
+}
+
+int CMainFrame::AddFriendsToRooms(const uint64_t* ids, int count)
+{
+    return m_content.AddFriendsToRooms(ids, count);
+}
+
+HWND CMainFrame::GetFriendWnd()
+{
+    return m_content.GetSheet().GetLeftPane().GetPopUp().GetFriendWnd().m_hWnd;
+}
+
+int CMainFrame::RemoveFriendsFromRooms(const uint64_t* ids, int count)
+{
+    return m_content.RemoveFriendsFromRooms(ids, count);
 }
 
 std::string CMainFrame::FavouriteSection() const

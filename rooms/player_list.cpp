@@ -5,6 +5,7 @@
 #include "core/room/room_events.h"
 #include "core/room/room_store.h"
 #include "shell/controls/skin_images.h"
+#include "shell/player_pictures.h"
 #include "shell/skin_engine.h"
 #include "shell/window_messages.h"
 
@@ -128,17 +129,16 @@ int CLobbyPlayerList::OnCreate(LPCREATESTRUCTA)
     if (Default() == -1)
         return -1;
     CSkinChangeListener::Attach(&g_skinListeners);
-    std::string common = ProgramFolder() + "common\\";
     // The picture functions are called while the list lives, so the
     // library stays loaded until the list goes.
-    m_profileLibrary = ::LoadLibraryA((common + "Marisol.dll").c_str());
+    m_profileLibrary = LoadPlayerPictureLibrary();
     if (m_profileLibrary)
         SetPictureFunctions(
             reinterpret_cast<PFN_PlayerPicture>(
                 reinterpret_cast<void*>(::GetProcAddress(m_profileLibrary, "GetPlayerSysProfile"))),
             reinterpret_cast<PFN_PlayerPicture>(
                 reinterpret_cast<void*>(::GetProcAddress(m_profileLibrary, "GetPlayerSysHeadIco"))));
-    HMODULE pictures = ::LoadLibraryA((common + "Pendrake.dll").c_str());
+    HMODULE pictures = ::LoadLibraryA((ProgramFolder() + "common\\Pendrake.dll").c_str());
     if (!pictures)
         return -1;
     typedef HICON(WINAPI * StateIcon)(uint32_t);

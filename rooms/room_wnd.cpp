@@ -60,6 +60,7 @@ FX_ON_WM_SIZE(OnSize)
 FX_ON_WM_ERASEBKGND(OnEraseBkgnd)
 FX_ON_MESSAGE(WM_LOBBY_EVENT, OnLobbyEventMessage)
 FX_ON_MESSAGE(WM_ROOM_LEAVE, OnRoomLeave)
+FX_ON_MESSAGE(WM_FRIEND_ADD, OnFriendAdd)
 FX_END_MESSAGE_MAP()
 
 CLobbyRoomWnd::CLobbyRoomWnd(CRoomFrameLink* frame, const std::string& programFolder)
@@ -182,6 +183,7 @@ int CLobbyRoomWnd::BuildTables(const ROOM_TAB_RECORD* record)
     m_leftPane.SetTables(this, &m_tables.GetTables(), &m_players, &m_tables.GetDisplayInfo(), m_hWnd);
     if (m_frame && m_rightPane.GetPlayerList().IsWindow()) {
         m_frame->FillFriendIds(m_rightPane.GetPlayerList());
+        m_rightPane.GetPlayerList().SetFriendWindow(m_frame->GetFriendWnd());
         ResortPlayerList();
     }
     m_gameCfg = record->gameCfg;
@@ -461,6 +463,9 @@ LRESULT CLobbyRoomWnd::OnRoomEvent(WPARAM wParam, LPARAM lParam)
         }
         default: break;
         }
+    } else if (kind == LEK_GAME_CLIENT && lParam &&
+               (code == LGC_ADD_FRIENDS || code == LGC_REMOVE_FRIENDS)) {
+        OnGameClientFriends(code, *reinterpret_cast<const FRIENDS_REQUEST*>(lParam));
     } else if (kind == LEK_ROOM_TABLE && lParam) {
         if (code == LRT_GAME_STARTED || code == LRT_GAME_ENDED) {
             CGameTable* table = FindTable(static_cast<int>(reinterpret_cast<const ROOM_TABLE_ID*>(lParam)->table));
@@ -482,6 +487,37 @@ LRESULT CLobbyRoomWnd::OnRoomEvent(WPARAM wParam, LPARAM lParam)
     }
     ForwardRoomEvent(wParam, lParam);
     return 0;
+}
+
+// The player list's "加为好友": the request goes on to the friend window
+// with this room, where the player is looked up.
+LRESULT CLobbyRoomWnd::OnFriendAdd(WPARAM, LPARAM lParam)
+{
+    const auto* request = reinterpret_cast<const FRIEND_REQUEST*>(lParam);
+    HWND friends = m_frame ? m_frame->GetFriendWnd() : nullptr;
+    if (!request || !friends)
+        return 0;
+    FRIEND_REQUEST inRoom = *request;
+    inRoom.room = m_enteredRoom;
+    return ::SendMessageA(friends, WM_FRIEND_ADD, 0, reinterpret_cast<LPARAM>(&inRoom));
+}
+
+// A game client's friend requests: each id added as a player of this room,
+// the removals in one request.
+void CLobbyRoomWnd::OnGameClientFriends(uint16_t code, const FRIENDS_REQUEST& request)
+{
+    HWND friends = m_frame ? m_frame->GetFriendWnd() : nullptr;
+    if (!friends || !request.ids || request.count == 0)
+        return;
+    if (code == LGC_REMOVE_FRIENDS) {
+        ::SendMessageA(friends, WM_FRIEND_REMOVE, request.count,
+                       reinterpret_cast<LPARAM>(request.ids));
+        return;
+    }
+    for (uint32_t i = 0; i < request.count; ++i) {
+        FRIEND_REQUEST one = {m_enteredRoom, 1, FRIEND_LOOKUP_ID, 0, {&request.ids[i]}};
+        ::SendMessageA(friends, WM_FRIEND_ADD, 0, reinterpret_cast<LPARAM>(&one));
+    }
 }
 
 void CLobbyRoomWnd::OnPlayerGone(uint64_t playerId, int reason)

@@ -24,6 +24,7 @@
 #include <vector>
 
 class CFloatMsgWnd;
+struct FRIENDS_REQUEST;
 struct PLAYER_INFO;
 
 // What the room window asks of the main frame.
@@ -33,6 +34,8 @@ public:
     virtual uint64_t GetUserRights() const = 0;
     // Marks every friend the frame keeps as a friend in the list.
     virtual void FillFriendIds(CPlayerListCtrl& list) = 0;
+    // The window friend requests go to (WM_FRIEND_ADD, WM_FRIEND_REMOVE).
+    virtual HWND GetFriendWnd() { return nullptr; }
 
 protected:
     ~CRoomFrameLink() = default;
@@ -122,6 +125,8 @@ protected:
     BOOL OnEraseBkgnd(HDC dc);
     LRESULT OnLobbyEventMessage(WPARAM wParam, LPARAM lParam);
     LRESULT OnRoomLeave(WPARAM wParam, LPARAM lParam);
+    LRESULT OnFriendAdd(WPARAM wParam, LPARAM lParam);
+    void OnGameClientFriends(uint16_t code, const FRIENDS_REQUEST& request);
 
 private:
     void OnPlayerGone(uint64_t playerId, int reason);

@@ -613,10 +613,8 @@ MRL_API MRL_AddToPlayerList2(uint32_t kind, uint32_t b, uint32_t listType, int32
                              MRL_WAIT_HOOK hook, void* hookContext, MRL_PLAYER_RECORD* record)
 {
     CALL(MRL_AddToPlayerList2, kind, b, listType, WAIT_ARGS, record);
-    return Serve(call, record, sizeof(*record), [&]() -> uint32_t {
-        if (record)
-            *record = MRL_PLAYER_RECORD{};
-        return NeedLogin();
+    return Serve(call, record, sizeof(*record), [&] {
+        return TheLoadedWorld().AddPlayerLookupLocked(kind, b, listType, record);
     });
 }
 

@@ -87,6 +87,16 @@ struct WorldBot {
     std::string name;
 };
 
+// A bot's sex word (1 male), head icon and profile picture numbers, the
+// same in its room records and in player-list records: the head icon
+// number is the sex word, as the lobby's friend list derives it.
+struct BotLooks {
+    uint32_t sex;
+    uint32_t head;
+    uint32_t profile;
+};
+BotLooks LooksOf(const WorldBot& bot);
+
 // Where a bot is in a room: table and seat (-1: nowhere), whether it sits
 // there or looks on, ready and marked flags.
 struct BotPlace {
@@ -177,6 +187,11 @@ public:
     // entries, or 168-byte player records (bots are online).
     uint32_t PlayerItemsLocked(uint32_t listType, bool detailed,
                                std::vector<std::vector<uint8_t>>& items) const;
+    // MRL_AddToPlayerList2: the account (or bot) by id (kind 1, data points
+    // to the u64) or by user name (kind 2), added with the list type and
+    // its record filled; MRL_E_USER_NOT_FOUND when there is none.
+    uint32_t AddPlayerLookupLocked(uint32_t kind, uint32_t data, uint32_t listType,
+                                   MRL_PLAYER_RECORD* record);
     // A new account from a registration record: its user name and password
     // are the record's two registration texts. MRL_E_USER_EXISTS when the
     // name is taken.
@@ -223,6 +238,7 @@ private:
     WorldAccount* FindAccount(uint32_t kind, const void* user);
     WorldRoom* FindRoom(uint32_t roomId);
     void FillBotRecord(const WorldBot& bot, const BotPlace& place, MRL_ROOM_PLAYER* p) const;
+    void FillPlayerRecord(uint64_t id, uint32_t listType, MRL_PLAYER_RECORD* r) const;
     void StepRoomLocked(uint32_t handle, uint32_t roomId);
     // The bot actions of one tick in one room.
     void BotActLocked(uint32_t handle, WorldRoom* room);

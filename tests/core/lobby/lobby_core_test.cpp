@@ -588,6 +588,10 @@ TEST_F(CoreFixture, EveryOpcodeReachesItsCall)
     static const uint32_t boundWord = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&bound));
     static const uint32_t oldWord = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(oldPassword));
     static const uint32_t newWord = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(newPassword));
+    static const char unknownName[] = "nobody";
+    static const uint64_t unknownId = 4242;
+    static const uint32_t lookupName = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(unknownName));
+    static const uint32_t lookupId = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&unknownId));
     const uint32_t idsWord = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(ids));
     const int64_t beans = 0x0000000300000004LL;
     const std::vector<OpCase> cases = {
@@ -815,21 +819,23 @@ TEST_F(CoreFixture, EveryOpcodeReachesItsCall)
          "MRL_AddToPlayerList",
          {1, kAny, 2},
          15000},
+        // The stand-in looks the player up: the data word points to a
+        // name (kind 1) or an id (kind 0) nobody has.
         {"add player",
-         [](CLobbyCore& c, HWND w) {
+         [&](CLobbyCore& c, HWND w) {
              PLAYER_LIST_ENTRY e;
-             return c.AddToPlayerList2(1, 0xB42, 7, &e, w);
+             return c.AddToPlayerList2(1, lookupName, 7, &e, w);
          },
          "MRL_AddToPlayerList2",
-         {2, 0xB42, 1},
+         {2, lookupName, 1},
          15000},
         {"add player other kind",
-         [](CLobbyCore& c, HWND w) {
+         [&](CLobbyCore& c, HWND w) {
              PLAYER_LIST_ENTRY e;
-             return c.AddToPlayerList2(0, 0xB42, 2, &e, w);
+             return c.AddToPlayerList2(0, lookupId, 2, &e, w);
          },
          "MRL_AddToPlayerList2",
-         {1, 0xB42, 2},
+         {1, lookupId, 2},
          15000},
         {"delete players",
          [&](CLobbyCore& c, HWND w) { return c.DeleteFromPlayerList(ids, 2, w); },
