@@ -110,3 +110,16 @@ MRLT_API MRLT_GetLogEntry(uint32_t index, MRLT_LOG_ENTRY* entry)
 {
     return LogEntry(index, entry) ? 1 : 0;
 }
+
+MRLT_API MRLT_AddGift(const char* from, const char* to, int64_t beans, double date)
+{
+    std::lock_guard<std::mutex> lock(StateLock());
+    return TheWorld().AddGiftLocked(from, to, beans, date);
+}
+
+MRLT_API MRLT_ClearGifts(void)
+{
+    std::lock_guard<std::mutex> lock(StateLock());
+    TheWorld().ClearGiftsLocked();
+    return 0;
+}

@@ -42,6 +42,13 @@ enum : uint32_t {
     MRL_E_VERIFY_IDENTITY = 369,  // the platform asks for identity verification
 };
 
+// Results of the game transfers and gifts.
+enum : uint32_t {
+    MRL_E_NO_RECEIVER_BANK = 339,  // the receiver has no strongbox
+    MRL_E_TOO_FEW_BEANS = 345,
+    MRL_E_GIFT_TO_SELF = 346,
+};
+
 #define MRL_WAIT int32_t timeLimit, MRL_WAIT_HOOK hook, void *hookContext
 #define MRL_ITEMS MRL_ITEM_HOOK itemHook, void *itemContext
 

@@ -86,3 +86,11 @@ MRLT_API MRLT_StepWorld(uint32_t steps);
 // index is out of range, else 1).
 MRLT_API MRLT_GetLogCount(void);
 MRLT_API MRLT_GetLogEntry(uint32_t index, MRLT_LOG_ENTRY* entry);
+
+// Adds a gift of `beans` from the account `from` to the account `to`
+// (names) dated `date` (an OLE automation date, local time) to the gift
+// log; the strongbox balances do not change. MRL_E_USER_NOT_FOUND for an
+// unknown name, MRL_E_BAD_ARGUMENT for beans <= 0 or a gift to oneself.
+MRLT_API MRLT_AddGift(const char* from, const char* to, int64_t beans, double date);
+// Empties the gift log.
+MRLT_API MRLT_ClearGifts(void);
