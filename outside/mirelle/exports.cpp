@@ -465,7 +465,7 @@ MRL_API MRL_GetBankInfo(int32_t timeLimit, MRL_WAIT_HOOK hook, void* hookContext
         if (!record)
             return MRL_E_BAD_ARGUMENT;
         *record = MRL_BANK_RECORD{};
-        record->beans = TheLoadedWorld().BeansLocked();
+        record->beans = TheLoadedWorld().BankBeansLocked();
         MRL_LOGIN_RECORD login;
         TheLoadedWorld().FillLoginLocked(&login);
         CopyText<sizeof(record->name)>(record->name, login.nickname);

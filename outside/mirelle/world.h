@@ -181,6 +181,7 @@ public:
     // new balance; the log query takes MRL_QueryBankTransferLog's words.
     int64_t GameBeansLocked(uint32_t kind);
     int64_t RoomBeansLocked(uint32_t roomId);  // the beans of the room's game
+    int64_t BankBeansLocked() const;           // the account's strongbox balance
     uint32_t GameTransferLocked(uint32_t kind, int64_t beans, uint32_t direction, int64_t answer[2]);
     uint32_t GiftLocked(uint32_t kind, const void* who, int64_t beans, int64_t* balance);
     uint32_t GiftLogLocked(const double* range, uint32_t first, uint8_t* records, int32_t* count,

@@ -117,6 +117,11 @@ int64_t World::GameBeansLocked(uint32_t kind)
     return it->second;
 }
 
+int64_t World::BankBeansLocked() const
+{
+    return m_account ? m_account->bankBeans : 0;
+}
+
 int64_t World::RoomBeansLocked(uint32_t roomId)
 {
     const WorldRoom* room = FindRoom(roomId);
