@@ -89,20 +89,20 @@ rights demo 0xA0
 rights check 0x20
 bank demo demobank 200000
 bank check checkbank 8000
-gift demo check 1500 0.1
-gift check demo 300 0.4
-gift demo check 2000 0.9
-gift demo check 120 1.2
-gift check demo 800 1.7
-gift demo check 5000 2.3
-gift check demo 60 2.8
-gift demo check 700 3.5
-gift demo check 990 4.1
-gift check demo 2500 4.6
-gift demo check 10000 5.5
-gift check demo 450 6.5
-gift demo check 3000 8
 gift check demo 900 12
+gift demo check 3000 8
+gift check demo 450 6.5
+gift demo check 10000 5.5
+gift check demo 2500 4.6
+gift demo check 990 4.1
+gift demo check 700 3.5
+gift check demo 60 2.8
+gift demo check 5000 2.3
+gift check demo 800 1.7
+gift demo check 120 1.2
+gift demo check 2000 0.9
+gift check demo 300 0.4
+gift demo check 1500 0.1
 category 1 牌类游戏
 category 2 棋类游戏
 category 3 麻将游戏
