@@ -2,6 +2,8 @@
 // core and the Mirelle stand-in.
 #include "tests/account/bank_pages_support.h"
 
+#include <limits>
+
 namespace {
 
 using banktest::Boxes;
@@ -151,6 +153,30 @@ TEST_F(BankExchange, AFailedFirstReadKeepsTheTransferOffUntilRefreshSucceeds)
     EXPECT_EQ("200000", Text(m_page, IDC_EXCHANGE_BANK));
     EXPECT_EQ("50000", Text(m_page, IDC_EXCHANGE_GAME_BEANS));
     EXPECT_EQ(1, m_infoLoaded);
+}
+
+// The platform itself refuses amounts of 0 or less, whatever a page sends.
+TEST_F(BankExchange, ThePlatformRefusesAmountsOfZeroOrLess)
+{
+    const auto word = [](const void* p) {
+        return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p));
+    };
+    int64_t bank = 1, game = 1;
+    const uint64_t check = 10002;
+    const uint32_t kind = m_kinds.entries[0].kindId;
+    for (int64_t amount : {int64_t{0}, int64_t{-1}, std::numeric_limits<int64_t>::min()}) {
+        EXPECT_EQ(MapNetError(MRL_E_BAD_ARGUMENT),
+                  LC_GameTransferExDeposit(kind, amount, m_window.Get(), word(&bank), word(&game)));
+        EXPECT_EQ(MapNetError(MRL_E_BAD_ARGUMENT),
+                  LC_GameTransferExWithdraw(kind, amount, m_window.Get(), word(&bank), word(&game)));
+        EXPECT_EQ(MapNetError(MRL_E_BAD_ARGUMENT),
+                  LC_SetBankTransferEx(0, word(&check), amount, m_window.Get(), word(&bank)));
+    }
+    EXPECT_EQ(1, bank);
+    EXPECT_EQ(1, game);
+    BANK_INFO info{};
+    ASSERT_EQ(0u, LC_GetBankInfo(&info, m_window.Get()));
+    EXPECT_EQ(200000, info.beans);
 }
 
 }  // namespace

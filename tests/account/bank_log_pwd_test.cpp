@@ -220,6 +220,39 @@ TEST_F(BankLog, AFailedFetchAndACountAboveThePage)
     EXPECT_EQ("第1/5页", Text(m_page, IDC_LOG_PAGE_TEXT));
 }
 
+TEST_F(BankLog, ADoubleClickedRowShowsItsDetail)
+{
+    Gifts(2);
+    OpenLog();
+    Click(m_page, IDC_LOG_QUERY);
+    ASSERT_EQ(2, Rows());
+    std::vector<std::string> shown;
+    CDialog::SetModalHook(
+        [](CDialog* dialog, void* context) {
+            if (dialog->GetTemplateId() != IDD_BANK_LOG_DETAIL)
+                return;
+            auto* texts = static_cast<std::vector<std::string>*>(context);
+            for (int id : {IDC_DETAIL_NUMBER, IDC_DETAIL_NAME, IDC_DETAIL_ID, IDC_DETAIL_KIND,
+                           IDC_DETAIL_AMOUNT})
+                texts->push_back(dialog->GetDlgItemText(id).GetString());
+            dialog->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+        },
+        &shown);
+    // As the list tells its parent of a double click on row 1.
+    NMITEMACTIVATE click{};
+    click.hdr.hwndFrom = m_page.GetList();
+    click.hdr.idFrom = IDC_LOG_LIST;
+    click.hdr.code = NM_DBLCLK;
+    click.iItem = 1;
+    m_page.SendMessage(WM_NOTIFY, IDC_LOG_LIST, reinterpret_cast<LPARAM>(&click));
+    EXPECT_EQ((std::vector<std::string>{Cell(1, 0), "check", "10002", "送出", "100"}), shown);
+    // A click beside the rows shows nothing.
+    shown.clear();
+    click.iItem = -1;
+    m_page.SendMessage(WM_NOTIFY, IDC_LOG_LIST, reinterpret_cast<LPARAM>(&click));
+    EXPECT_TRUE(shown.empty());
+}
+
 class BankPwd : public banktest::BankPagesFixture {
 protected:
     void Fill(const char* old, const char* fresh, const char* confirm)
