@@ -1,6 +1,7 @@
 #include "account/bank_exchange_dlg.h"
 
 #include "account/bank_amount.h"
+#include "fx/ddx.h"
 #include "core/lobby/lobby_api.h"
 #include "res/bank_pages_res.h"
 
@@ -26,6 +27,14 @@ FX_ON_BN_CLICKED(IDC_EXCHANGE_DEPOSIT, OnDeposit)
 FX_ON_BN_CLICKED(IDC_EXCHANGE_WITHDRAW, OnWithdraw)
 FX_ON_MESSAGE(WM_BANK_OP_NEXT, OnOpNext)
 FX_END_MESSAGE_MAP()
+
+void CBankExchangeDlg::DoDataExchange(CDataExchange* dx)
+{
+    CModifyPage::DoDataExchange(dx);
+    DDX_Control(dx, IDC_EXCHANGE_BANK, m_bankEdit);
+    DDX_Control(dx, IDC_EXCHANGE_GAME_BEANS, m_gameEdit);
+    DDX_Control(dx, IDC_EXCHANGE_AMOUNT, m_amountEdit);
+}
 
 BOOL CBankExchangeDlg::OnInitDialog()
 {

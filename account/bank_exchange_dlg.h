@@ -8,6 +8,7 @@
 
 #include "account/modify_page.h"
 #include "core/platform/core_records.h"
+#include "shell/controls/amount_edit.h"
 
 #include <cstdint>
 #include <memory>
@@ -41,6 +42,7 @@ public:
     const GameEntry* GetSelected() const { return m_selected; }
 
 protected:
+    void DoDataExchange(CDataExchange* dx) override;
     int RunOperation(int operation) override;
 
     void OnShowWindow(BOOL show, UINT status);
@@ -67,4 +69,6 @@ private:
     int64_t m_amount = 0;
     int64_t m_newBalance = 0;
     int64_t m_newGameBeans = 0;
+    // The strongbox balance, the game's beans and the amount to move.
+    CAmountEdit m_bankEdit, m_gameEdit, m_amountEdit;
 };

@@ -1,6 +1,7 @@
 #include "account/bank_send_dlg.h"
 
 #include "account/bank_amount.h"
+#include "fx/ddx.h"
 #include "core/lobby/lobby_api.h"
 #include "fx/gdi.h"
 #include "res/bank_pages_res.h"
@@ -34,6 +35,12 @@ void CBankEnsureDlg::SetInfo(const USER_NAME_INFO* info, int64_t amount)
         m_name = CString(info->name, static_cast<int>(strnlen(info->name, sizeof info->name)));
     m_id = info ? info->userId : 0;
     m_amount.Format("%lld", static_cast<long long>(amount));
+}
+
+void CBankEnsureDlg::DoDataExchange(CDataExchange* dx)
+{
+    CDialog::DoDataExchange(dx);
+    DDX_Control(dx, IDC_ENSURE_AMOUNT, m_amountEdit);
 }
 
 BOOL CBankEnsureDlg::OnInitDialog()
@@ -75,6 +82,13 @@ FX_ON_BN_CLICKED(IDC_SEND_REFRESH, OnRefresh)
 FX_ON_BN_CLICKED(IDC_SEND_GIVE, OnGive)
 FX_ON_MESSAGE(WM_BANK_OP_NEXT, OnOpNext)
 FX_END_MESSAGE_MAP()
+
+void CBankSendDlg::DoDataExchange(CDataExchange* dx)
+{
+    CModifyPage::DoDataExchange(dx);
+    DDX_Control(dx, IDC_SEND_BANK, m_bankEdit);
+    DDX_Control(dx, IDC_SEND_AMOUNT, m_amountEdit);
+}
 
 BOOL CBankSendDlg::OnInitDialog()
 {

@@ -10,6 +10,7 @@
 #include "account/modify_page.h"
 #include "core/platform/core_records.h"
 #include "fx/dialog.h"
+#include "shell/controls/amount_edit.h"
 
 #include <cstdint>
 
@@ -31,6 +32,7 @@ public:
     BOOL OnInitDialog() override;
 
 protected:
+    void DoDataExchange(CDataExchange* dx) override;
     void OnPaint();
 
     FX_DECLARE_MESSAGE_MAP()
@@ -41,6 +43,7 @@ private:
     CString m_amount;
     HICON m_icon = nullptr;
     POINT m_iconAt{};
+    CAmountEdit m_amountEdit;
 };
 
 class CBankSendDlg : public CModifyPage {
@@ -54,6 +57,7 @@ public:
     const USER_NAME_INFO& GetRecipient() const { return m_recipient; }
 
 protected:
+    void DoDataExchange(CDataExchange* dx) override;
     int RunOperation(int operation) override;
 
     void OnShowWindow(BOOL show, UINT status);
@@ -80,4 +84,6 @@ private:
     USER_NAME_INFO m_recipient{};
     BANK_INFO m_bankInfo{};
     int m_giftEnabled = 0;
+    // The shared balance (written only) and the amount to give.
+    CAmountEdit m_bankEdit, m_amountEdit;
 };
