@@ -52,6 +52,8 @@ TEST_F(BankExchange, FirstShowReadsTheBalanceThenTheGameAndTransfersShowThePlatf
     EXPECT_EQ(m_kinds.entries[0].kindId, Calls("MRL_GetGameResource")[0].args[0]);
     EXPECT_EQ("200000", Text(m_page, IDC_EXCHANGE_BANK));
     EXPECT_EQ("50000", Text(m_page, IDC_EXCHANGE_GAME_BEANS));
+    EXPECT_EQ("200,000", Shown(m_page, IDC_EXCHANGE_BANK));
+    EXPECT_EQ("50,000", Shown(m_page, IDC_EXCHANGE_GAME_BEANS));
     EXPECT_EQ(200000, m_balance);
     EXPECT_EQ(1, m_infoLoaded);
     EXPECT_TRUE(TransferEnabled());
@@ -105,6 +107,13 @@ TEST_F(BankExchange, FirstShowReadsTheBalanceThenTheGameAndTransfersShowThePlatf
     EXPECT_EQ("198000", Text(m_page, IDC_EXCHANGE_BANK));
     EXPECT_EQ("52000", Text(m_page, IDC_EXCHANGE_GAME_BEANS));
     EXPECT_EQ("52001", Text(m_page, IDC_EXCHANGE_AMOUNT));
+    // The amount stays, grouped, all of it selected.
+    EXPECT_EQ("52,001", Shown(m_page, IDC_EXCHANGE_AMOUNT));
+    DWORD start = 1, end = 0;
+    ::SendDlgItemMessageA(m_page, IDC_EXCHANGE_AMOUNT, EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+                          reinterpret_cast<LPARAM>(&end));
+    EXPECT_EQ(0u, start);
+    EXPECT_EQ(6u, end);
     EXPECT_EQ(198000, m_balance);
 }
 

@@ -14,6 +14,7 @@
 #include "outside/mirelle/include/mirelle.h"
 #include "outside/mirelle/include/mirelle_test.h"
 #include "res/bank_pages_res.h"
+#include "shell/controls/amount_edit.h"
 #include "res/shell_res.h"
 #include "tests/account/modify_test_support.h"
 
@@ -58,6 +59,7 @@ protected:
         self->m_ensureName = dialog->GetDlgItemText(IDC_ENSURE_NAME).GetString();
         self->m_ensureId = dialog->GetDlgItemText(IDC_ENSURE_ID).GetString();
         self->m_ensureAmount = dialog->GetDlgItemText(IDC_ENSURE_AMOUNT).GetString();
+        self->m_ensureShown = Shown(dialog->m_hWnd, IDC_ENSURE_AMOUNT);
         self->m_ensureDefault = static_cast<int>(LOWORD(dialog->SendMessage(DM_GETDEFID)));
         if (self->m_onEnsure)
             self->m_onEnsure(*dialog);
@@ -81,6 +83,13 @@ protected:
         }
     }
     static std::string Text(CWnd& page, int id) { return page.GetDlgItemText(id).GetString(); }
+    // What an amount edit of the page shows, with its commas; "?" when the
+    // control is not an amount edit.
+    static std::string Shown(HWND page, int id)
+    {
+        auto* edit = dynamic_cast<CAmountEdit*>(CWnd::FromHandle(::GetDlgItem(page, id)));
+        return edit ? edit->GetDisplayText() : "?";
+    }
     static bool Enabled(CWnd& page, int id) { return ::IsWindowEnabled(page.GetDlgItem(id)) != 0; }
     static void ScriptFailure(const char* function, uint32_t result, int32_t latency = 0)
     {
@@ -95,7 +104,7 @@ protected:
     int m_ensureAnswer = IDOK;
     int m_ensureDefault = 0;
     std::function<void(CDialog&)> m_onEnsure;
-    std::string m_ensureName, m_ensureId, m_ensureAmount;
+    std::string m_ensureName, m_ensureId, m_ensureAmount, m_ensureShown;
 };
 
 }  // namespace banktest

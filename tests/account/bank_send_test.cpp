@@ -70,6 +70,7 @@ TEST_F(BankSend, AGiftByNameIsConfirmedThenShowsThePlatformsBalance)
     OpenSend();
     EXPECT_EQ(1u, Calls("MRL_GetBankInfo").size());
     EXPECT_EQ("200000", Text(m_page, IDC_SEND_BANK));
+    EXPECT_EQ("200,000", Shown(m_page, IDC_SEND_BANK));
     EXPECT_EQ(1, m_infoLoaded);
     EXPECT_EQ("用户名:", Text(m_page, IDC_SEND_WHO_LABEL));
     EXPECT_TRUE(Enabled(m_page, IDC_SEND_GIVE));
@@ -81,10 +82,12 @@ TEST_F(BankSend, AGiftByNameIsConfirmedThenShowsThePlatformsBalance)
     EXPECT_EQ("check", m_ensureName);
     EXPECT_EQ("10002", m_ensureId);
     EXPECT_EQ("1500", m_ensureAmount);
+    EXPECT_EQ("1,500", m_ensureShown);
     EXPECT_EQ(IDCANCEL, m_ensureDefault);  // Enter declines
     EXPECT_TRUE(Calls("MRL_SetBankTransferEx").empty());
     EXPECT_EQ("check", Text(m_page, IDC_SEND_WHO));
     EXPECT_EQ("1500", Text(m_page, IDC_SEND_AMOUNT));
+    EXPECT_EQ("1,500", Shown(m_page, IDC_SEND_AMOUNT));
     auto lookups = Calls("MRL_QueryUserName");
     ASSERT_EQ(1u, lookups.size());
     EXPECT_EQ(2u, lookups[0].args[0]);  // by name
@@ -198,6 +201,9 @@ TEST_F(BankSend, ANegativeBalanceStaysAfterAGiftAttempt)
     m_infoLoaded = 1;
     OpenSend();
     EXPECT_TRUE(Calls("MRL_GetBankInfo").empty());
+    // The amount edit shows no negative number; the balance is not taken
+    // from it.
+    EXPECT_EQ("", Shown(m_page, IDC_SEND_BANK));
     Give("check", "1");
     ASSERT_EQ(1u, Boxes().size());
     EXPECT_EQ(Said("保管箱欢乐豆不足，请重新输入。"), Boxes()[0]);
