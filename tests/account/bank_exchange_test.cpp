@@ -188,4 +188,52 @@ TEST_F(BankExchange, ThePlatformRefusesAmountsOfZeroOrLess)
     EXPECT_EQ(200000, info.beans);
 }
 
+// No transfer or gift may leave a balance above the largest signed 64-bit
+// number: the platform refuses it and changes nothing; the amount that
+// reaches the largest value exactly passes.
+TEST_F(BankExchange, ThePlatformRefusesResultsAboveTheLargestBalance)
+{
+    const auto word = [](const void* p) {
+        return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p));
+    };
+    constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+    const uint32_t kind = m_kinds.entries[0].kindId;
+    const uint64_t check = 10002;
+    const auto bankOf = [&] {
+        BANK_INFO info{};
+        EXPECT_EQ(0u, LC_GetBankInfo(&info, m_window.Get()));
+        return info.beans;
+    };
+    int64_t bank = 0, game = 0;
+
+    // Into the strongbox: game beans 50000, strongbox 10 below the largest.
+    ASSERT_EQ(0u, MRLT_SetBank("demo", 1, "demobank", kMax - 10));
+    EXPECT_EQ(MapNetError(MRL_E_BAD_ARGUMENT),
+              LC_GameTransferExDeposit(kind, 11, m_window.Get(), word(&bank), word(&game)));
+    EXPECT_EQ(kMax - 10, bankOf());
+    ASSERT_EQ(0u, LC_GameTransferExDeposit(kind, 10, m_window.Get(), word(&bank), word(&game)));
+    EXPECT_EQ(kMax, bank);
+    EXPECT_EQ(49990, game);
+
+    // Into the game: 49990 beans there, the whole strongbox asked for.
+    EXPECT_EQ(MapNetError(MRL_E_BAD_ARGUMENT),
+              LC_GameTransferExWithdraw(kind, kMax, m_window.Get(), word(&bank), word(&game)));
+    EXPECT_EQ(kMax, bankOf());
+    int64_t gameBeans = 0;
+    ASSERT_EQ(0u, LC_GetGameResource(kind, &gameBeans, m_window.Get()));
+    EXPECT_EQ(49990, gameBeans);
+    ASSERT_EQ(0u, LC_GameTransferExWithdraw(kind, kMax - 49990, m_window.Get(), word(&bank),
+                                            word(&game)));
+    EXPECT_EQ(49990, bank);
+    EXPECT_EQ(kMax, game);
+
+    // A gift to a strongbox 5 below the largest.
+    ASSERT_EQ(0u, MRLT_SetBank("check", 1, "checkbank", kMax - 5));
+    EXPECT_EQ(MapNetError(MRL_E_BAD_ARGUMENT),
+              LC_SetBankTransferEx(0, word(&check), 6, m_window.Get(), word(&bank)));
+    EXPECT_EQ(49990, bankOf());
+    ASSERT_EQ(0u, LC_SetBankTransferEx(0, word(&check), 5, m_window.Get(), word(&bank)));
+    EXPECT_EQ(49985, bank);
+}
+
 }  // namespace
