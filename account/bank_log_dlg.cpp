@@ -3,6 +3,8 @@
 #include "core/lobby/lobby_api.h"
 #include "fx/gdi.h"
 #include "res/bank_pages_res.h"
+#include "shell/controls/skin_images.h"
+#include "shell/skin_engine.h"
 
 #include <commctrl.h>
 #include <oleauto.h>
@@ -13,10 +15,9 @@
 
 namespace {
 
-// The list's styles: child, visible, both scroll bars, tab stop, report
-// rows always showing the selection. The rows are drawn by the list view
-// itself, so the owner-draw style of the skinned list is not asked for.
-constexpr DWORD kListStyle = 0x50310409 & ~static_cast<DWORD>(LVS_OWNERDRAWFIXED);
+// The list's styles: child, visible, both scroll bars, tab stop, owner-drawn
+// report rows always showing the selection.
+constexpr DWORD kListStyle = 0x50310409;
 constexpr int kRowHeight = 18;
 constexpr double kSevenDays = 7.0;
 
@@ -116,28 +117,60 @@ BOOL CBankLogDlg::OnInitDialog()
 {
     CModifyPage::OnInitDialog();
     UpdateButtons();
-    INITCOMMONCONTROLSEX init = {sizeof init, ICC_LISTVIEW_CLASSES};
-    InitCommonControlsEx(&init);
-    m_list = ::CreateWindowExA(0, WC_LISTVIEWA, "", kListStyle, 0, 0, 20, 20, m_hWnd,
-                               reinterpret_cast<HMENU>(static_cast<UINT_PTR>(IDC_LOG_LIST)),
-                               ::GetModuleHandleA(nullptr), nullptr);
-    if (!m_list)
+    CSkinEngine* engine = GetSkinImageEngine();
+    const RECT start = {0, 0, 20, 20};
+    if (!engine || !engine->SkinEngineCreateControl ||
+        !engine->SkinEngineCreateControl(&m_list, "listctrl", m_hWnd, kListStyle, IDC_LOG_LIST,
+                                         &start, nullptr))
         return FALSE;
-    ListView_SetExtendedListViewStyle(m_list, LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT);
-    // The row height comes from the small image list.
-    HIMAGELIST rows = ImageList_Create(1, kRowHeight, ILC_COLOR, 1, 0);
-    ListView_SetImageList(m_list, rows, LVSIL_SMALL);
-    for (int i = 0; i < static_cast<int>(sizeof kColumns / sizeof kColumns[0]); ++i) {
-        LVCOLUMNA column{};
-        column.mask = LVCF_TEXT | LVCF_FMT | LVCF_WIDTH;
-        column.fmt = kColumns[i].format;
-        column.cx = kColumns[i].width;
-        column.pszText = const_cast<char*>(kColumns[i].title);
-        ::SendMessageA(m_list, LVM_INSERTCOLUMNA, static_cast<WPARAM>(i),
-                       reinterpret_cast<LPARAM>(&column));
-    }
+    m_list.SetSkinItemHeight(kRowHeight);
+    for (int i = 0; i < static_cast<int>(sizeof kColumns / sizeof kColumns[0]); ++i)
+        m_list.SkinInsertColumn(i, kColumns[i].title, kColumns[i].format, kColumns[i].width);
     PlaceList();
     SetDlgItemText(IDC_LOG_PAGE_TEXT, "第0/0页");
+    return TRUE;
+}
+
+BOOL CBankLogDlg::OnSkinQuery(int kind, HWND window, CString& text, BOOL* skinIt)
+{
+    if (!window || window != m_list.m_hWnd)
+        return CModifyPage::OnSkinQuery(kind, window, text, skinIt);
+    if (kind == SKIN_QUERY_NAME) {
+        CSkinEngine* engine = GetSkinImageEngine();
+        if (engine && engine->SkinEngineSkinScrollbars)
+            engine->SkinEngineSkinScrollbars(engine->GetHandle(), window, "Common.Scrollbar");
+        const CRect client = m_list.GetClientRect();
+        m_list.SendMessage(WM_SIZE, SIZE_RESTORED, MAKELPARAM(client.Width(), client.Height()));
+        if (skinIt)
+            *skinIt = TRUE;
+        text = "Lobby.BankLog.ListCtrl";
+        return TRUE;
+    }
+    if (kind != SKIN_QUERY_ATTRIBUTES)
+        return FALSE;
+    // A background or text colour the attributes do not give is black.
+    COLORREF background = 0, textColour = 0, selected = m_list.GetColor(SKIN_LC_SELECTED);
+    std::string rest = text.GetString();
+    std::string key, value;
+    while (ParseSkinAttr(rest, key, value)) {
+        const CString name(key.c_str());
+        if (name.CompareNoCase("border") == 0)
+            ParseSkinColour(value, m_border);
+        else if (name.CompareNoCase("defaultbk") == 0)
+            ParseSkinColour(value, background);
+        else if (name.CompareNoCase("defaulttext") == 0)
+            ParseSkinColour(value, textColour);
+        else if (name.CompareNoCase("selected") == 0)
+            ParseSkinColour(value, selected);
+    }
+    m_rowBackground = background;
+    m_rowText = textColour;
+    m_list.SetSkinBkColor(background);
+    m_list.SetSkinTextColor(textColour);
+    m_list.SetSkinSelectedColor(selected);
+    for (int row = 0; row < m_list.GetItemCount(); ++row)
+        m_list.SetSkinItemColor(row, m_rowBackground, m_rowText);
+    Invalidate();
     return TRUE;
 }
 
@@ -152,42 +185,27 @@ uint64_t CBankLogDlg::OwnId() const
 
 void CBankLogDlg::ClearList()
 {
-    if (!m_list)
+    if (!m_list.m_hWnd)
         return;
-    const int rows = ListView_GetItemCount(m_list);
-    for (int i = 0; i < rows; ++i) {
-        LVITEMA item{};
-        item.mask = LVIF_PARAM;
-        item.iItem = i;
-        if (::SendMessageA(m_list, LVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item)))
-            delete reinterpret_cast<BANK_LOG_RECORD*>(item.lParam);
-    }
-    ListView_DeleteAllItems(m_list);
+    const int rows = m_list.GetItemCount();
+    for (int i = 0; i < rows; ++i)
+        delete reinterpret_cast<BANK_LOG_RECORD*>(m_list.GetItemData(i));
+    m_list.DeleteAllItems();
 }
 
 void CBankLogDlg::AddRow(const BANK_LOG_RECORD& record)
 {
-    const BANK_LOG_TEXTS t = DescribeGift(record, OwnId());
-    auto* copy = new BANK_LOG_RECORD(record);
-    LVITEMA item{};
-    item.mask = LVIF_TEXT | LVIF_PARAM;
-    item.iItem = ListView_GetItemCount(m_list);
-    item.pszText = const_cast<char*>(t.number.GetString());
-    item.lParam = reinterpret_cast<LPARAM>(copy);
-    const int row = static_cast<int>(
-        ::SendMessageA(m_list, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item)));
-    if (row < 0) {
-        delete copy;
+    if (!m_list.m_hWnd)
         return;
-    }
+    const BANK_LOG_TEXTS t = DescribeGift(record, OwnId());
+    const int row = m_list.InsertItem(m_list.GetItemCount(), t.number.GetString());
+    if (row < 0)
+        return;
     const CString* texts[] = {&t.name, &t.kind, &t.amount, &t.date};
-    for (int i = 0; i < 4; ++i) {
-        LVITEMA sub{};
-        sub.iSubItem = i + 1;
-        sub.pszText = const_cast<char*>(texts[i]->GetString());
-        ::SendMessageA(m_list, LVM_SETITEMTEXTA, static_cast<WPARAM>(row),
-                       reinterpret_cast<LPARAM>(&sub));
-    }
+    for (int i = 0; i < 4; ++i)
+        m_list.SetItemText(row, i + 1, texts[i]->GetString());
+    m_list.SetSkinItemColor(row, m_rowBackground, m_rowText);
+    m_list.SetItemData(row, reinterpret_cast<LPARAM>(new BANK_LOG_RECORD(record)));
 }
 
 void CBankLogDlg::UpdateButtons()
@@ -270,12 +288,12 @@ int CBankLogDlg::RunOperation(int operation)
 void CBankLogDlg::PlaceList()
 {
     HWND place = GetDlgItem(IDC_LOG_PLACE);
-    if (!m_list || !place)
+    if (!m_list.m_hWnd || !place)
         return;
     RECT r{};
     ::GetWindowRect(place, &r);
     ::MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<POINT*>(&r), 2);
-    ::MoveWindow(m_list, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
+    m_list.MoveWindow(r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
     m_borderRect = {r.left - 2, r.top - 2, r.right + 2, r.bottom + 2};
 }
 
@@ -305,13 +323,8 @@ void CBankLogDlg::OnDestroy()
 {
     ClearList();
     m_cache.Reset();
-    if (m_list) {
-        HIMAGELIST rows = ListView_GetImageList(m_list, LVSIL_SMALL);
-        ::DestroyWindow(m_list);
-        if (rows)
-            ImageList_Destroy(rows);
-        m_list = nullptr;
-    }
+    if (m_list.m_hWnd)
+        m_list.DestroyWindow();
     CModifyPage::OnDestroy();
 }
 
@@ -320,12 +333,10 @@ void CBankLogDlg::OnListDoubleClick(NMHDR* header, LRESULT*)
     const auto* activate = reinterpret_cast<const NMITEMACTIVATE*>(header);
     if (activate->iItem < 0)
         return;
-    LVITEMA item{};
-    item.mask = LVIF_PARAM;
-    item.iItem = activate->iItem;
-    if (!::SendMessageA(m_list, LVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item)) || !item.lParam)
+    const auto* record = reinterpret_cast<const BANK_LOG_RECORD*>(m_list.GetItemData(activate->iItem));
+    if (!record)
         return;
     CBankLogDetailDlg detail;
-    detail.SetRecord(*reinterpret_cast<const BANK_LOG_RECORD*>(item.lParam), OwnId());
+    detail.SetRecord(*record, OwnId());
     detail.DoModal();
 }

@@ -1,14 +1,15 @@
 // CBankLogDlg: the strongbox page "赠送日志" (template 188): the gifts the
 // user sent or received in the last seven days, nine to a page, fetched on
 // demand (operation 9, LC_QueryBankTransferLog) and kept in the page cache
-// until the next query. A double click on a row shows the record in
-// CBankLogDetailDlg (template 195).
+// until the next query, in the skin engine's list control. A double click
+// on a row shows the record in CBankLogDetailDlg (template 195).
 #pragma once
 
 #include "account/bank_log_cache.h"
 #include "account/modify_page.h"
 #include "core/platform/core_records.h"
 #include "fx/dialog.h"
+#include "outside/glazel/include/glazel_room_controls.h"
 #include "res/bank_pages_res.h"
 
 #include <cstdint>
@@ -41,11 +42,14 @@ public:
     void SetLoginInfo(const LOGIN_INFO* login) { m_login = login; }
 
     BOOL OnInitDialog() override;
+    // The list's skin: the key "Lobby.BankLog.ListCtrl" (its scroll bars
+    // skinned as "Common.Scrollbar") and the colours of its attributes.
+    BOOL OnSkinQuery(int kind, HWND window, CString& text, BOOL* skinIt) override;
     // Shows page p from the cache or the platform: 0 or the failed
     // fetch's result.
     int ShowPage(int p);
 
-    HWND GetList() const { return m_list; }
+    CSkinListCtrl& GetList() { return m_list; }
     const CBankLogCache& GetCache() const { return m_cache; }
     const double* GetRange() const { return m_range; }
 
@@ -72,7 +76,9 @@ private:
     void PlaceList();
 
     const LOGIN_INFO* m_login = nullptr;
-    HWND m_list = nullptr;
+    // The skinned list, made by the skin engine; no window when the engine
+    // could not make it.
+    CSkinListCtrl m_list;
     CBankLogCache m_cache;
     double m_range[2] = {};  // from, to
     // The request of the running fetch.
@@ -80,6 +86,9 @@ private:
     uint32_t m_first = 0;
     int32_t m_count = 0;
     int32_t m_total = 0;
+    // The rows' colours, 0 until the skin sets them.
+    COLORREF m_rowBackground = 0;
+    COLORREF m_rowText = 0;
     COLORREF m_border = RGB(180, 220, 255);
     RECT m_borderRect{};
 };

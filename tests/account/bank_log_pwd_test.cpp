@@ -2,11 +2,18 @@
 // the real core and the Mirelle stand-in; the texts of one log record.
 #include "tests/account/bank_pages_support.h"
 
+#include "tests/shell/skin_theme_fixture.h"
+
 #include <oleauto.h>
 
 #include <limits>
 
 namespace {
+
+// The skin engine makes the gift log's list; its theme gives the rows'
+// colours.
+::testing::Environment* const g_theme =
+    ::testing::AddGlobalTestEnvironment(new CControlsThemeEnvironment);
 
 using banktest::Boxes;
 using banktest::Said;
@@ -91,12 +98,26 @@ protected:
         m_page.SetLoginInfo(&m_login);
         Open(m_page, IDD_BANK_LOG);
     }
-    int Rows() { return ListView_GetItemCount(m_page.GetList()); }
+    int Rows() { return m_page.GetList().GetItemCount(); }
     std::string Cell(int row, int column)
     {
-        char text[128] = {};
-        ListView_GetItemText(m_page.GetList(), row, column, text, sizeof text);
-        return text;
+        return m_page.GetList().GetItemText(row, column).GetString();
+    }
+    // A double click where the user would make it: on the row, or below
+    // the rows when there is none.
+    void DoubleClick(int row)
+    {
+        CSkinListCtrl& list = m_page.GetList();
+        RECT at{};
+        if (!list.GetItemRect(row, &at)) {
+            const CRect client = list.GetClientRect();
+            at = {0, client.bottom - 4, client.right, client.bottom - 2};
+        }
+        const LPARAM point = MAKELPARAM(40, (at.top + at.bottom) / 2);
+        list.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, point);
+        list.SendMessage(WM_LBUTTONUP, 0, point);
+        list.SendMessage(WM_LBUTTONDBLCLK, MK_LBUTTON, point);
+        list.SendMessage(WM_LBUTTONUP, 0, point);
     }
     // Enabled states of <<首页, <上页, 下页>, 尾页>>.
     std::string Buttons()
@@ -238,18 +259,11 @@ TEST_F(BankLog, ADoubleClickedRowShowsItsDetail)
             dialog->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
         },
         &shown);
-    // As the list tells its parent of a double click on row 1.
-    NMITEMACTIVATE click{};
-    click.hdr.hwndFrom = m_page.GetList();
-    click.hdr.idFrom = IDC_LOG_LIST;
-    click.hdr.code = NM_DBLCLK;
-    click.iItem = 1;
-    m_page.SendMessage(WM_NOTIFY, IDC_LOG_LIST, reinterpret_cast<LPARAM>(&click));
+    DoubleClick(1);
     EXPECT_EQ((std::vector<std::string>{Cell(1, 0), "check", "10002", "送出", "100"}), shown);
-    // A click beside the rows shows nothing.
+    // A double click below the rows shows nothing.
     shown.clear();
-    click.iItem = -1;
-    m_page.SendMessage(WM_NOTIFY, IDC_LOG_LIST, reinterpret_cast<LPARAM>(&click));
+    DoubleClick(-1);
     EXPECT_TRUE(shown.empty());
 }
 

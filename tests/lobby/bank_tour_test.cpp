@@ -8,6 +8,8 @@
 // a gift to check confirmed in the confirmation, the gift in both logs.
 #include "tests/lobby/tour.h"
 
+#include "outside/glazel/include/glazel_room_controls.h"
+
 #include "tests/support/unique_name.h"
 
 #include <gtest/gtest.h>
@@ -364,7 +366,8 @@ private:
     DWORD m_pid;
 };
 
-// The tree's item texts live in the lobby: asked for through a buffer there.
+// The tree's and the list's texts live in the lobby: asked for through a
+// buffer there.
 template <class Record>
 class RemoteBlock {
 public:
@@ -427,14 +430,11 @@ std::string MoneyTour::ItemTextOf(HWND tree, HTREEITEM item)
 std::vector<std::string> MoneyTour::Row(HWND list, int row) const
 {
     std::vector<std::string> cells;
-    RemoteBlock<LVITEMA> block(m_pid, 128);
+    RemoteBlock<SKIN_LIST_CELL> block(m_pid, 128);
     for (int column = 0; block.Ok() && column < 5; ++column) {
-        LVITEMA record = {};
-        record.iSubItem = column;
-        record.pszText = block.Text();
-        record.cchTextMax = 128;
-        block.Put(record);
-        SendMessageA(list, LVM_GETITEMTEXTA, static_cast<WPARAM>(row),
+        SKIN_LIST_CELL cell = {column, block.Text(), 128};
+        block.Put(cell);
+        SendMessageA(list, SKIN_LCM_GETCELLTEXT, static_cast<WPARAM>(row),
                      reinterpret_cast<LPARAM>(block.At()));
         cells.push_back(block.ReadText());
     }
