@@ -359,6 +359,7 @@ void CMainFrame::ShowSecurityTip()
         return;
     CSecurityTipDlg tip;
     tip.SetMissingFlags(missing);
+    tip.SetPageOpener([this](int page) { OpenAccountSettings(page); });
     tip.DoModal();
 }
 

@@ -46,11 +46,20 @@ FX_ON_MESSAGE(WM_VSCROLL, OnVScroll)
 FX_ON_WM_TIMER(OnTimer)
 FX_END_MESSAGE_MAP()
 
-CLobbyRoomInnerWnd::CLobbyRoomInnerWnd() = default;
+CLobbyRoomInnerWnd::CLobbyRoomInnerWnd()
+{
+    // The notice's font: the default GUI font, 12 pixels high.
+    LOGFONTA font = {};
+    ::GetObjectA(::GetStockObject(DEFAULT_GUI_FONT), sizeof font, &font);
+    font.lfHeight = 12;
+    m_noticeFont = ::CreateFontIndirectA(&font);
+}
 
 CLobbyRoomInnerWnd::~CLobbyRoomInnerWnd()
 {
     ReleaseNoticeBackground();
+    if (m_noticeFont)
+        ::DeleteObject(m_noticeFont);
 }
 
 int CLobbyRoomInnerWnd::OnCreate(LPCREATESTRUCTA)
@@ -94,8 +103,9 @@ void CLobbyRoomInnerWnd::SetTables(COwnerCallback* owner, std::vector<CGameTable
     m_pageStep = 150;
     if (display && display->noticeTitle[0]) {
         m_noticeHeight = 23;
-        m_notice.Init(CRect(m_client.left, m_client.top, m_client.right,
-                            m_client.top + m_noticeHeight));
+        m_notice.SetFont(m_noticeFont);
+        m_notice.Init(m_hWnd, CRect(m_client.left, m_client.top, m_client.right,
+                                    m_client.top + m_noticeHeight));
         ShowNotice(display->noticeTitle, display->noticeText, 1000, 0);
     }
     m_ready = true;
@@ -109,7 +119,12 @@ void CLobbyRoomInnerWnd::SetTables(COwnerCallback* owner, std::vector<CGameTable
 
 void CLobbyRoomInnerWnd::ShowNotice(const char* title, const char* text, int showTime, int kind)
 {
-    m_notice.AddMsg(title, text, showTime, kind);
+    CSysMsg message;
+    message.title = title;
+    message.text = text;
+    message.showMs = showTime > 0 ? static_cast<DWORD>(showTime) : 0;
+    message.kind = kind;
+    m_notice.AddMsg(message);
     m_noticeShown = true;
 }
 
@@ -177,7 +192,7 @@ void CLobbyRoomInnerWnd::LayOutTables()
     ::SetScrollInfo(m_hWnd, SB_VERT, &info, TRUE);
     m_noticeRect = CRect(m_client.left, m_client.top, m_client.right,
                          m_client.top + m_noticeHeight);
-    m_notice.Init(m_noticeRect);
+    m_notice.Init(m_hWnd, m_noticeRect);
 }
 
 void CLobbyRoomInnerWnd::ScrollBy(int delta, bool exact)
@@ -317,7 +332,8 @@ void CLobbyRoomInnerWnd::PaintTables()
 
     if (m_noticeShown) {
         if (m_fullRedraw || !m_noticeDC) {
-            m_notice.Init(CRect(client.left, client.top, client.right, client.top + m_noticeHeight));
+            m_notice.Init(m_hWnd, CRect(client.left, client.top, client.right,
+                                        client.top + m_noticeHeight));
             ReleaseNoticeBackground();
             m_noticeDC = ::CreateCompatibleDC(windowDC);
             m_noticeBitmap = ::CreateCompatibleBitmap(windowDC, client.Width(), client.Height());
@@ -557,6 +573,8 @@ void CLobbyRoomInnerWnd::OnLButtonDown(UINT, CPoint point)
 
 void CLobbyRoomInnerWnd::OnLButtonUp(UINT, CPoint point)
 {
+    if (m_noticeShown)
+        m_notice.OnLButtonUp(point);
     for (int i = 0; i < TableCount(); ++i)
         Table(i)->OnLButtonUp(point);
     SetFocus();

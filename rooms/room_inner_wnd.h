@@ -6,8 +6,8 @@
 #pragma once
 
 #include "fx/wnd.h"
+#include "outside/glazel/include/glazel_room_controls.h"
 #include "rooms/game_table.h"
-#include "rooms/notice_line.h"
 #include "rooms/room_records.h"
 #include "shell/owner_callback.h"
 
@@ -42,7 +42,7 @@ public:
 
     int OnOwnerCall(int kind, int code, int param) override;
 
-    const CRoomNoticeLine& GetNotice() const { return m_notice; }
+    const CScrollWnd& GetNotice() const { return m_notice; }
     bool IsNoticeShown() const { return m_noticeShown; }
     int GetScrollOffset() const { return m_scrollOffset; }
     int GetContentHeight() const { return m_contentHeight; }
@@ -97,7 +97,9 @@ private:
     CGameTable* m_highlightTable = nullptr;
     int m_topMargin = 20;
     CPoint m_lastRightClick;
-    CRoomNoticeLine m_notice;
+    // Painted by this window onto its off-screen picture; it has no window.
+    CScrollWnd m_notice;
+    HFONT m_noticeFont = nullptr;
     int m_noticeHeight = 23;
     HDC m_noticeDC = nullptr;
     HBITMAP m_noticeBitmap = nullptr;

@@ -473,10 +473,12 @@ void CLoginDlg::OnRegister()
         return;
     REGISTER_INFO record = {};
     uint64_t loginId = 0;
-    uint32_t registered = 0;
-    wizard.GetRegisteredUser(&record, &loginId, &registered);
-    if (!registered)
+    uint32_t logInNow = 0;
+    wizard.GetRegisteredUser(&record, &loginId, &logInNow);
+    if (!logInNow) {
+        SecureZeroMemory(&record, sizeof record);
         return;
+    }
     CString account;
     if (GetLoginStyle() == 1)
         account.Format("%I64d", loginId);
@@ -485,8 +487,13 @@ void CLoginDlg::OnRegister()
                           static_cast<int>(strnlen(record.userName, sizeof record.userName)));
     m_page.m_account.SetWindowText(account);
     m_page.m_remember.SetCheck(BST_UNCHECKED);
-    m_page.m_password.SetWindowText(CString(
-        record.password, static_cast<int>(strnlen(record.password, sizeof record.password))));
+    CString newPassword(record.password,
+                        static_cast<int>(strnlen(record.password, sizeof record.password)));
+    m_page.m_password.SetWindowText(newPassword);
+    // No copy of the new password stays behind: the edit holds it now.
+    if (newPassword.GetLength() > 0)
+        SecureZeroMemory(const_cast<char*>(newPassword.GetString()),
+                         static_cast<size_t>(newPassword.GetLength()));
     SecureZeroMemory(&record, sizeof record);
     OnLogin();
 }

@@ -4,7 +4,9 @@
 // that follow the login.
 #include "core/lobby/lobby_api.h"
 #include "fx/app.h"
+#include "account/security_tip_dlg.h"
 #include "lobby/main_frame.h"
+#include "res/account_res.h"
 #include "outside/glazel/include/glazel_controls.h"
 #include "outside/mirelle/include/mirelle.h"
 #include "rooms/room_wnd_factory.h"
@@ -348,6 +350,55 @@ TEST_F(MainFrameOnCore, StrongboxAndSettingsItemsOnlyWhileLoggedIn)
         EXPECT_FALSE(ItemEnabled(id)) << id;
     for (UINT id : always)
         EXPECT_TRUE(ItemEnabled(id)) << id;
+}
+
+// The reminder after a login: demo lacks both settings, and a link or
+// "设置" reaches the account page listeners (the user pop-ups) open.
+class AccountPageListener : public CEventListener {
+public:
+    BOOL OnLobbyEvent(int event, int, int, int page) override
+    {
+        if (event == LE_OPEN_ACCOUNT_PAGE)
+            pages.push_back(page);
+        return TRUE;
+    }
+    std::vector<int> pages;
+};
+
+TEST_F(MainFrameOnCore, SecurityReminderAsksForTheAccountPages)
+{
+    LogIn();
+    EXPECT_EQ(3u, m_frame.GetLoginRecord().securityMissing);
+    AccountPageListener listener;
+    listener.Attach(&g_listeners);
+    static std::vector<std::string> lines;
+    lines.clear();
+    CDialog::SetModalHook(
+        [](CDialog* dialog, void*) {
+            if (dialog->GetTemplateId() != IDD_SECURITY_TIP)
+                return;
+            auto& tip = *static_cast<CSecurityTipDlg*>(dialog);
+            for (const auto& line : tip.GetLines()) {
+                char text[256] = {};
+                GetWindowTextA(line.text, text, sizeof text);
+                lines.push_back(text);
+            }
+            // The second line's link, clicked; then "设置"; then "关闭".
+            HWND link = tip.GetLines().back().link->m_hWnd;
+            SendMessageA(link, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
+            SendMessageA(link, WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
+            tip.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_TIP_SET, BN_CLICKED),
+                            reinterpret_cast<LPARAM>(tip.GetDlgItem(IDC_TIP_SET)));
+            tip.SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+        },
+        nullptr);
+    m_frame.ShowSecurityTip();
+    CDialog::SetModalHook(nullptr, nullptr);
+    listener.Detach();
+    ASSERT_EQ(2u, lines.size());
+    EXPECT_EQ(0u, lines[0].find("1、没有填写保护信息"));
+    EXPECT_EQ(0u, lines[1].find("2、没有进行主机绑定"));
+    EXPECT_EQ((std::vector<int>{2, 1}), listener.pages);
 }
 
 }  // namespace

@@ -5,16 +5,19 @@
 #include <gdiplus.h>
 #include <tlhelp32.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 
+#include "res/account_res.h"
 #include "res/shell_res.h"
 
 namespace tour {
 
 const char* const kStageLoginDialog = "login-dialog";
 const char* const kStageLoggedIn = "main-frame";
+const char* const kStageReminder = "security-reminder";
 const char* const kStageAdvert = "logout-advert";
 const char* const kStageEnded = "ended";
 
@@ -38,6 +41,9 @@ const RECT kAdvertButton = {246, 3, 297, 24};
 
 const char kLoginTitle[] = "Tev游戏";
 const char kFrameTitle[] = "Tev游戏大厅";
+const char kReminderTitle[] = "Tev安全中心";
+const char kWizardTitle[] = "用户注册向导";
+constexpr DWORD kPageMs = 15000;
 
 std::string ClassOf(HWND window)
 {
@@ -96,6 +102,67 @@ bool IsAdvert(HWND window, void*)
 {
     return lstrcmpiA(ClassOf(window).c_str(), "Static") == 0 && TextOf(window) == "SkinWnd" &&
         GetDlgItem(window, kAdvertCloseId);
+}
+
+bool IsReminder(HWND window, void*)
+{
+    return ClassOf(window) == "#32770" && TextOf(window) == kReminderTitle;
+}
+
+bool IsWizard(HWND window, void*)
+{
+    return ClassOf(window) == "#32770" && TextOf(window) == kWizardTitle;
+}
+
+// The wizard's page on show and its index, told by a control only it has
+// (the registration notice has none): -1 when none shows.
+int ShownPage(HWND wizard, HWND* page)
+{
+    struct Mark {
+        int id;
+        int index;
+    };
+    static const Mark kMarks[] = {{IDC_REG_WELCOME_PICTURE, 0}, {IDC_REG_CONFIRM, 1},
+                                  {IDC_REG_PROVINCE, 2},        {IDC_REG_BEANS, 3},
+                                  {IDC_REG_RESULT_NAME, 5}};
+    for (HWND child = GetWindow(wizard, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        if (ClassOf(child) != "#32770" || !IsWindowVisible(child))
+            continue;
+        *page = child;
+        for (const Mark& m : kMarks) {
+            if (GetDlgItem(child, m.id))
+                return m.index;
+        }
+        return 4;
+    }
+    *page = nullptr;
+    return -1;
+}
+
+// The numbered lines of the reminder, top to bottom.
+std::vector<std::string> ReminderLines(HWND reminder)
+{
+    std::vector<std::pair<LONG, std::string>> found;
+    for (HWND child = GetWindow(reminder, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        const std::string text = TextOf(child);
+        if (text.size() > 3 && text[0] >= '1' && text[0] <= '9' && text.compare(1, 2, "、") == 0) {
+            RECT r;
+            GetWindowRect(child, &r);
+            found.emplace_back(r.top, text);
+        }
+    }
+    std::sort(found.begin(), found.end());
+    std::vector<std::string> lines;
+    for (const auto& f : found)
+        lines.push_back(f.second);
+    return lines;
+}
+
+std::string IniValue(const std::string& path, const char* section, const char* key)
+{
+    char value[256] = {};
+    GetPrivateProfileStringA(section, key, "", value, sizeof value, path.c_str());
+    return value;
 }
 
 struct Descendant {
@@ -299,7 +366,17 @@ public:
 
     TourReport Run()
     {
-        if (Start() && LogIn() && PressExit() && CloseAdvert())
+        if (Start() && LogIn() && CloseReminder() && PressExit() && CloseAdvert())
+            Reached(kStageEnded, nullptr);
+        if (!m_report.passed())
+            Shoot("failure", nullptr);
+        return m_report;
+    }
+
+    TourReport RunRegistration(const std::string& userName)
+    {
+        if (Start() && Register(userName) && ReachFrame() && CloseReminder() && PressExit() &&
+            CloseAdvert())
             Reached(kStageEnded, nullptr);
         if (!m_report.passed())
             Shoot("failure", nullptr);
@@ -390,7 +467,12 @@ private:
         SendMessageA(password, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("demo123"));
         PostMessageA(m_dialog, WM_COMMAND, MAKEWPARAM(IDC_LOGIN_OK, BN_CLICKED),
                      reinterpret_cast<LPARAM>(GetDlgItem(m_dialog, IDC_LOGIN_OK)));
+        return ReachFrame();
+    }
 
+    // The frame once the login dialog has gone.
+    bool ReachFrame()
+    {
         const DWORD pid = m_process.dwProcessId;
         HWND view = nullptr;
         const bool shown = WaitFor(kLoginMs, [&] {
@@ -406,6 +488,87 @@ private:
                         ReadFile(m_browserLog) + "\")");
         }
         return Reached(kStageLoggedIn, m_frame);
+    }
+
+    // The reminder that follows the login: its lines read, then "关闭".
+    bool CloseReminder()
+    {
+        const DWORD pid = m_process.dwProcessId;
+        HWND reminder = nullptr;
+        if (!WaitFor(kLoginMs, [&] { return (reminder = FindProcessWindow(pid, &IsReminder)); }))
+            return Fail("no security reminder after the login within " +
+                        std::to_string(kLoginMs) + " ms");
+        m_report.reminderLines = ReminderLines(reminder);
+        m_report.configUserId = IniValue(m_folder + "config.ini", "UserKey", "user1id");
+        if (!Reached(kStageReminder, reminder))
+            return false;
+        PostMessageA(reminder, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(GetDlgItem(reminder, IDCANCEL)));
+        if (!WaitFor(kPageMs, [&] { return !IsWindow(reminder); }))
+            return Fail("the security reminder stayed after \"关闭\"");
+        return true;
+    }
+
+    // Types into a control of another process as WM_SETTEXT does.
+    static void SetText(HWND page, int id, const char* text)
+    {
+        SendMessageA(GetDlgItem(page, id), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text));
+    }
+
+    bool WaitForPage(HWND wizard, int index, HWND* page)
+    {
+        if (WaitFor(kPageMs, [&] { return ShownPage(wizard, page) == index; }))
+            return true;
+        return Fail("the wizard did not show page " + std::to_string(index) + " (it shows " +
+                    std::to_string(ShownPage(wizard, page)) + ")");
+    }
+
+    bool PressWizard(HWND wizard, int id)
+    {
+        PostMessageA(wizard, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(GetDlgItem(wizard, id)));
+        return true;
+    }
+
+    bool Register(const std::string& userName)
+    {
+        HWND page = AccountPage(m_dialog);
+        PostMessageA(page, WM_COMMAND, MAKEWPARAM(IDC_TAB_REGISTER, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(GetDlgItem(page, IDC_TAB_REGISTER)));
+        const DWORD pid = m_process.dwProcessId;
+        HWND wizard = nullptr;
+        if (!WaitFor(kPageMs, [&] { return (wizard = FindProcessWindow(pid, &IsWizard)); }))
+            return Fail("no registration wizard after \"免费注册\"");
+        HWND shown = nullptr;
+        if (!WaitForPage(wizard, 0, &shown) || !Reached("regist-page-0", wizard))
+            return false;
+        PressWizard(wizard, IDC_REGIST_NEXT);
+        if (!WaitForPage(wizard, 1, &shown))
+            return false;
+        SetText(shown, IDC_REG_NAME, userName.c_str());
+        SetText(shown, IDC_REG_PASSWORD, "tour1234");
+        SetText(shown, IDC_REG_CONFIRM, "tour1234");
+        SetText(shown, IDC_REG_REAL_NAME, "李四");
+        SetText(shown, IDC_REG_ID_CARD, "440301199006151236");
+        SetText(shown, IDC_REG_MOBILE, "13900000000");
+        SetText(shown, IDC_REG_QQ, "54321");
+        if (!Reached("regist-page-1", wizard))
+            return false;
+        for (int index = 2; index <= 3; ++index) {
+            PressWizard(wizard, IDC_REGIST_NEXT);
+            if (!WaitForPage(wizard, index, &shown) ||
+                !Reached(("regist-page-" + std::to_string(index)).c_str(), wizard))
+                return false;
+        }
+        PressWizard(wizard, IDC_REGIST_NEXT);  // "注册(&N)"
+        if (!WaitForPage(wizard, 5, &shown))
+            return false;
+        m_report.registeredName = TextOf(GetDlgItem(shown, IDC_REG_RESULT_NAME));
+        m_report.registeredId = TextOf(GetDlgItem(shown, IDC_REG_RESULT_ID));
+        if (!Reached("regist-page-5", wizard))
+            return false;
+        PressWizard(wizard, IDCANCEL);  // "登录(&C)"
+        return true;
     }
 
     bool PressExit()
@@ -558,6 +721,12 @@ bool SaveScreenPng(const RECT& rect, const std::string& path)
 TourReport RunTour(const std::string& programFolder, const std::string& shotPrefix)
 {
     return Tour(programFolder, shotPrefix).Run();
+}
+
+TourReport RunRegistrationTour(const std::string& programFolder, const std::string& shotPrefix,
+                               const std::string& userName)
+{
+    return Tour(programFolder, shotPrefix).RunRegistration(userName);
 }
 
 }  // namespace tour

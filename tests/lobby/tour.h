@@ -34,6 +34,9 @@ bool SaveScreenPng(const RECT& rect, const std::string& path);
 struct TourReport {
     std::vector<std::string> stages;       // the stages reached, in order
     std::vector<std::string> screenshots;  // the pictures saved, in order
+    std::vector<std::string> reminderLines;  // the security reminder's numbered lines
+    std::string registeredName, registeredId;  // what the wizard's last page showed
+    std::string configUserId;              // config.ini's [UserKey] user1id after the login
     std::string failure;                   // empty when the tour passed
     DWORD exitCode = STILL_ACTIVE;         // the lobby's, once it ended
     bool passed() const { return failure.empty(); }
@@ -42,6 +45,7 @@ struct TourReport {
 // The stage names, in the order the tour reaches them.
 extern const char* const kStageLoginDialog;  // the login dialog is up
 extern const char* const kStageLoggedIn;     // the maximised frame shows the home page
+extern const char* const kStageReminder;     // the security reminder is up (then closed)
 extern const char* const kStageAdvert;       // the frame is gone, the logout advert is up
 extern const char* const kStageEnded;        // the lobby ended with 0, nothing left behind
 
@@ -49,5 +53,12 @@ extern const char* const kStageEnded;        // the lobby ended with 0, nothing 
 // backslash). Pictures go to `shotPrefix` + "-<stage>-<pid>-<n>.png". A
 // lobby still running when the tour fails is ended.
 TourReport RunTour(const std::string& programFolder, const std::string& shotPrefix);
+
+// The same tour for a new user: "免费注册" on the login dialog, the wizard's
+// pages filled in (stages "regist-page-<n>" for the pages that stay up long
+// enough to be seen: all but the registration notice), "注册(&N)", and
+// "登录(&C)" on the last page logs in as the new account `userName`.
+TourReport RunRegistrationTour(const std::string& programFolder, const std::string& shotPrefix,
+                               const std::string& userName);
 
 }  // namespace tour

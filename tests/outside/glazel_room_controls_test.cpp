@@ -11,6 +11,7 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -393,6 +394,198 @@ TEST(GlazelSysMsg, MessagesTakeTurnsForTheirShowTimes)
     EXPECT_EQ(engine.SkinEngineCreateControl(&other, "chatwnd", parent.Get(), WS_CHILD, 1, &rect,
                                              nullptr),
               nullptr);
+}
+
+// The windowless strip steps by its step, holds each message at the near
+// edge for its show time in ticks, and brings the next one in from the far
+// edge once the shown one is wholly out; the last is followed by the first.
+TEST(GlazelScrollStrip, MessagesHoldAtTheNearEdgeThenRunOutAndComeRound)
+{
+    struct Case {
+        int direction;
+        int span;  // the strip's length along the direction of travel
+    } cases[] = {{1, 300}, {0, 40}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.direction);
+        CTestWindow host;
+        CScrollWnd strip;
+        ASSERT_TRUE(strip.Init(host.Get(), RECT{10, 5, 310, 45}));
+        EXPECT_EQ(strip.GetCurrent(), -1);
+        strip.SetScroll(c.direction, 5, 50);
+        CSysMsg first;
+        first.title = "公告";
+        first.text = "一";
+        first.showMs = 100;  // two ticks
+        CSysMsg second;
+        second.text = "二";
+        second.showMs = 150;  // three ticks
+        second.kind = 1;
+        strip.AddMsg(first);
+        strip.AddMsg(second);
+        ASSERT_EQ(strip.GetMsgCount(), 2);
+        EXPECT_STREQ(strip.GetMsg(1).text, "二");
+        EXPECT_EQ(strip.GetMsg(1).kind, 1);
+        EXPECT_TRUE(strip.IsTimerRunning());
+
+        // The first message starts in place and holds.
+        EXPECT_EQ(strip.GetCurrent(), 0);
+        EXPECT_EQ(strip.GetOffset(), 6);
+        strip.OnTimer();
+        strip.OnTimer();
+        EXPECT_EQ(strip.GetOffset(), 6);
+        strip.OnTimer();
+        EXPECT_EQ(strip.GetOffset(), 1);
+        int ticks = 0;
+        while (strip.GetCurrent() == 0 && ticks < 1000) {
+            int before = strip.GetOffset();
+            strip.OnTimer();
+            ++ticks;
+            if (strip.GetCurrent() == 0)
+                ASSERT_EQ(strip.GetOffset(), before - 5);
+            else
+                EXPECT_LT(before - 5, 0) << "out only once wholly past the edge";
+        }
+        ASSERT_EQ(strip.GetCurrent(), 1);
+        EXPECT_EQ(strip.GetOffset(), c.span);
+
+        // The second comes in by the step, stops exactly at the near edge,
+        // holds for three ticks, then the first comes round again.
+        while (strip.GetOffset() > 6 && ticks < 2000) {
+            int before = strip.GetOffset();
+            strip.OnTimer();
+            ++ticks;
+            ASSERT_EQ(strip.GetOffset(), std::max(6, before - 5));
+        }
+        for (int i = 0; i < 3; ++i) {
+            strip.OnTimer();
+            EXPECT_EQ(strip.GetOffset(), 6);
+        }
+        strip.OnTimer();
+        EXPECT_EQ(strip.GetOffset(), 1);
+        while (strip.GetCurrent() == 1 && ticks < 3000) {
+            strip.OnTimer();
+            ++ticks;
+        }
+        EXPECT_EQ(strip.GetCurrent(), 0);
+        EXPECT_EQ(strip.GetOffset(), c.span);
+    }
+}
+
+// Its own timer on the host moves it: the host's window procedure never sees
+// the ticks, and each one invalidates the strip's rectangle only.
+TEST(GlazelScrollStrip, ItsTimerOnTheHostMovesItAndInvalidatesOnlyTheStrip)
+{
+    CTestWindow host;
+    int hostTimers = 0;
+    host.OnMessage([&](UINT message, WPARAM, LPARAM, LRESULT*) {
+        hostTimers += message == WM_TIMER;
+        return false;
+    });
+    CScrollWnd strip;
+    ASSERT_TRUE(strip.Init(host.Get(), RECT{0, 0, 150, 23}));
+    EXPECT_FALSE(strip.IsTimerRunning()) << "nothing to show";
+    strip.SetScroll(7, -3, 20);
+    EXPECT_EQ(strip.GetScroll().direction, 1);
+    EXPECT_EQ(strip.GetScroll().step, 0) << "never backwards";
+    strip.SetScroll(1, 3, 20);
+    CSysMsg m;
+    m.text = "滚动";
+    m.showMs = 0;
+    strip.AddMsg(m);
+    ASSERT_TRUE(strip.IsTimerRunning());
+    ValidateRect(host.Get(), nullptr);
+    EXPECT_TRUE(testsupport::PumpUntil([&] { return strip.GetOffset() < 6; }));
+    EXPECT_EQ(hostTimers, 0);
+    // Shown, since a hidden window keeps no update region.
+    ShowWindow(host.Get(), SW_SHOWNOACTIVATE);
+    UpdateWindow(host.Get());
+    ValidateRect(host.Get(), nullptr);
+    strip.OnTimer();
+    RECT update = {};
+    EXPECT_TRUE(GetUpdateRect(host.Get(), &update, FALSE));
+    EXPECT_EQ(update.left, 0);
+    EXPECT_EQ(update.top, 0);
+    EXPECT_EQ(update.right, 150);
+    EXPECT_EQ(update.bottom, 23);
+
+}
+
+// Painted onto a given DC: the background's copy, the colour blended in at
+// the alpha, the title in the link colour and the text in the text colour;
+// nothing outside the strip. The strip takes presses on itself.
+TEST(GlazelScrollStrip, PaintsOverTheBackgroundWithItsAlphaAndTakesItsPresses)
+{
+    const int w = 200, h = 60;
+    HDC screen = GetDC(nullptr);
+    auto picture = [&](COLORREF fill, HBITMAP& bitmap) {
+        HDC dc = CreateCompatibleDC(screen);
+        BITMAPINFO info = {};
+        info.bmiHeader = {sizeof(BITMAPINFOHEADER), w, -h, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+        void* bits = nullptr;
+        bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        SelectObject(dc, bitmap);
+        RECT all = {0, 0, w, h};
+        HBRUSH brush = CreateSolidBrush(fill);
+        FillRect(dc, &all, brush);
+        DeleteObject(brush);
+        return dc;
+    };
+    HBITMAP targetBitmap = nullptr, backBitmap = nullptr;
+    HDC target = picture(RGB(1, 1, 1), targetBitmap);
+    HDC back = picture(RGB(0, 200, 100), backBitmap);
+
+    CScrollWnd strip;
+    ASSERT_TRUE(strip.Init(nullptr, RECT{0, 10, w, 33}));
+    strip.SetBkColor(RGB(200, 0, 0));
+    strip.SetAlpha(300);
+    EXPECT_EQ(strip.GetAlpha(), 255);
+    strip.SetAlpha(128);
+    strip.SetMsgColor(0, RGB(255, 255, 255), RGB(255, 255, 0));
+    strip.SetMsgColor(0, static_cast<COLORREF>(-1), static_cast<COLORREF>(-1));
+    EXPECT_EQ(strip.GetMsgColor(0).text, RGB(255, 255, 255));
+    EXPECT_EQ(strip.GetMsgColor(0).link, RGB(255, 255, 0));
+    CSysMsg m;
+    m.title = "公告公告公告";
+    m.text = "欢迎欢迎欢迎欢迎";
+    m.showMs = 1000;
+    strip.AddMsg(m);
+    strip.Paint(target, back);
+
+    // Blended: red at 128/255 over the green background.
+    COLORREF blend = GetPixel(target, w - 2, 11);
+    EXPECT_NEAR(GetRValue(blend), 100, 3);
+    EXPECT_NEAR(GetGValue(blend), 100, 3);
+    EXPECT_NEAR(GetBValue(blend), 50, 3);
+    EXPECT_EQ(GetPixel(target, 5, 5), RGB(1, 1, 1)) << "above the strip";
+    EXPECT_EQ(GetPixel(target, 5, 40), RGB(1, 1, 1)) << "below the strip";
+    // The title (yellow) comes first, the text (white) after it.
+    int firstYellow = -1, firstWhite = -1;
+    for (int x = 0; x < w; ++x) {
+        for (int y = 10; y < 33; ++y) {
+            COLORREF c = GetPixel(target, x, y);
+            bool yellow = GetRValue(c) > 200 && GetGValue(c) > 200 && GetBValue(c) < 120;
+            bool white = GetRValue(c) > 200 && GetGValue(c) > 200 && GetBValue(c) > 200;
+            if (yellow && firstYellow < 0)
+                firstYellow = x;
+            if (white && firstWhite < 0)
+                firstWhite = x;
+        }
+    }
+    EXPECT_GE(firstYellow, 6);
+    EXPECT_GT(firstWhite, firstYellow);
+
+    EXPECT_TRUE(strip.HitTest(POINT{0, 10}));
+    EXPECT_FALSE(strip.HitTest(POINT{0, 33}));
+    EXPECT_FALSE(strip.OnLButtonDown(POINT{5, 40}));
+    EXPECT_FALSE(strip.OnLButtonUp(POINT{5, 40}));
+    EXPECT_TRUE(strip.OnLButtonDown(POINT{5, 20}));
+    EXPECT_TRUE(strip.OnLButtonUp(POINT{5, 40})) << "the release of its own press";
+
+    DeleteDC(target);
+    DeleteDC(back);
+    DeleteObject(targetBitmap);
+    DeleteObject(backBitmap);
+    ReleaseDC(nullptr, screen);
 }
 
 // A list of texts by column position, as the gift log makes it: columns

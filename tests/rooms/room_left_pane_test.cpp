@@ -6,6 +6,7 @@
 #include "tests/rooms/table_fixture.h"
 #include "tests/shell/skin_theme_fixture.h"
 #include "tests/support/unique_name.h"
+#include "tests/support/wait.h"
 
 #include <gtest/gtest.h>
 
@@ -166,15 +167,15 @@ TEST_F(LeftPane, NoticeColoursFromTheSkin)
 {
     std::string attributes = "TextClr:FF0000|LinkClr:00FF00|ScrollClr:102030|Alpha:80|Other:1";
     Ask(SKIN_QUERY_ATTRIBUTES, pane.m_hWnd, attributes);
-    const CRoomNoticeLine& notice = Area().GetNotice();
-    EXPECT_EQ(RGB(255, 0, 0), notice.GetTextColor(0));
-    EXPECT_EQ(RGB(0, 255, 0), notice.GetLinkColor(0));
+    const CScrollWnd& notice = Area().GetNotice();
+    EXPECT_EQ(RGB(255, 0, 0), notice.GetMsgColor(0).text);
+    EXPECT_EQ(RGB(0, 255, 0), notice.GetMsgColor(0).link);
     EXPECT_EQ(RGB(0x10, 0x20, 0x30), notice.GetBkColor());
     EXPECT_EQ(0x80, notice.GetAlpha());
     // Empty values leave every setting as it was.
     attributes = "TextClr:|Alpha:|bottomoffset:";
     Ask(SKIN_QUERY_ATTRIBUTES, pane.m_hWnd, attributes);
-    EXPECT_EQ(RGB(255, 0, 0), notice.GetTextColor(0));
+    EXPECT_EQ(RGB(255, 0, 0), notice.GetMsgColor(0).text);
     EXPECT_EQ(0x80, notice.GetAlpha());
     EXPECT_EQ(2, pane.GetMargin());
 }
@@ -436,9 +437,13 @@ TEST_F(LeftPane, ARoomWithoutTablesShowsItsNoticeAndFindsNothing)
     Give(fixture, 0);
     SizeArea(350, 300);
     EXPECT_TRUE(Area().IsNoticeShown());
-    ASSERT_EQ(1u, Area().GetNotice().GetMessages().size());
-    EXPECT_EQ("公告", Area().GetNotice().GetMessages()[0].title);
-    EXPECT_EQ(1000, Area().GetNotice().GetMessages()[0].showTime);
+    ASSERT_EQ(1, Area().GetNotice().GetMsgCount());
+    CSysMsg notice = Area().GetNotice().GetMsg(0);
+    EXPECT_STREQ("公告", notice.title);
+    EXPECT_STREQ("本房间暂无桌子", notice.text);
+    EXPECT_EQ(1000u, notice.showMs);
+    EXPECT_EQ(0, notice.kind);
+    EXPECT_EQ(CRect(0, 0, 350, 23), CRect(Area().GetNotice().GetRect()));
     EXPECT_EQ(20, Area().GetContentHeight());
     EXPECT_EQ(0, Area().OnOwnerCall(OC_ROOM_ACTION, RA_FIND_SEAT, 16));
     EXPECT_EQ(0, Scroll(SB_PAGEDOWN));
@@ -556,6 +561,51 @@ TEST_F(LeftPane, ARelayoutFitsThePaneToItsParent)
     CRect rect = pane.GetWindowRect();
     EXPECT_EQ(parent.GetClientRect().Width(), rect.Width());
     EXPECT_EQ(parent.GetClientRect().Height(), rect.Height());
+}
+
+// The notice runs leftward on its own timer: it starts readable at the left,
+// holds for its show time (1000 ms in 50 ms ticks), moves by the step on
+// every tick, repainting only its strip, and comes in again from the right
+// once it is wholly out.
+TEST_F(LeftPane, TheNoticeScrollsAndComesRoundAgain)
+{
+    LayoutFixture fixture(100, 100, kFourSeats);
+    strcpy(display.noticeTitle, "公告");
+    strcpy(display.noticeText, "欢迎来到新手房");
+    Give(fixture, 3);
+    SizeArea(300, 200);
+    const CScrollWnd& notice = Area().GetNotice();
+    SKIN_SCROLL_SETTINGS scroll = notice.GetScroll();
+    EXPECT_EQ(1, scroll.direction);
+    EXPECT_EQ(2, scroll.step);
+    EXPECT_EQ(50, scroll.timerMs);
+    EXPECT_TRUE(notice.IsTimerRunning());
+    EXPECT_EQ(CRect(0, 0, 300, 23), CRect(notice.GetRect()));
+    const int rest = notice.GetOffset();
+    for (int i = 0; i < 20; ++i)
+        notice.OnTimer();
+    EXPECT_EQ(rest, notice.GetOffset()) << "held for its show time";
+    // Shown, since a hidden window keeps no update region.
+    parent.ShowWindow(SW_SHOWNOACTIVATE);
+    ::UpdateWindow(parent.m_hWnd);
+    ::ValidateRect(Area().m_hWnd, nullptr);
+    notice.OnTimer();
+    EXPECT_EQ(rest - 2, notice.GetOffset());
+    CRect update;
+    ASSERT_TRUE(::GetUpdateRect(Area().m_hWnd, &update, FALSE));
+    EXPECT_EQ(CRect(0, 0, 300, 23), update);
+    Area().PaintTables();
+
+    int ticks = 0;
+    while (notice.GetOffset() < 300 && ticks < 1000) {
+        notice.OnTimer();
+        ++ticks;
+    }
+    EXPECT_EQ(300, notice.GetOffset()) << "back at the right edge";
+    EXPECT_EQ(0, notice.GetCurrent());
+    EXPECT_GT(ticks, 20);
+    // Its own timer moves it too, without the area's timer handler.
+    EXPECT_TRUE(testsupport::PumpUntil([&] { return notice.GetOffset() < 300; }));
 }
 
 }  // namespace

@@ -551,20 +551,242 @@ struct SKIN_SYSMSG_TEXT {
     int kind;
 };
 
-// A strip that moves its content by step pixels every tick.
+// One message of a windowless strip, read back into the caller's buffers.
+struct SKIN_STRIP_MSG {
+    char* title;
+    int titleCapacity;
+    char* text;
+    int textCapacity;
+    DWORD showMs;
+    int kind;
+};
+
+// The windowless strip inside Glazel.dll (GlazelCreateScrollStrip). It lives
+// on a rectangle of a host window: it sets its own timer on the host (a timer
+// procedure, so the host's WM_TIMER never sees it), invalidates only its
+// rectangle on every step without erasing, and paints when the host asks.
+// Messages come round in turn: each enters from the far edge (the first one
+// starts in place), holds at the near edge for its show time, then runs out.
+class IGlazelScrollStrip {
+public:
+    virtual void Release() = 0;
+    virtual void Init(HWND host, const RECT& rect) = 0;
+    virtual void AddMsg(const SKIN_SYSMSG& msg) = 0;
+    virtual void SetMsgColor(int kind, COLORREF text, COLORREF link) = 0;
+    virtual SKIN_SYSMSG_COLOR GetMsgColor(int kind) const = 0;
+    virtual void SetBkColor(COLORREF colour) = 0;
+    virtual COLORREF GetBkColor() const = 0;
+    virtual void SetAlpha(int alpha) = 0;
+    virtual int GetAlpha() const = 0;
+    virtual void SetScroll(const SKIN_SCROLL_SETTINGS& scroll) = 0;
+    virtual SKIN_SCROLL_SETTINGS GetScroll() const = 0;
+    virtual void SetFont(HFONT font) = 0;
+    virtual void Tick() = 0;
+    virtual void Paint(HDC target, HDC background) = 0;
+    virtual BOOL HitTest(POINT point) const = 0;
+    virtual BOOL OnLButtonDown(POINT point) = 0;
+    virtual BOOL OnLButtonUp(POINT point) = 0;
+    virtual void OnMouseLeave() = 0;
+    virtual int GetMsgCount() const = 0;
+    virtual BOOL GetMsg(int index, SKIN_STRIP_MSG& out) const = 0;
+    virtual int GetCurrent() const = 0;
+    virtual int GetOffset() const = 0;
+    virtual RECT GetRect() const = 0;
+    virtual BOOL IsTimerRunning() const = 0;
+
+protected:
+    ~IGlazelScrollStrip() = default;
+};
+typedef IGlazelScrollStrip* (*PFN_GlazelCreateScrollStrip)(void);
+
+// A strip that moves its content by step pixels every tick. With a window
+// (created as "sysmsgwnd") the methods are messages to it; without one, Init
+// puts it on a host's rectangle and the methods go to the windowless strip,
+// which is made on first use once Glazel.dll is loaded.
 class CScrollWnd : public CWnd {
 public:
+    CScrollWnd() = default;
+    ~CScrollWnd() override
+    {
+        if (m_strip)
+            m_strip->Release();
+    }
+    CScrollWnd(const CScrollWnd&) = delete;
+    CScrollWnd& operator=(const CScrollWnd&) = delete;
+
     void SetScroll(int direction, int step, int timerMs) const
     {
         SKIN_SCROLL_SETTINGS s = {direction, step, timerMs};
+        if (!m_hWnd) {
+            if (IGlazelScrollStrip* strip = Strip())
+                strip->SetScroll(s);
+            return;
+        }
         SendMessage(SKIN_SMM_SETSCROLL, 0, reinterpret_cast<LPARAM>(&s));
     }
     SKIN_SCROLL_SETTINGS GetScroll() const
     {
         SKIN_SCROLL_SETTINGS s = {};
+        if (!m_hWnd) {
+            if (IGlazelScrollStrip* strip = Strip())
+                s = strip->GetScroll();
+            return s;
+        }
         SendMessage(SKIN_SMM_GETSCROLL, 0, reinterpret_cast<LPARAM>(&s));
         return s;
     }
+
+    // Windowless: the strip on `rect` of `host` (host client coordinates).
+    // Again with a new rectangle it keeps its messages and their place.
+    bool Init(HWND host, const RECT& rect) const
+    {
+        IGlazelScrollStrip* strip = Strip();
+        if (!strip)
+            return false;
+        strip->Init(host, rect);
+        return true;
+    }
+    void AddMsg(const CSysMsg& msg) const
+    {
+        SKIN_SYSMSG m = {msg.title, msg.text, msg.showMs, msg.kind};
+        if (IGlazelScrollStrip* strip = Strip())
+            strip->AddMsg(m);
+    }
+    // A colour of (COLORREF)-1 keeps the current one.
+    void SetMsgColor(int kind, COLORREF text, COLORREF link) const
+    {
+        if (IGlazelScrollStrip* strip = Strip())
+            strip->SetMsgColor(kind, text, link);
+    }
+    SKIN_SYSMSG_COLOR GetMsgColor(int kind) const
+    {
+        IGlazelScrollStrip* strip = Strip();
+        return strip ? strip->GetMsgColor(kind) : SKIN_SYSMSG_COLOR{0, 0};
+    }
+    void SetBkColor(COLORREF colour) const
+    {
+        if (IGlazelScrollStrip* strip = Strip())
+            strip->SetBkColor(colour);
+    }
+    COLORREF GetBkColor() const
+    {
+        IGlazelScrollStrip* strip = Strip();
+        return strip ? strip->GetBkColor() : 0;
+    }
+    // 0 (background not shown) to 255 (opaque).
+    void SetAlpha(int alpha) const
+    {
+        if (IGlazelScrollStrip* strip = Strip())
+            strip->SetAlpha(alpha);
+    }
+    int GetAlpha() const
+    {
+        IGlazelScrollStrip* strip = Strip();
+        return strip ? strip->GetAlpha() : 0;
+    }
+    // The font stays the caller's; a strip with a window takes WM_SETFONT.
+    void SetFont(HFONT font, bool redraw = true) const
+    {
+        if (m_hWnd)
+            CWnd::SetFont(font, redraw);
+        else if (IGlazelScrollStrip* strip = Strip())
+            strip->SetFont(font);
+    }
+    // One step, as the strip's timer takes it.
+    void OnTimer() const
+    {
+        if (IGlazelScrollStrip* strip = Strip())
+            strip->Tick();
+    }
+    // The strip's rectangle from `background` (same coordinates as target),
+    // the background colour over it at the alpha, then the current message.
+    void Paint(HDC target, HDC background) const
+    {
+        if (IGlazelScrollStrip* strip = Strip())
+            strip->Paint(target, background);
+    }
+    bool HitTest(POINT point) const
+    {
+        IGlazelScrollStrip* strip = Strip();
+        return strip && strip->HitTest(point);
+    }
+    // True when the strip takes the press (or the release of its press).
+    bool OnLButtonDown(POINT point) const
+    {
+        IGlazelScrollStrip* strip = Strip();
+        return strip && strip->OnLButtonDown(point);
+    }
+    bool OnLButtonUp(POINT point) const
+    {
+        IGlazelScrollStrip* strip = Strip();
+        return strip && strip->OnLButtonUp(point);
+    }
+    void OnMouseLeave() const
+    {
+        if (IGlazelScrollStrip* strip = Strip())
+            strip->OnMouseLeave();
+    }
+    int GetMsgCount() const
+    {
+        IGlazelScrollStrip* strip = Strip();
+        return strip ? strip->GetMsgCount() : 0;
+    }
+    // The message at `index` in the order added; an empty one when none.
+    CSysMsg GetMsg(int index) const
+    {
+        CSysMsg out;
+        char title[512] = {};
+        char text[512] = {};
+        SKIN_STRIP_MSG m = {title, static_cast<int>(sizeof title), text,
+                            static_cast<int>(sizeof text), 0, 0};
+        IGlazelScrollStrip* strip = Strip();
+        if (strip && strip->GetMsg(index, m)) {
+            out.title = title;
+            out.text = text;
+            out.showMs = m.showMs;
+            out.kind = m.kind;
+        }
+        return out;
+    }
+    // The index of the message shown, -1 with none.
+    int GetCurrent() const
+    {
+        IGlazelScrollStrip* strip = Strip();
+        return strip ? strip->GetCurrent() : -1;
+    }
+    // Where the message shown starts, from the strip's left (leftward) or
+    // top (upward) edge.
+    int GetOffset() const
+    {
+        IGlazelScrollStrip* strip = Strip();
+        return strip ? strip->GetOffset() : 0;
+    }
+    RECT GetRect() const
+    {
+        IGlazelScrollStrip* strip = Strip();
+        return strip ? strip->GetRect() : RECT{0, 0, 0, 0};
+    }
+    bool IsTimerRunning() const
+    {
+        IGlazelScrollStrip* strip = Strip();
+        return strip && strip->IsTimerRunning();
+    }
+
+private:
+    IGlazelScrollStrip* Strip() const
+    {
+        if (!m_strip) {
+            HMODULE glazel = ::GetModuleHandleA("Glazel.dll");
+            auto create = glazel ? reinterpret_cast<PFN_GlazelCreateScrollStrip>(
+                                       reinterpret_cast<void*>(::GetProcAddress(glazel, "GlazelCreateScrollStrip")))
+                                 : nullptr;
+            if (create)
+                m_strip = create();
+        }
+        return m_strip;
+    }
+
+    mutable IGlazelScrollStrip* m_strip = nullptr;
 };
 
 // The message strip: messages one after the other, each for its show time.

@@ -569,6 +569,31 @@ const char* g_newName = nullptr;
 std::atomic<uint64_t> g_newId{0};
 uint32_t g_registerResult = 0xFFFFFFFFu;
 
+struct OwnedSearch {
+    HWND owner;
+    HWND found;
+};
+
+BOOL CALLBACK OwnedStep(HWND window, LPARAM context)
+{
+    auto* s = reinterpret_cast<OwnedSearch*>(context);
+    char name[16] = {};
+    GetClassNameA(window, name, sizeof name);
+    if (GetWindow(window, GW_OWNER) != s->owner || std::strcmp(name, "#32770") != 0)
+        return TRUE;
+    s->found = window;
+    return FALSE;
+}
+
+// The dialog box `owner` owns, if any.
+HWND OwnedWindow(HWND owner)
+{
+    OwnedSearch search = {owner, nullptr};
+    EnumThreadWindows(GetWindowThreadProcessId(owner, nullptr), &OwnedStep,
+                      reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
 INT_PTR RegisterThroughThePlatform(CRegistDlg& wizard)
 {
     REGISTER_INFO info = {};
@@ -592,12 +617,21 @@ TEST(LoginFlow, ANewlyRegisteredAccountLogsInAtOnce)
     CLoginRun run;
     ASSERT_TRUE(run.EngineReady());
 
-    // Without the wizard's pages registration is given up: nothing changes.
+    // The wizard given up: nothing changes.
     {
         CLoginDlg dialog(run.Frame().m_hWnd);
         INT_PTR result = run.Run(dialog, [&](CDriver& d) {
             d.ClickPage(IDC_TAB_REGISTER);
-            Sleep(300);
+            HWND wizard = nullptr;
+            EXPECT_TRUE(WaitUntil([&] {
+                wizard = OwnedWindow(d.Dialog());
+                return wizard && IsWindowVisible(wizard);
+            }));
+            char caption[64] = {};
+            GetWindowTextA(wizard, caption, sizeof caption);
+            EXPECT_STREQ("用户注册向导", caption);
+            PostMessageA(wizard, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+            EXPECT_TRUE(WaitUntil([&] { return !IsWindow(wizard); }));
             EXPECT_EQ("登录", d.LoginCaption());
             EXPECT_EQ("", TextOf(d.AccountEdit()));
             d.CloseBox();

@@ -1,0 +1,179 @@
+// The registration wizard run modally over the real core and the Mirelle
+// stand-in, before any login: the modal hook plays the user, the
+// message-box seam records what the pages say.
+#pragma once
+
+#include "account/regist_dlg.h"
+#include "core/base/result_codes.h"
+#include "core/lobby/lobby_api.h"
+#include "core/platform/lobby_events.h"
+#include "outside/mirelle/include/mirelle_test.h"
+#include "res/account_res.h"
+#include "shell/lobby_message.h"
+#include "shell/skin_listener.h"
+#include "tests/support/demo_login.h"
+#include "tests/support/test_window.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace registtest {
+
+inline std::vector<std::string>& Boxes()
+{
+    static std::vector<std::string> boxes;
+    return boxes;
+}
+
+inline int RecordBox(HWND, const char* text, const char* caption, UINT flags)
+{
+    Boxes().push_back(std::string(caption) + "|" + text + "|" + std::to_string(flags));
+    return IDOK;
+}
+
+// What a page says: caption, text (with the code's text) and the icon.
+inline std::string Said(const std::string& text, uint32_t code = 0,
+                        UINT icon = MB_ICONINFORMATION)
+{
+    std::string shown = text;
+    if (code != 0)
+        shown += "\n" + GetResultText(code);
+    return std::string(kLobbyCaption) + "|" + shown + "|" + std::to_string(icon);
+}
+
+// What page 1 takes; the defaults pass.
+struct BaseData {
+    const char* name = "newcomer";
+    const char* password = "secret12";
+    const char* confirm = "secret12";
+    const char* realName = "张三";
+    const char* idCard = "110105198001010016";
+    const char* mobile = "13800000000";
+    const char* qq = "12345";
+};
+
+class RegistFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        g_skinListeners.SetUiThreadId(GetCurrentThreadId());
+        testsupport::ResetQuietStandIn();
+        Boxes().clear();
+        m_previousBox = SetLobbyMessageBox(&RecordBox);
+        m_hosts[0].address = static_cast<uint32_t>(reinterpret_cast<uintptr_t>("127.0.0.1"));
+        m_hosts[0].port = 5000;
+        // The notify window of the test's own calls keeps them waiting.
+        m_window.OnMessage([](UINT message, WPARAM, LPARAM, LRESULT* result) {
+            if (message != WM_LOBBY_EVENT)
+                return false;
+            *result = 1;
+            return true;
+        });
+    }
+    void TearDown() override
+    {
+        CDialog::SetModalHook(nullptr, nullptr);
+        SetLobbyMessageBox(m_previousBox);
+        MRLT_Reset();
+    }
+
+    // Runs the wizard; `drive` plays the user once it is up, and the wizard
+    // is closed after it unless it ended already.
+    INT_PTR Run(std::function<void(CRegistDlg&)> drive)
+    {
+        m_body = std::move(drive);
+        CDialog::SetModalHook(&Hook, this);
+        CRegistDlg wizard(m_window.Get());
+        wizard.SetConnectInfo(m_hosts, 1, nullptr);
+        INT_PTR result = wizard.DoModal();
+        CDialog::SetModalHook(nullptr, nullptr);
+        wizard.GetRegisteredUser(&m_record, &m_userId, &m_logInNow);
+        return result;
+    }
+    static void Hook(CDialog* dialog, void* context)
+    {
+        auto* self = static_cast<RegistFixture*>(context);
+        if (dialog->GetTemplateId() != IDD_REGIST)
+            return;
+        auto& wizard = *static_cast<CRegistDlg*>(dialog);
+        wizard.ShowWindow(SW_SHOW);
+        if (self->m_body)
+            self->m_body(wizard);
+        if (wizard.IsWindow() && wizard.GetEndResult() == -1) {
+            // Esc on page 5 logs in; leave the wizard by its Cancel elsewhere.
+            wizard.SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+            if (wizard.IsWindow() && wizard.GetEndResult() == -1)
+                wizard.EndDialog(IDABORT);
+        }
+    }
+
+    static void Click(CWnd& window, int id)
+    {
+        window.SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
+                           reinterpret_cast<LPARAM>(window.GetDlgItem(id)));
+    }
+    static void Next(CRegistDlg& w) { Click(w, IDC_REGIST_NEXT); }
+    static void Back(CRegistDlg& w) { Click(w, IDC_REGIST_BACK); }
+    static void Cancel(CRegistDlg& w) { Click(w, IDCANCEL); }
+
+    static void FillBase(CRegistDlg& w, const BaseData& d = BaseData())
+    {
+        CWnd& page = w.GetBasePage();
+        page.SetDlgItemText(IDC_REG_NAME, d.name);
+        page.SetDlgItemText(IDC_REG_PASSWORD, d.password);
+        page.SetDlgItemText(IDC_REG_CONFIRM, d.confirm);
+        page.SetDlgItemText(IDC_REG_REAL_NAME, d.realName);
+        page.SetDlgItemText(IDC_REG_ID_CARD, d.idCard);
+        page.SetDlgItemText(IDC_REG_MOBILE, d.mobile);
+        page.SetDlgItemText(IDC_REG_QQ, d.qq);
+    }
+    // From the welcome page to the strongbox page with accepted data.
+    static void ToBankPage(CRegistDlg& w, const BaseData& d = BaseData())
+    {
+        Next(w);
+        FillBase(w, d);
+        Next(w);
+        Next(w);
+        ASSERT_EQ(REGIST_PAGE_BANK, w.GetCurrentPage());
+    }
+
+    static std::string Text(HWND window)
+    {
+        char text[256] = {};
+        ::GetWindowTextA(window, text, sizeof text);
+        return text;
+    }
+    static std::string ButtonText(CRegistDlg& w, int id) { return Text(w.GetDlgItem(id)); }
+    static bool Enabled(CRegistDlg& w, int id) { return ::IsWindowEnabled(w.GetDlgItem(id)) != 0; }
+
+    // Calls of a platform function logged since `from`.
+    static std::vector<MRLT_LOG_ENTRY> Calls(const char* function, uint32_t from = 0)
+    {
+        std::vector<MRLT_LOG_ENTRY> calls;
+        for (uint32_t i = from; i < MRLT_GetLogCount(); ++i) {
+            MRLT_LOG_ENTRY entry;
+            if (MRLT_GetLogEntry(i, &entry) && std::strcmp(entry.function, function) == 0)
+                calls.push_back(entry);
+        }
+        return calls;
+    }
+    static void Script(const char* function, uint32_t result, int32_t latencyMs = 0)
+    {
+        const MRLT_ANSWER answer = {result, latencyMs, nullptr, 0, nullptr, 0, 0};
+        ASSERT_EQ(0u, MRLT_PushAnswer(function, &answer));
+    }
+
+    CTestWindow m_window;
+    HOST_PORT m_hosts[1] = {};
+    std::function<void(CRegistDlg&)> m_body;
+    LobbyMessageBoxFn m_previousBox = nullptr;
+    REGISTER_INFO m_record = {};
+    uint64_t m_userId = 0;
+    uint32_t m_logInNow = 0;
+};
+
+}  // namespace registtest
