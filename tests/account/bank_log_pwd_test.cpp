@@ -191,6 +191,37 @@ TEST_F(BankLog, NoGiftsAndOnePageOfNine)
     EXPECT_EQ("0000", Buttons());
 }
 
+// The skin engine made the list and gave it the theme's colours
+// ("Lobby.BankLog.ListCtrl"), which every row then carries.
+TEST_F(BankLog, TheListAndItsRowsTakeTheThemesColours)
+{
+    Gifts(2);
+    OpenLog();
+    CSkinListCtrl& list = m_page.GetList();
+    ASSERT_TRUE(list.IsWindow());
+    EXPECT_EQ(std::string(GLAZEL_LIST_CLASS), [&] {
+        char name[64] = {};
+        ::GetClassNameA(list.m_hWnd, name, sizeof name);
+        return std::string(name);
+    }());
+    // The scroll bars' styles come and go with the bars themselves.
+    const DWORD bars = WS_HSCROLL | WS_VSCROLL;
+    EXPECT_EQ(0x50310409u & ~bars,
+              static_cast<DWORD>(::GetWindowLongA(list.m_hWnd, GWL_STYLE)) & ~bars);
+    EXPECT_EQ(18, list.GetSkinItemHeight());
+    EXPECT_EQ(RGB(0xFF, 0xFF, 0xFF), list.GetColor(SKIN_LC_BACKGROUND));
+    EXPECT_EQ(RGB(0x1E, 0x3C, 0x64), list.GetColor(SKIN_LC_TEXT));
+    EXPECT_EQ(RGB(0xC9, 0xDB, 0xF0), list.GetColor(SKIN_LC_SELECTED));
+    Click(m_page, IDC_LOG_QUERY);
+    ASSERT_EQ(2, Rows());
+    for (int row = 0; row < 2; ++row) {
+        SKIN_LIST_ITEM_COLOR colour = {};
+        ASSERT_TRUE(list.GetSkinItemColor(row, &colour)) << row;
+        EXPECT_EQ(RGB(0xFF, 0xFF, 0xFF), colour.background) << row;
+        EXPECT_EQ(RGB(0x1E, 0x3C, 0x64), colour.text) << row;
+    }
+}
+
 TEST_F(BankLog, TheLastPageOfFortyFiveIsFetchedDirectly)
 {
     Gifts(45);
