@@ -76,6 +76,7 @@ CMainFrame::CMainFrame()
     ResetStrongboxSettings();
     m_bank.SetOwner(this);
     m_bank.SetContext(&m_kinds, &m_balance, &m_bankSettings);
+    m_bank.SetLoginInfo(&m_context.loginInfo.login);
     m_proxy.host = m_proxyHost;
     m_proxy.user = m_proxyUser;
     m_proxy.password = m_proxyPassword;

@@ -96,6 +96,20 @@ bank demo demobank 200000
 bank check checkbank 8000
 rights demo 0xA0
 rights check 0x20
+gift check demo 900 12
+gift demo check 3000 8
+gift check demo 450 6.5
+gift demo check 10000 5.5
+gift check demo 2500 4.6
+gift demo check 990 4.1
+gift demo check 700 3.5
+gift check demo 60 2.8
+gift demo check 5000 2.3
+gift check demo 800 1.7
+gift demo check 120 1.2
+gift demo check 2000 0.9
+gift check demo 300 0.4
+gift demo check 1500 0.1
 category 1 牌类游戏
 category 2 棋类游戏
 category 3 麻将游戏
@@ -267,6 +281,8 @@ bool ParseWorld(const std::string& text, WorldData* world, std::string* error)
             ok = ok && account && end && *end == 0;
             if (ok)
                 account->rights = static_cast<uint32_t>(value);
+        } else if (type == "gift") {
+            ok = ParseGiftLine(in, &w);
         } else if (type == "refresh") {
             ok = static_cast<bool>(in >> w.refreshIntervalMs);
         } else if (type == "roomlimit") {
@@ -1005,7 +1021,7 @@ void World::QueueSnapshotLocked(uint32_t handle, uint32_t roomId)
         CopyText(own.name, m_account->name);
         CopyText(own.secondName, m_account->nickname);
         own.secondId = m_account->id;
-        own.beans = m_account->beans;
+        own.beans = RoomBeansLocked(roomId);
     }
     own.table = ~0u;
     own.seat = ~0u;
