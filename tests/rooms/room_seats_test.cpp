@@ -167,7 +167,9 @@ public:
             item.dwTypeData = text;
             item.cch = sizeof text;
             GetMenuItemInfoA(menu, static_cast<UINT>(i), TRUE, &item);
-            menuItems.push_back({(item.fType & MFT_SEPARATOR) ? "-" : text, (item.fState & MFS_GRAYED) != 0});
+            // Separators count as items without a state.
+            const bool separator = (item.fType & MFT_SEPARATOR) != 0;
+            menuItems.push_back({separator ? "-" : text, !separator && (item.fState & MFS_GRAYED) != 0});
         }
         return menuChoice;
     }
@@ -542,4 +544,162 @@ TEST_F(RoomSeats, TheTablesButtonStartsTheClientInButtonMode)
     platform.log.clear();
     EXPECT_EQ(1, room->LaunchOrShowGame());
     EXPECT_EQ("", Log());
+}
+
+TEST_F(RoomSeats, TheSeatMenuOffersWhatTheUserMayDoToThePlayer)
+{
+    using Items = std::vector<std::pair<std::string, bool>>;
+    const Items tail = {{"-", false}, {"复制用户名", false}, {"-", false}, {"详细信息", false}};
+    auto with = [&tail](Items head, Items kick) {
+        head.insert(head.end(), tail.begin(), tail.end());
+        head.insert(head.end(), kick.begin(), kick.end());
+        return head;
+    };
+    const Items kick = {{"-", false}, {"踢出房间", false}};
+    struct Case {
+        const char* what;
+        PLAYER_INFO own;
+        int table, seat;
+        uint64_t rights;
+        int friendCount;
+        std::vector<uint64_t> friends;
+        Items items;
+    } cases[] = {
+        {"own seat", Player(kOwnId, "我", PLAYER_SEATED, 0, 0), 0, 0, 0x21, 0, {},
+         with({{"呼叫", true}, {"邀请", true}, {"-", false}, {"加为好友", true}}, {{"-", false}, {"踢出房间", true}})},
+        {"a standing user: invite greyed, join offered", Player(kOwnId, "我", 0, kNoPlace, kNoPlace), 2, 0,
+         0x20, 0, {},
+         with({{"呼叫", false}, {"邀请", true}, {"加入游戏", false}, {"-", false}, {"加为好友", false}}, {})},
+        {"seated user, a playing target: look on", Player(kOwnId, "我", PLAYER_SEATED, 0, 0), 1, 0, 0x21,
+         0, {}, with({{"呼叫", false}, {"邀请", true}, {"进入旁观", false}, {"-", false}, {"加为好友", false}}, kick)},
+        {"ready user, a seated friend", Player(kOwnId, "我", PLAYER_READY, 0, 0), 2, 0, 0, 256, {23},
+         with({{"呼叫", false}, {"邀请", false}, {"加入游戏", false}, {"-", false}, {"删除好友", false}}, {})},
+        {"256 friends: add greyed", Player(kOwnId, "我", PLAYER_SEATED, 0, 0), 2, 0, 0, 256, {},
+         with({{"呼叫", false}, {"邀请", false}, {"加入游戏", false}, {"-", false}, {"加为好友", true}}, {})},
+        {"a playing user: neither join nor look on", Player(kOwnId, "我", PLAYER_PLAYING, 1, 2), 2, 0, 0,
+         0, {}, with({{"呼叫", false}, {"邀请", true}, {"-", false}, {"加为好友", false}}, {})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        platform = ScriptedPlatform();
+        frame.rights = c.rights;
+        frame.friendCount = c.friendCount;
+        frame.friends = c.friends;
+        if (room) {
+            room->DestroyWindow();
+            delete room;
+            delete record;
+        }
+        Open(1);
+        Snapshot(Room(c.own));
+        CGameSeat* seat = Seat(c.table, c.seat);
+        room->OnOwnerCall(OC_TABLE_ACTION, TE_SEAT_MENU, static_cast<int>(reinterpret_cast<intptr_t>(seat)));
+        EXPECT_EQ(c.items, platform.menuItems);
+        EXPECT_EQ(seat->GetPlayer()->playerId, room->GetSelectedId()) << "the menu's target";
+    }
+    // An empty seat opens no menu.
+    platform.menuItems.clear();
+    room->OnOwnerCall(OC_TABLE_ACTION, TE_SEAT_MENU, static_cast<int>(reinterpret_cast<intptr_t>(Seat(0, 1))));
+    EXPECT_TRUE(platform.menuItems.empty());
+}
+
+TEST_F(RoomSeats, MenuCommandsAndTheListsRequestsReachThePlatformAndTheFriendWindow)
+{
+    CTestWindow friends;
+    std::vector<std::string> got;
+    friends.OnMessage([&got](UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+        if (message == WM_FRIEND_ADD) {
+            const auto* add = reinterpret_cast<const FRIEND_REQUEST*>(lParam);
+            got.push_back("add " + std::to_string(add->count) + " " + std::to_string(add->ids[0]) +
+                          (add->room ? " room" : ""));
+            *result = 7;
+            return true;
+        }
+        if (message == WM_FRIEND_REMOVE) {
+            got.push_back("remove " + std::to_string(wParam) + " " +
+                          std::to_string(reinterpret_cast<const uint64_t*>(lParam)[0]));
+            return true;
+        }
+        return false;
+    });
+    frame.friendWindow = friends.Get();
+    Open(1);
+    Snapshot(Room(Player(kOwnId, "我", 0, kNoPlace, kNoPlace)));
+    auto menu = [&](int table, int seat, UINT command) {
+        platform.menuChoice = command;
+        room->OnOwnerCall(OC_TABLE_ACTION, TE_SEAT_MENU,
+                          static_cast<int>(reinterpret_cast<intptr_t>(Seat(table, seat))));
+    };
+    menu(2, 0, 1);
+    menu(2, 0, 2);
+    menu(2, 0, 4);
+    menu(2, 0, 5);
+    EXPECT_EQ("call 23; invite 23", Log());
+    EXPECT_EQ((std::vector<std::string>{"add 1 23 room", "remove 1 23"}), got);
+
+    // "加入游戏" takes the first free seat of the player's table.
+    platform.log.clear();
+    menu(2, 0, 9);
+    EXPECT_EQ("sit 2/1", Log());
+    // "进入旁观" asks the session where the player is now.
+    platform.log.clear();
+    Own()->seat->SetPlayer(nullptr);
+    Own()->seat = nullptr;
+    Own()->state = 0;
+    platform.knows = true;
+    platform.found = Player(21, "甲", PLAYER_PLAYING, 1, 0);
+    menu(1, 0, 8);
+    EXPECT_EQ("find 21; lookon 1/0; lookbox", Log());
+
+    // The list's own messages carry the id.
+    got.clear();
+    uint64_t id = 22;
+    FRIEND_REQUEST request = {nullptr, 1, 0, 0, &id};
+    EXPECT_EQ(7, room->SendMessage(WM_FRIEND_ADD, 0, reinterpret_cast<LPARAM>(&request)));
+    EXPECT_EQ(reinterpret_cast<ENTERED_ROOM*>(&roomStandIn), request.room) << "the room written in";
+    platform.log.clear();
+    room->SendMessage(WM_PLAYER_CALL, 0, reinterpret_cast<LPARAM>(&id));
+    room->SendMessage(WM_PLAYER_INVITE, 0, reinterpret_cast<LPARAM>(&id));
+    platform.knows = false;
+    room->SendMessage(WM_PLAYER_LOOKON, 0, reinterpret_cast<LPARAM>(&id));
+    EXPECT_EQ("call 22; invite 22; find 22", Log()) << "a player the session does not know";
+
+    // Joining a full table does nothing.
+    for (PLAYER_INFO other : {Player(25, "丁", PLAYER_SEATED, 2, 1), Player(26, "戊", PLAYER_SEATED, 2, 2)})
+        Event(LEK_ROOM_PLAYER, LRP_ENTERED, &other);
+    platform.log.clear();
+    id = 23;
+    room->SendMessage(WM_PLAYER_JOIN, 0, reinterpret_cast<LPARAM>(&id));
+    EXPECT_EQ("", Log());
+}
+
+TEST_F(RoomSeats, KickFailureAndCopyingTheName)
+{
+    static std::vector<std::string> boxes;
+    boxes.clear();
+    LobbyMessageBoxFn previous = SetLobbyMessageBox([](HWND, const char* text, const char* caption, UINT) {
+        boxes.push_back(std::string(caption) + ": " + text);
+        return IDOK;
+    });
+    Open(1);
+    Snapshot(Room(Player(kOwnId, "我", 0, kNoPlace, kNoPlace)));
+    uint64_t id = 23;
+    room->SendMessage(WM_PLAYER_KICK, 0, reinterpret_cast<LPARAM>(&id));
+    EXPECT_TRUE(boxes.empty()) << "a kick that went through";
+    platform.results["kick"] = {LR_BUSY};
+    room->SendMessage(WM_PLAYER_KICK, 0, reinterpret_cast<LPARAM>(&id));
+    ASSERT_EQ(1u, boxes.size());
+    EXPECT_EQ(0u, boxes[0].find("Tev游戏: 踢人失败。")) << boxes[0];
+    EXPECT_EQ("kick 23; kick 23", Log());
+    SetLobbyMessageBox(previous);
+
+    platform.menuChoice = 7;
+    room->OnOwnerCall(OC_TABLE_ACTION, TE_SEAT_MENU, static_cast<int>(reinterpret_cast<intptr_t>(Seat(2, 0))));
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    HANDLE data = GetClipboardData(CF_TEXT);
+    ASSERT_NE(nullptr, data);
+    std::string text(static_cast<const char*>(GlobalLock(data)));
+    GlobalUnlock(data);
+    CloseClipboard();
+    EXPECT_EQ("丙", text) << "exactly the name";
 }
