@@ -703,3 +703,215 @@ TEST_F(RoomSeats, KickFailureAndCopyingTheName)
     CloseClipboard();
     EXPECT_EQ("丙", text) << "exactly the name";
 }
+
+TEST_F(RoomSeats, LeavingDuringASitDownWaitsForTheStepAndCallsNothingMore)
+{
+    CTestWindow content;
+    int closed = 0;
+    content.OnMessage([&closed](UINT message, WPARAM, LPARAM, LRESULT*) {
+        closed += message == WM_ROOM_CLOSED;
+        return message == WM_ROOM_CLOSED;
+    });
+    CWnd contentWnd;
+    contentWnd.Attach(content.Get());
+    Open(0);
+    Snapshot(Room(Player(kOwnId, "我", 0, kNoPlace, kNoPlace)));
+    // The room is lost while the sit-down box starts the client; the box
+    // then reports failure, which would otherwise leave the table and show
+    // a notice.
+    platform.during["sitbox"] = [&] {
+        room->SendMessage(WM_ROOM_LEAVE, 1, reinterpret_cast<LPARAM>(&contentWnd));
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageA(&msg);
+        EXPECT_EQ(0, closed) << "not while the step runs";
+        EXPECT_TRUE(room->InStep());
+    };
+    platform.sitBoxAnswer = IDCANCEL;
+    EXPECT_EQ(2, Click(0, 0));
+    EXPECT_EQ("sit 0/0; sitbox", Log()) << "no leave and no notice after the room went";
+    EXPECT_FALSE(room->InStep());
+    EXPECT_TRUE(testsupport::PumpUntil([&] { return closed == 1; }));
+
+    // Later requests of the gone room reach nothing.
+    platform.log.clear();
+    uint64_t id = 23;
+    room->SendMessage(WM_PLAYER_CALL, 0, reinterpret_cast<LPARAM>(&id));
+    EXPECT_EQ(1, Click(0, 1));
+    EXPECT_EQ("", Log());
+    contentWnd.Detach();
+}
+
+TEST_F(RoomSeats, OwnPlaceEventsAndTheGameClientsReports)
+{
+    CTestWindow friends;
+    std::vector<uint64_t> added;
+    std::vector<uint32_t> addCounts;
+    friends.OnMessage([&](UINT message, WPARAM, LPARAM lParam, LRESULT*) {
+        if (message != WM_FRIEND_ADD)
+            return false;
+        const auto* add = reinterpret_cast<const FRIEND_REQUEST*>(lParam);
+        addCounts.push_back(add->count);
+        added.push_back(add->ids[0]);
+        return true;
+    });
+    frame.friendWindow = friends.Get();
+    Open(1);
+    Snapshot(Room(Player(kOwnId, "我", 0, kNoPlace, kNoPlace)));
+    CGameTable* zero = room->FindTable(0);
+
+    // Sat down by an event: exactly state 1, the alternate flag dropped.
+    Own()->state = PLAYER_ALTERNATE;
+    ROOM_PLAYER_PLACE sit = {kRoomId, 0, 1, kOwnId};
+    Event(LEK_ROOM_PLAYER, LRP_SAT_DOWN, &sit);
+    EXPECT_EQ(PLAYER_SEATED, Own()->state);
+    EXPECT_EQ(Own(), Seat(0, 1)->GetPlayer());
+    // Moved to another seat: the old one is freed.
+    sit.seat = 2;
+    Event(LEK_ROOM_PLAYER, LRP_SAT_DOWN, &sit);
+    EXPECT_EQ(nullptr, Seat(0, 1)->GetPlayer());
+    EXPECT_EQ(Own(), Seat(0, 2)->GetPlayer());
+
+    Event(LEK_GAME_CLIENT, LGC_READY, nullptr);
+    EXPECT_EQ(PLAYER_READY, Own()->state);
+    zero->m_frameFlag = zero->m_buttonFlag = 1;
+    Event(LEK_GAME_CLIENT, LGC_GONE, nullptr);
+    EXPECT_EQ(PLAYER_STANDING, Own()->state);
+    EXPECT_EQ(nullptr, Own()->seat);
+    EXPECT_EQ(nullptr, Seat(0, 2)->GetPlayer());
+    EXPECT_EQ(0, zero->m_frameFlag);
+    EXPECT_EQ(0, zero->m_buttonFlag);
+
+    // Stood up: found by the event's id even when the seat shows another.
+    Event(LEK_ROOM_PLAYER, LRP_SAT_DOWN, &sit);
+    zero->m_frameFlag = zero->m_buttonFlag = 1;
+    PLAYER_INFO next = Player(27, "己", PLAYER_STANDING, kNoPlace, kNoPlace);
+    Event(LEK_ROOM_PLAYER, LRP_ENTERED, &next);
+    Seat(0, 2)->SetPlayer(room->FindPlayerRef(27));
+    room->FindPlayerRef(27)->seat = Seat(0, 2);
+    ROOM_PLAYER_PLACE stood = {kRoomId, 0, 2, kOwnId};
+    Event(LEK_ROOM_PLAYER, LRP_LEFT_TABLE, &stood);
+    EXPECT_EQ(PLAYER_STANDING, Own()->state);
+    EXPECT_EQ(nullptr, Own()->seat);
+    EXPECT_EQ(room->FindPlayerRef(27), Seat(0, 2)->GetPlayer()) << "the next player keeps the seat";
+    EXPECT_EQ(0, zero->m_frameFlag);
+    EXPECT_EQ(0, zero->m_buttonFlag);
+
+    // The own look-on ends.
+    Own()->state = PLAYER_LOOKING_ON;
+    Own()->seat = Seat(1, 0);
+    room->FindTable(1)->m_frameFlag = 1;
+    ROOM_PLAYER_PLACE lookEnd = {kRoomId, 1, 0, kOwnId};
+    Event(LEK_ROOM_PLAYER, LRP_LOOKON_END, &lookEnd);
+    EXPECT_EQ(PLAYER_STANDING, Own()->state);
+    EXPECT_EQ(0, room->FindTable(1)->m_frameFlag);
+    EXPECT_EQ(room->FindPlayerRef(21), Seat(1, 0)->GetPlayer());
+
+    // The game client's friends: one request per id, each with count 1.
+    uint64_t ids[] = {31, 32, 33};
+    FRIENDS_REQUEST request = {3, ids};
+    Event(LEK_GAME_CLIENT, LGC_ADD_FRIENDS, &request);
+    EXPECT_EQ((std::vector<uint64_t>{31, 32, 33}), added);
+    EXPECT_EQ((std::vector<uint32_t>{1, 1, 1}), addCounts);
+
+    // A seats event links known players to existing seats only.
+    ROOM_SEAT_ENTRY entries[] = {{0, 27}, {1, 99}, {7, 23}};
+    ROOM_SEATS_CHANGED seats = {0, 4, entries, 3};
+    Event(LEK_ROOM_TABLE, LRT_SEATS_CHANGED, &seats);
+    EXPECT_EQ(room->FindPlayerRef(27), Seat(4, 0)->GetPlayer());
+    EXPECT_EQ(nullptr, Seat(0, 2)->GetPlayer()) << "taken off its old seat";
+    EXPECT_EQ(nullptr, Seat(4, 1)->GetPlayer());
+    EXPECT_EQ(Seat(2, 0), room->FindPlayerRef(23)->seat);
+}
+
+TEST_F(RoomSeats, KnownIdsRenewTheirRecordAndRow)
+{
+    Open(1);
+    Snapshot(Room(Player(kOwnId, "我", 0, kNoPlace, kNoPlace)));
+    CLobbyPlayerList& list = room->GetRightPane().GetPlayerList();
+    const size_t players = room->GetPlayers().size();
+    const int rows = list.GetItemCount();
+
+    // 23 enters again at another table: one record, one row, one seat.
+    PLAYER_INFO again = Player(23, "丙改", PLAYER_SEATED, 4, 1);
+    Event(LEK_ROOM_PLAYER, LRP_ENTERED, &again);
+    EXPECT_EQ(players, room->GetPlayers().size());
+    EXPECT_EQ(rows, list.GetItemCount());
+    EXPECT_EQ(nullptr, Seat(2, 0)->GetPlayer());
+    EXPECT_EQ(room->FindPlayerRef(23), Seat(4, 1)->GetPlayer());
+    EXPECT_EQ("丙改", room->FindPlayerRef(23)->name);
+    EXPECT_STREQ("丙改", list.GetPlayer(list.FindPlayer(23))->name);
+
+    // A second snapshot with known and new ids.
+    Snapshot({Player(23, "丙", PLAYER_SEATED, 5, 0), Player(40, "新", PLAYER_STANDING, kNoPlace, kNoPlace)});
+    EXPECT_EQ(players + 1, room->GetPlayers().size());
+    EXPECT_EQ(rows + 1, list.GetItemCount());
+    EXPECT_EQ(nullptr, Seat(4, 1)->GetPlayer());
+    EXPECT_EQ(room->FindPlayerRef(23), Seat(5, 0)->GetPlayer());
+    EXPECT_STREQ("丙", list.GetPlayer(list.FindPlayer(23))->name);
+}
+
+TEST_F(RoomSeats, CallsSoundAndSeatedInvitersOpenANoticeThatIsFreedWhenDone)
+{
+    Open(1);
+    Snapshot(Room(Player(kOwnId, "我", PLAYER_SEATED, 0, 0)));
+    ROOM_PLAYER_CALL call = {0, 23};
+    options.callMode = 0;
+    Event(LEK_ROOM_PLAYER, LRP_CALL, &call);
+    Event(LEK_ROOM_PLAYER, LRP_CALL, &call);
+    EXPECT_EQ(2, platform.sounds) << "once per call";
+    options.callMode = 1;
+    Event(LEK_ROOM_PLAYER, LRP_CALL, &call);
+    EXPECT_EQ(2, platform.sounds) << "a stranger with friends only";
+
+    // An inviter standing in the room opens nothing.
+    PLAYER_INFO standing = Player(41, "站着", PLAYER_STANDING, kNoPlace, kNoPlace);
+    Event(LEK_ROOM_PLAYER, LRP_ENTERED, &standing);
+    ROOM_PLAYER_PLACE invite = {kRoomId, 0, 0, 41};
+    Event(LEK_ROOM_PLAYER, LRP_INVITE, &invite);
+    EXPECT_TRUE(room->GetPopups().empty());
+
+    invite.playerId = 23;
+    Event(LEK_ROOM_PLAYER, LRP_INVITE, &invite);
+    ASSERT_EQ(1u, room->GetPopups().size());
+    CHint2Dlg* popup = room->GetPopups()[0];
+    EXPECT_STREQ("\"斗地主\"3号桌的\"丙\"邀请您加入游戏？", popup->GetText());
+    EXPECT_TRUE(popup->IsWindowVisible());
+    EXPECT_EQ(GetDlgItem(popup->m_hWnd, IDCANCEL), GetFocus());
+    char caption[32] = {};
+    GetDlgItemTextA(popup->m_hWnd, IDCANCEL, caption, sizeof caption);
+    EXPECT_NE(nullptr, strstr(caption, "20")) << caption;
+
+    // Another dialog's report changes nothing; the notice's own frees it.
+    CWnd other;
+    room->SendMessage(WM_POPUP_DONE, 0, reinterpret_cast<LPARAM>(&other));
+    EXPECT_EQ(1u, room->GetPopups().size());
+    popup->SendMessage(WM_COMMAND, IDCANCEL, 0);
+    EXPECT_TRUE(room->GetPopups().empty());
+
+    // Accepted: the table area seats the user at the inviter's free seat.
+    Event(LEK_ROOM_PLAYER, LRP_INVITE, &invite);
+    ASSERT_EQ(1u, room->GetPopups().size());
+    platform.log.clear();
+    room->GetPopups()[0]->SendMessage(WM_COMMAND, IDOK, 0);
+    EXPECT_EQ("sit 2/1", Log());
+}
+
+TEST_F(RoomSeats, RoomTextsAndSystemMessages)
+{
+    CFloatMsgWnd floatWnd;
+    ASSERT_TRUE(floatWnd.Create());
+    factory.SetFloatWnd(&floatWnd);
+    Open(1);
+    ROOM_TEXT_MESSAGE text = {};
+    strcpy(text.sender, "管理员");
+    strcpy(text.text, "比赛开始");
+    Event(LEK_ROOM_MESSAGE, LRM_ROOM_TEXT, &text);
+    const char body[] = "维护通知XYZ";
+    ROOM_PLAYER_MESSAGE message = {kRoomId, 1, kOwnId, 8, body};
+    Event(LEK_ROOM_MESSAGE, LRM_PLAYER_MESSAGE, &message);
+    ASSERT_EQ(1, floatWnd.GetMessageCount());
+    EXPECT_STREQ("来自\"斗地主 > 电信一区 > 新手房\"的系统消息:", floatWnd.GetMessageTitle(0));
+    EXPECT_STREQ("维护通知", floatWnd.GetMessageText(0)) << "the text by its length";
+    floatWnd.DestroyWindow();
+}
