@@ -76,6 +76,8 @@ private:
     void Notice(const char* format, const CPlayerListPlayerInfo& a,
                 const CPlayerListPlayerInfo* b = nullptr);
     void SetTable(int row, int table, uint32_t status);
+    // Renews the row of a player the list already shows; false for a new id.
+    bool UpdateRow(const CPlayerListPlayerInfo& row, const char* tableText);
     void ApplySkin();
     std::string SortFile() const;
 
