@@ -1,6 +1,7 @@
 #include "rooms/room_platform.h"
 
 #include "core/room/room_api.h"
+#include "rooms/room_wait_dlgs.h"
 #include "rooms/room_wnd.h"
 #include "shell/notices.h"
 
@@ -73,25 +74,42 @@ int CRoomPlatform::FindPlayer(ENTERED_ROOM* room, uint64_t id, PLAYER_INFO* out)
     return LC_FindPlayer(room, Low(id), High(id), out);
 }
 
-// The room's own password box is not part of the lobby yet: without it
-// the user cannot give a password, which is giving up.
-int CRoomPlatform::RunPasswordBox(CLobbyRoomWnd&, std::string*)
+// The table password box; IDABORT when the room went while it was open.
+int CRoomPlatform::RunPasswordBox(CLobbyRoomWnd& room, std::string* password)
 {
-    return IDCANCEL;
+    CEnterPSWDlg box(room.m_hWnd);
+    room.BeginModal(CLobbyRoomWnd::MODAL_PASSWORD, &box);
+    room.BeginStepDialog(&box);
+    const int result = static_cast<int>(box.DoModal());
+    room.EndStepDialog(&box);
+    room.EndModal(CLobbyRoomWnd::MODAL_PASSWORD);
+    if (box.WasStepEnded())
+        return IDABORT;
+    if (result == IDOK && password)
+        *password = box.GetPassword().str();
+    return result;
 }
 
-// Until the room's start boxes are in the lobby the client is started
-// without a box over the tables.
-int CRoomPlatform::RunSitDownBox(CLobbyRoomWnd& room, HWND)
+// The start boxes run the client's start while the tables stay visible:
+// IDOK started, IDCANCEL failed, IDABORT the room went meanwhile.
+int CRoomPlatform::RunSitDownBox(CLobbyRoomWnd& room, HWND centreOver)
 {
-    ENTERED_ROOM* entered = room.GetEnteredRoom();
-    return entered && LC_StartGameClient(entered) == 0 ? IDOK : IDCANCEL;
+    CSitDownDlg box(room.m_hWnd);
+    box.Setup(room.GetEnteredRoom(), centreOver);
+    room.BeginStepDialog(&box);
+    const int result = static_cast<int>(box.DoModal());
+    room.EndStepDialog(&box);
+    return box.WasStepEnded() ? IDABORT : result;
 }
 
-int CRoomPlatform::RunLookOnBox(CLobbyRoomWnd& room, int, int)
+int CRoomPlatform::RunLookOnBox(CLobbyRoomWnd& room, int x, int y)
 {
-    ENTERED_ROOM* entered = room.GetEnteredRoom();
-    return entered && LC_StartGameClient(entered) == 0 ? IDOK : IDCANCEL;
+    CLookonDlg box(room.m_hWnd);
+    box.Setup(room.GetEnteredRoom(), x, y);
+    room.BeginStepDialog(&box);
+    const int result = static_cast<int>(box.DoModal());
+    room.EndStepDialog(&box);
+    return box.WasStepEnded() ? IDABORT : result;
 }
 
 int CRoomPlatform::ShowNotice(CLobbyRoomWnd& room, const char* text)

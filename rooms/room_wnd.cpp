@@ -5,6 +5,7 @@
 #include "core/room/room_events.h"
 #include "core/room/room_paths.h"
 #include "core/room/room_store.h"
+#include "rooms/room_step.h"
 #include "shell/controls/skin_images.h"
 #include "shell/float_msg_wnd.h"
 #include "res/shell_res.h"
@@ -313,6 +314,8 @@ void CLobbyRoomWnd::EndModal(ModalKind kind)
 LRESULT CLobbyRoomWnd::OnRoomLeave(WPARAM wParam, LPARAM lParam)
 {
     m_leaving = true;
+    if (m_stepDialog)
+        m_stepDialog->EndStep();
     for (CWnd* dialog : {m_passwordDlg, m_notice, m_settingsDlg})
         if (dialog && dialog->IsWindow())
             dialog->SendMessage(WM_CLOSE);

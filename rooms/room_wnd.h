@@ -25,6 +25,7 @@
 #include <vector>
 
 class CFloatMsgWnd;
+class CRoomStepEnd;
 class CHint2Dlg;
 struct PLAYER_INFO;
 struct ROOM_PLAYER_PLACE;
@@ -88,6 +89,13 @@ public:
     enum ModalKind { MODAL_SETTINGS, MODAL_PASSWORD, MODAL_NOTICE };
     void BeginModal(ModalKind kind, CWnd* dialog);
     void EndModal(ModalKind kind);
+    // The dialog a step is running, ended from outside when the room goes.
+    void BeginStepDialog(CRoomStepEnd* dialog) { m_stepDialog = dialog; }
+    void EndStepDialog(CRoomStepEnd* dialog)
+    {
+        if (m_stepDialog == dialog)
+            m_stepDialog = nullptr;
+    }
 
     CGameTable* FindTable(int index) const;
     ROOM_PLAYER_REF* FindPlayerRef(uint64_t playerId) const;
@@ -217,6 +225,7 @@ private:
     CWnd* m_settingsDlg = nullptr;
     CWnd* m_passwordDlg = nullptr;
     CWnd* m_notice = nullptr;
+    CRoomStepEnd* m_stepDialog = nullptr;
     CWnd* m_modalDlg = nullptr;
     CFloatMsgWnd* m_floatWnd = nullptr;
     uint64_t m_ownId = 0;
