@@ -598,10 +598,8 @@ LRESULT CLobbyRoomWnd::OnFriendAdd(WPARAM wParam, LPARAM lParam)
     HWND friends = m_frame ? m_frame->GetFriendWnd() : nullptr;
     if (!lParam || !friends)
         return 0;
-    // The sender's record is left as it was; the copy carries this room.
-    FRIEND_REQUEST inRoom = *reinterpret_cast<const FRIEND_REQUEST*>(lParam);
-    inRoom.room = m_enteredRoom;
-    return ::SendMessageA(friends, WM_FRIEND_ADD, wParam, reinterpret_cast<LPARAM>(&inRoom));
+    reinterpret_cast<FRIEND_REQUEST*>(lParam)->room = m_enteredRoom;
+    return ::SendMessageA(friends, WM_FRIEND_ADD, wParam, lParam);
 }
 
 LRESULT CLobbyRoomWnd::OnPlayerLookOn(WPARAM, LPARAM lParam)
