@@ -106,6 +106,14 @@ void CBankDlg::SetContext(GAME_KIND_LIST* kinds, int64_t* balance, STRONGBOX_SET
     }
 }
 
+void CBankDlg::SetLoginInfo(const LOGIN_INFO* login)
+{
+    for (auto& page : m_pages) {
+        if (page)
+            page->SetLoginInfo(login);
+    }
+}
+
 void CBankDlg::SetNotifyWindows(HWND gameTree, HWND content)
 {
     m_gameTree = gameTree;

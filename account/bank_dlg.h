@@ -43,6 +43,8 @@ public:
     // Told with OC_BANK_CLOSED, 0, 0 when the user leaves the window.
     void SetOwner(COwnerCallback* owner) { m_owner = owner; }
     void SetContext(GAME_KIND_LIST* kinds, int64_t* balance, STRONGBOX_SETTINGS* settings);
+    // The frame's login record, handed on to the gift log.
+    void SetLoginInfo(const LOGIN_INFO* login);
     // Kept for the pages' use; the window itself sends them nothing.
     void SetNotifyWindows(HWND gameTree, HWND content);
 

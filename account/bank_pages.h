@@ -38,6 +38,9 @@ public:
     // The exchange page fills its game choice from the list during the
     // window's initialisation; other pages ignore it.
     virtual void SetGameList(GAME_KIND_LIST*) { }
+    // The frame's login record, kept by the gift log for the user's own ID;
+    // other pages ignore it.
+    virtual void SetLoginInfo(const LOGIN_INFO*) { }
     // The window was shown again on this page.
     virtual void ShowAgain() { GetDialog().ShowWindow(SW_SHOW); }
 };

@@ -1,5 +1,6 @@
 #include "account/popup_wnd.h"
 
+#include "res/account_res.h"
 #include "res/popup_res.h"
 #include "shell/buffer_dc.h"
 #include "shell/controls/gdi_image.h"
@@ -38,7 +39,10 @@ bool Inside(const RECT& rect, CPoint point)
 }  // namespace
 
 FX_BEGIN_MESSAGE_MAP(CPopUpWnd, CPersonalInfoWnd)
+FX_ON_WM_CREATE(OnCreate)
 FX_ON_WM_DESTROY(OnDestroy)
+FX_ON_COMMAND(ID_SETTINGS, OnSettings)
+FX_ON_COMMAND(ID_FRIENDS, OnFriends)
 FX_ON_WM_ERASEBKGND(OnEraseBkgnd)
 FX_ON_WM_PAINT(OnPaint)
 FX_ON_WM_LBUTTONDOWN(OnLButtonDown)
@@ -64,8 +68,21 @@ CPopUpWnd::~CPopUpWnd()
         ::DestroyWindow(m_tips);
 }
 
+int CPopUpWnd::OnCreate(LPCREATESTRUCTA)
+{
+    if (Default() == -1)
+        return -1;
+    m_panel.CreatePanel(m_hWnd);
+    m_friendWnd.Create(IDD_FRIEND_MANAGER, m_hWnd);
+    return 0;
+}
+
 void CPopUpWnd::OnDestroy()
 {
+    if (m_friendWnd.IsWindow())
+        m_friendWnd.DestroyWindow();
+    if (m_panel.IsWindow())
+        m_panel.DestroyWindow();
     if (m_tips && ::IsWindow(m_tips))
         ::DestroyWindow(m_tips);
     m_tips = nullptr;
@@ -127,6 +144,15 @@ void CPopUpWnd::SetHeadPicture(HICON icon, BOOL loggedOut)
     m_loggedOut = loggedOut;
     m_settings.Enable(!loggedOut);
     m_friends.Enable(!loggedOut);
+    if (loggedOut && m_friendWnd.IsWindow()) {
+        m_friendWnd.OnCancel();
+        m_friendWnd.ClearFriends();
+    }
+    // Logged out the panel would show the last user's ID and signature.
+    if (loggedOut && m_panel.IsShown()) {
+        m_panel.SetShown(FALSE);
+        m_panel.ShowWindow(SW_HIDE);
+    }
     m_arrowState = ARROW_NORMAL;
     if (IsWindow())
         Invalidate(false);
@@ -176,9 +202,50 @@ void CPopUpWnd::OnLButtonUp(UINT flags, CPoint point)
 {
     m_settings.OnLButtonUp(flags, point);
     m_friends.OnLButtonUp(flags, point);
-    // Opening the panel below the strip comes with the panel itself.
+    if (m_pressedOnArrow && Inside(ArrowRect(), point)) {
+        if (m_panel.IsShown())
+            ClosePanel();
+        else
+            OpenPanel();
+    }
     m_pressedOnArrow = FALSE;
 }
+
+void CPopUpWnd::OpenPanel()
+{
+    if (!m_panel.IsWindow())
+        return;
+    m_panel.SetShown(TRUE);
+    m_panel.LayOutButtons();
+    RECT strip = GetWindowRect();
+    m_panel.SetWindowPos(nullptr, strip.left, strip.bottom, strip.right - strip.left,
+                         m_panel.GetHeightBase() + 26, SWP_NOZORDER | SWP_NOACTIVATE);
+    m_panel.ShowWindow(SW_SHOWNOACTIVATE);
+    SetArrowState(m_arrowState == ARROW_HOVER ? ARROW_OPEN_HOVER : ARROW_OPEN);
+}
+
+void CPopUpWnd::ClosePanel()
+{
+    m_panel.SetShown(FALSE);
+    if (m_panel.IsWindow())
+        m_panel.ShowWindow(SW_HIDE);
+    SetArrowState(m_arrowState == ARROW_OPEN_HOVER ? ARROW_HOVER : ARROW_NORMAL);
+}
+
+void CPopUpWnd::OnFriends()
+{
+    if (m_loggedOut || !m_friendWnd.IsWindow())
+        return;
+    if (m_friendWnd.LoadFriends() == 0)
+        m_friendWnd.ShowWindow(SW_SHOW);
+}
+
+void CPopUpWnd::OnSettings()
+{
+    if (!m_loggedOut)
+        m_panel.OpenAccountDialog(0);
+}
+
 
 void CPopUpWnd::OnMouseMove(UINT flags, CPoint point)
 {
@@ -186,7 +253,7 @@ void CPopUpWnd::OnMouseMove(UINT flags, CPoint point)
     m_friends.OnMouseMove(flags, point);
     TRACKMOUSEEVENT track = {sizeof track, TME_LEAVE, m_hWnd, 0};
     ::TrackMouseEvent(&track);
-    bool open = m_arrowState == ARROW_OPEN || m_arrowState == ARROW_OPEN_HOVER;
+    const bool open = m_panel.IsShown() != FALSE;
     if (Inside(ArrowRect(), point))
         SetArrowState(open ? ARROW_OPEN_HOVER : ARROW_HOVER);
     else
@@ -197,8 +264,18 @@ LRESULT CPopUpWnd::OnMouseLeave(WPARAM, LPARAM)
 {
     m_settings.OnMouseLeave();
     m_friends.OnMouseLeave();
-    bool open = m_arrowState == ARROW_OPEN || m_arrowState == ARROW_OPEN_HOVER;
-    SetArrowState(open ? ARROW_OPEN : ARROW_NORMAL);
+    if (m_panel.IsShown()) {
+        // The strip's client area reaching down over the panel.
+        RECT area = GetClientRect();
+        ClientToScreen(&area);
+        area.bottom += m_panel.GetClientRect().Height();
+        POINT cursor;
+        if (CUnderPopUpWnd::ReadCursor(&cursor) && !::PtInRect(&area, cursor)) {
+            m_panel.SetShown(FALSE);
+            m_panel.ShowWindow(SW_HIDE);
+        }
+    }
+    SetArrowState(m_panel.IsShown() ? ARROW_OPEN : ARROW_NORMAL);
     return 0;
 }
 
@@ -213,7 +290,9 @@ void CPopUpWnd::SetArrowState(int state)
 void CPopUpWnd::OnPaint()
 {
     CBufferDC dc(m_hWnd);
-    Draw(dc, GetClientRect());
+    const RECT client = GetClientRect();
+    m_panel.SetOwnerClient(client);
+    Draw(dc, client);
 }
 
 void CPopUpWnd::Draw(HDC dc, const RECT& client)

@@ -5,6 +5,7 @@
 // this object; the engine gives it the four background pictures.
 #pragma once
 
+#include "account/friend_manager_dlg.h"
 #include "account/under_popup_wnd.h"
 #include "outside/glazel/include/glazel_controls.h"
 #include "shell/controls/skin_bitmap_btn.h"
@@ -35,6 +36,7 @@ public:
     void SetUserRight(uint32_t rights);
 
     CUnderPopUpWnd& GetPanel() { return m_panel; }
+    CFriendManagerDlg& GetFriendWnd() { return m_friendWnd; }
     const CString& GetNameText() const { return m_nameText; }
     const CString& GetRightsText() const { return m_rightsText; }
     HICON GetHeadIcon() const { return m_headIcon; }
@@ -49,7 +51,10 @@ public:
 
 protected:
     FX_DECLARE_MESSAGE_MAP()
+    int OnCreate(LPCREATESTRUCTA create);
     void OnDestroy();
+    void OnSettings();
+    void OnFriends();
     BOOL OnEraseBkgnd(HDC) { return TRUE; }
     void OnPaint();
     void OnLButtonDown(UINT flags, CPoint point);
@@ -60,6 +65,9 @@ protected:
 
 private:
     void SetArrowState(int state);
+    // The panel below the strip, as wide as the strip, without activating it.
+    void OpenPanel();
+    void ClosePanel();
     void Draw(HDC dc, const RECT& client);
 
     CString m_nameText;
@@ -74,4 +82,5 @@ private:
     CSkinBitmapBtn m_friends;
     HWND m_tips = nullptr;
     CUnderPopUpWnd m_panel;
+    CFriendManagerDlg m_friendWnd;
 };

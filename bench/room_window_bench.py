@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
-"""Room window benchmark: room_window_bench_client.exe on a display of its
-own. Starts an Xvfb, runs the client under Wine on it (a Wine server of
-that session, so that Wine's display driver is the X one), prints the
-client's line and stops both again.
+"""Room window benchmark: room_window_bench_client.exe, then
+room_window_events_client.exe, on a display of their own. Starts an Xvfb,
+runs the clients under Wine on it (a Wine server of that session, so that
+Wine's display driver is the X one), prints the clients' lines and stops
+both again.
 
   room_window_bench.py WINERUN BINDIR
 
-Exits with the client's status, 1 when no display could be started.
+Exits with the first failing client's status, 1 when no display could be
+started.
 """
 import os
 import subprocess
@@ -36,13 +38,18 @@ def main():
             # The display driver is chosen when the session starts.
             subprocess.run(["wineserver", "-k"], env=env, check=False,
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            run = subprocess.run([winerun, os.path.join(bindir, "room_window_bench_client.exe")],
-                                 env=env, cwd=bindir, stdin=subprocess.DEVNULL,
-                                 stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
-            sys.stdout.write(run.stdout.decode(errors="replace").replace("\r", ""))
+            status = 0
+            # The full room's records, paint and sort; then events per
+            # second through the room window beside a hidden window.
+            for client in ("room_window_bench_client.exe", "room_window_events_client.exe"):
+                run = subprocess.run([winerun, os.path.join(bindir, client)],
+                                     env=env, cwd=bindir, stdin=subprocess.DEVNULL,
+                                     stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+                sys.stdout.write(run.stdout.decode(errors="replace").replace("\r", ""))
+                status = status or run.returncode
             subprocess.run(["wineserver", "-k"], env=env, check=False,
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            return run.returncode
+            return status
         finally:
             xvfb.terminate()
             xvfb.wait()

@@ -76,6 +76,7 @@ CMainFrame::CMainFrame()
     ResetStrongboxSettings();
     m_bank.SetOwner(this);
     m_bank.SetContext(&m_kinds, &m_balance, &m_bankSettings);
+    m_bank.SetLoginInfo(&m_context.loginInfo.login);
     m_proxy.host = m_proxyHost;
     m_proxy.user = m_proxyUser;
     m_proxy.password = m_proxyPassword;
@@ -140,7 +141,6 @@ int CMainFrame::OnCreate(LPCREATESTRUCTA)
     m_gameTree = m_content.GetGameTreeWnd();
     m_bank.SetNotifyWindows(m_gameTree, m_content.m_hWnd);
     CSkinChangeListener::Attach(&g_skinListeners);
-    m_accountPages.Attach(&g_listeners);
     SetWindowText(kFrameTitle);
     return 0;
 }
@@ -149,7 +149,6 @@ void CMainFrame::OnDestroy()
 {
     StopBankTimer();
     m_bank.DestroyWindow();
-    m_accountPages.Detach();
     Default();
     CSkinChangeListener::Detach();
 }
@@ -413,6 +412,21 @@ int CMainFrame::UpdateFriendId(uint64_t id, BOOL add)
         return 0;
     m_friendIds.erase(found);
     return 1;
+}
+
+int CMainFrame::AddFriendsToRooms(const uint64_t* ids, int count)
+{
+    return m_content.AddFriendsToRooms(ids, count);
+}
+
+HWND CMainFrame::GetFriendWnd()
+{
+    return m_content.GetSheet().GetLeftPane().GetPopUp().GetFriendWnd().m_hWnd;
+}
+
+int CMainFrame::RemoveFriendsFromRooms(const uint64_t* ids, int count)
+{
+    return m_content.RemoveFriendsFromRooms(ids, count);
 }
 
 std::string CMainFrame::FavouriteSection() const

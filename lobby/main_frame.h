@@ -7,6 +7,7 @@
 #pragma once
 
 #include "account/bank_dlg.h"
+#include "account/friend_frame.h"
 #include "account/under_popup_wnd.h"
 #include "core/platform/core_records.h"
 #include "fx/frame.h"
@@ -52,7 +53,8 @@ class CMainFrame : public CFrameWnd,
                    public COwnerCallback,
                    public CLoginFrame,
                    public CSkinChangeHost,
-                   public CRoomFrameLink {
+                   public CRoomFrameLink,
+                   public CFriendFrame {
 public:
     CMainFrame();
     ~CMainFrame() override;
@@ -83,8 +85,14 @@ public:
     void GetSkinFile(BOOL save, CString& path) override;
     int MinimizeWindow(RECT* out) override;
     int RestoreWindow() override;
-    int UpdateFriendId(uint64_t id, BOOL add);
-    int GetFriendCount() const { return static_cast<int>(m_friendIds.size()); }
+    // CFriendFrame.
+    int UpdateFriendId(uint64_t id, BOOL add) override;
+    int GetFriendCount() const override { return static_cast<int>(m_friendIds.size()); }
+    int AddFriendsToRooms(const uint64_t* ids, int count) override;
+    int RemoveFriendsFromRooms(const uint64_t* ids, int count) override;
+    // The strip's friend window, which the rooms and game clients send
+    // WM_FRIEND_ADD and WM_FRIEND_REMOVE.
+    HWND GetFriendWnd() override;
     const std::vector<uint64_t>& GetFriendIds() const { return m_friendIds; }
     int LoadSaveStrongboxSettings(BOOL save);
     void ResetStrongboxSettings();
@@ -113,7 +121,6 @@ public:
     const UPD_PROXY_INFO& GetProxyRecord() const { return m_proxy; }
     HWND GetGameTreeWnd() const { return m_gameTree; }
     CBankDlg& GetBankDlg() { return m_bank; }
-    CUnderPopUpWnd& GetAccountPageReceiver() { return m_accountPages; }
     const std::string& GetProgramFolder() const { return m_folder; }
     // The automatic strongbox logout's timer id and its last period in ms
     // (0 while it does not run).
@@ -173,5 +180,4 @@ private:
     CBankDlg m_bank;
     int64_t m_balance = 0;
     UINT m_bankTimerMs = 0;
-    CUnderPopUpWnd m_accountPages;
 };

@@ -6,6 +6,7 @@
 #include "rooms/recent_games.h"
 #include "rooms/skin_tree.h"
 #include "shell/controls/skin_images.h"
+#include "shell/player_pictures.h"
 #include "shell/skin_engine.h"
 
 #include "fx/gdi.h"
@@ -34,8 +35,6 @@ const char kLoadingText[] = "正在读取站点信息...";
 
 typedef HICON(WINAPI* PFN_GetGameTreeIco)(uint32_t group, uint32_t index);
 typedef HICON(WINAPI* PFN_GetCtrlPanelIco)(uint32_t index);
-typedef HICON(WINAPI* PFN_GetPlayerSysHeadIco)(uint32_t number);
-typedef HBITMAP(WINAPI* PFN_GetPlayerSysProfile)(uint32_t number);
 typedef HICON(WINAPI* PFN_GetMiscInfo)(uint32_t kind, uint32_t index);
 
 template <typename F>
@@ -232,9 +231,8 @@ bool CContentSheetLeftPane::LoadTreeIcons()
 
 bool CContentSheetLeftPane::LoadPlayerLibrary()
 {
-    // By its absolute path: a relative one would follow the working folder.
     if (!m_marisol)
-        m_marisol = LoadLibraryA((ProgramFolder() + "common\\Marisol.dll").c_str());
+        m_marisol = LoadPlayerPictureLibrary();
     return m_marisol != nullptr;
 }
 
@@ -632,13 +630,17 @@ void CContentSheetLeftPane::RefreshPersonalInfo()
     m_popup.SetUserName(name);
     HBITMAP profile = nullptr;
     if (LoadPlayerLibrary()) {
-        if (auto getProfile = Export<PFN_GetPlayerSysProfile>(m_marisol, "GetPlayerSysProfile"))
-            profile = getProfile(login.profile);
-        if (auto getHead = Export<PFN_GetPlayerSysHeadIco>(m_marisol, "GetPlayerSysHeadIco"))
-            m_headIcon = getHead(login.headIcon);
+        profile = PlayerProfilePicture(m_marisol, login.profile);
+        m_headIcon = PlayerHeadIcon(m_marisol, login.headIcon);
     }
     // The panel owns the picture from now on.
-    m_popup.GetPanel().SetPicture(profile, m_profileFrame);
+    CUnderPopUpWnd& panel = m_popup.GetPanel();
+    panel.SetPicture(profile, m_profileFrame);
+    panel.SetAccountContext(&m_context->loginInfo.login);
+    panel.SetUserIdText(std::to_string(login.loginId).c_str());
+    char signature[sizeof login.signature + 1] = {};
+    memcpy(signature, login.signature, sizeof login.signature);
+    panel.SetSignatureText(signature);
     m_popup.SetHeadPicture(m_headIcon, FALSE);
 }
 

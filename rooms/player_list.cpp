@@ -5,6 +5,7 @@
 #include "core/room/room_events.h"
 #include "core/room/room_store.h"
 #include "shell/controls/skin_images.h"
+#include "shell/player_pictures.h"
 #include "shell/skin_engine.h"
 #include "shell/window_messages.h"
 
@@ -128,17 +129,16 @@ int CLobbyPlayerList::OnCreate(LPCREATESTRUCTA)
     if (Default() == -1)
         return -1;
     CSkinChangeListener::Attach(&g_skinListeners);
-    std::string common = ProgramFolder() + "common\\";
     // The picture functions are called while the list lives, so the
     // library stays loaded until the list goes.
-    m_profileLibrary = ::LoadLibraryA((common + "Marisol.dll").c_str());
+    m_profileLibrary = LoadPlayerPictureLibrary();
     if (m_profileLibrary)
         SetPictureFunctions(
             reinterpret_cast<PFN_PlayerPicture>(
                 reinterpret_cast<void*>(::GetProcAddress(m_profileLibrary, "GetPlayerSysProfile"))),
             reinterpret_cast<PFN_PlayerPicture>(
                 reinterpret_cast<void*>(::GetProcAddress(m_profileLibrary, "GetPlayerSysHeadIco"))));
-    HMODULE pictures = ::LoadLibraryA((common + "Pendrake.dll").c_str());
+    HMODULE pictures = ::LoadLibraryA((ProgramFolder() + "common\\Pendrake.dll").c_str());
     if (!pictures)
         return -1;
     typedef HICON(WINAPI * StateIcon)(uint32_t);
@@ -247,6 +247,18 @@ void CLobbyPlayerList::SetTable(int row, int table, uint32_t status)
     SetStatus(row, status);
 }
 
+bool CLobbyPlayerList::UpdateRow(const CPlayerListPlayerInfo& row, const char* tableText)
+{
+    int index = FindPlayer(row.id);
+    CPlayerListPlayerInfo* info = index >= 0 ? GetPlayer(index) : nullptr;
+    if (!info)
+        return false;
+    *info = row;
+    SetItemTextByFlag(index, PLC_TABLE, tableText);
+    RefreshItemData(index);
+    return true;
+}
+
 void CLobbyPlayerList::SetOwnState(uint32_t status, int table)
 {
     int row = FindPlayer(GetSelfID());
@@ -274,14 +286,18 @@ LRESULT CLobbyPlayerList::OnRoomEvent(WPARAM wParam, LPARAM lParam)
             std::vector<CPlayerListPlayerInfo> rows(count);
             std::vector<std::string> tables(count);
             std::vector<SKIN_LIST_ROW> added(count);
+            uint32_t fresh = 0;
             for (uint32_t i = 0; i < count; ++i) {
                 FillRow(snapshot->players[i], rows[i]);
                 rows[i].status &= ~static_cast<uint32_t>(PS_MARK_BIT);
                 tables[i] = TableText(rows[i].table);
-                added[i] = {&rows[i], tables[i].c_str()};
+                // A player the list already shows gets his row renewed.
+                if (UpdateRow(rows[i], tables[i].c_str()))
+                    continue;
+                added[fresh++] = {&rows[i], tables[i].c_str()};
             }
-            if (count)
-                AddPlayers(added.data(), static_cast<int>(count));
+            if (fresh)
+                AddPlayers(added.data(), static_cast<int>(fresh));
             int remembered = LoadSortColumn();
             if (remembered >= 1)
                 SortColumn(remembered, true);
@@ -293,6 +309,10 @@ LRESULT CLobbyPlayerList::OnRoomEvent(WPARAM wParam, LPARAM lParam)
             CPlayerListPlayerInfo row;
             FillRow(*reinterpret_cast<const PLAYER_INFO*>(lParam), row);
             row.status = PS_NONE;
+            if (UpdateRow(row, "")) {
+                SetStatus(FindPlayer(row.id), PS_NONE);
+                break;
+            }
             if (AddPlayer(row) < 0)
                 break;
             if (hasName)

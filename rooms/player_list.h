@@ -3,6 +3,8 @@
 // game kind in Sort.ini, and the skin's colours.
 #pragma once
 
+#include "account/friend_frame.h"
+#include "account/friend_request.h"
 #include "fx/wnd.h"
 #include "outside/glazel/include/glazel_room_controls.h"
 #include "shell/listeners.h"
@@ -16,19 +18,8 @@
 struct ENTERED_ROOM;
 struct PLAYER_INFO;
 
-// The friend request WM_FRIEND_ADD carries (lParam).
-#pragma pack(push, 4)
-struct FRIEND_REQUEST {
-    ENTERED_ROOM* room;  // none for the player list
-    uint32_t count;
-    uint32_t lookupKind;  // 0: by user id
-    uint32_t reserved;
-    const uint64_t* ids;
-};
-#pragma pack(pop)
-
 // The friends a user may keep; the add command is greyed from there on.
-constexpr int kMaxFriends = 256;
+constexpr int kMaxFriends = kFriendLimit;
 
 // A name ready for chat markup: "<", ">" and "&" as entities, cut at the
 // field's end and before a lone lead byte, so that no double-byte character
@@ -85,6 +76,8 @@ private:
     void Notice(const char* format, const CPlayerListPlayerInfo& a,
                 const CPlayerListPlayerInfo* b = nullptr);
     void SetTable(int row, int table, uint32_t status);
+    // Renews the row of a player the list already shows; false for a new id.
+    bool UpdateRow(const CPlayerListPlayerInfo& row, const char* tableText);
     void ApplySkin();
     std::string SortFile() const;
 

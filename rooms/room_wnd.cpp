@@ -5,13 +5,18 @@
 #include "core/room/room_events.h"
 #include "core/room/room_paths.h"
 #include "core/room/room_store.h"
+#include "rooms/room_step.h"
 #include "shell/controls/skin_images.h"
+#include "shell/float_msg_wnd.h"
+#include "res/shell_res.h"
+#include "shell/notices.h"
 #include "shell/skin_engine.h"
 #include "shell/window_messages.h"
 
 #include <string.h>
 
 #include <algorithm>
+#include <new>
 
 namespace {
 
@@ -51,6 +56,16 @@ bool SeatStateIn(uint32_t state, uint32_t low, uint32_t high)
     return seat >= low && seat <= high;
 }
 
+// The room session's platform, used unless a room window is given another.
+CRoomPlatform g_sessionPlatform;
+
+// Takes the record off the seat it was linked to.
+void Unlink(ROOM_PLAYER_REF* ref)
+{
+    if (ref->seat && ref->seat->GetPlayer() == ref)
+        ref->seat->SetPlayer(nullptr);
+}
+
 }  // namespace
 
 FX_BEGIN_MESSAGE_MAP(CLobbyRoomWnd, CWnd)
@@ -60,10 +75,18 @@ FX_ON_WM_SIZE(OnSize)
 FX_ON_WM_ERASEBKGND(OnEraseBkgnd)
 FX_ON_MESSAGE(WM_LOBBY_EVENT, OnLobbyEventMessage)
 FX_ON_MESSAGE(WM_ROOM_LEAVE, OnRoomLeave)
+FX_ON_MESSAGE(WM_PLAYER_CALL, OnPlayerCall)
+FX_ON_MESSAGE(WM_PLAYER_INVITE, OnPlayerInvite)
+FX_ON_MESSAGE(WM_POPUP_DONE, OnPopupDone)
+FX_ON_MESSAGE(WM_PLAYER_SHOW_INFO, OnPlayerShowInfo)
+FX_ON_MESSAGE(WM_PLAYER_KICK, OnPlayerKick)
+FX_ON_MESSAGE(WM_FRIEND_ADD, OnFriendAdd)
+FX_ON_MESSAGE(WM_PLAYER_LOOKON, OnPlayerLookOn)
+FX_ON_MESSAGE(WM_PLAYER_JOIN, OnPlayerJoin)
 FX_END_MESSAGE_MAP()
 
 CLobbyRoomWnd::CLobbyRoomWnd(CRoomFrameLink* frame, const std::string& programFolder)
-    : m_frame(frame), m_programFolder(programFolder), m_gameCfg{}
+    : m_frame(frame), m_programFolder(programFolder), m_gameCfg{}, m_platform(&g_sessionPlatform)
 {
     if (!m_programFolder.empty() && m_programFolder.back() != '\\')
         m_programFolder += '\\';
@@ -74,6 +97,9 @@ CLobbyRoomWnd::~CLobbyRoomWnd()
 {
     if (IsWindow())
         DestroyWindow();
+    for (CHint2Dlg* popup : m_popups)
+        delete popup;
+    m_popups.clear();
     // The tables point at the records; the records go after the tables'
     // links are no longer followed.
     for (ROOM_PLAYER_REF* ref : m_players)
@@ -139,6 +165,9 @@ int CLobbyRoomWnd::OnCreate(LPCREATESTRUCTA)
 
 void CLobbyRoomWnd::OnDestroy()
 {
+    for (CHint2Dlg* popup : m_popups)
+        if (popup->IsWindow())
+            popup->DestroyWindow();
     if (m_passwordDlg && m_passwordDlg->IsWindow())
         m_passwordDlg->DestroyWindow();
     m_passwordDlg = nullptr;
@@ -182,6 +211,7 @@ int CLobbyRoomWnd::BuildTables(const ROOM_TAB_RECORD* record)
     m_leftPane.SetTables(this, &m_tables.GetTables(), &m_players, &m_tables.GetDisplayInfo(), m_hWnd);
     if (m_frame && m_rightPane.GetPlayerList().IsWindow()) {
         m_frame->FillFriendIds(m_rightPane.GetPlayerList());
+        m_rightPane.GetPlayerList().SetFriendWindow(m_frame->GetFriendWnd());
         ResortPlayerList();
     }
     m_gameCfg = record->gameCfg;
@@ -279,15 +309,42 @@ void CLobbyRoomWnd::EndModal(ModalKind kind)
     slot = nullptr;
 }
 
+// While a step runs (a menu, a sit-down, a look-on) the window must outlive
+// it: the closing is posted when the last step returns.
 LRESULT CLobbyRoomWnd::OnRoomLeave(WPARAM wParam, LPARAM lParam)
 {
+    m_leaving = true;
+    if (m_stepDialog)
+        m_stepDialog->EndStep();
     for (CWnd* dialog : {m_passwordDlg, m_notice, m_settingsDlg})
         if (dialog && dialog->IsWindow())
             dialog->SendMessage(WM_CLOSE);
     auto* content = reinterpret_cast<CWnd*>(lParam);
-    if (content && content->IsWindow())
-        content->PostMessage(WM_ROOM_CLOSED, wParam, reinterpret_cast<LPARAM>(this));
+    HWND target = content && content->IsWindow() ? content->m_hWnd : nullptr;
+    if (m_steps > 0) {
+        ::EndMenu();
+        m_leaveWParam = wParam;
+        m_leaveContent = target;
+        return 0;
+    }
+    if (target)
+        ::PostMessageA(target, WM_ROOM_CLOSED, wParam, reinterpret_cast<LPARAM>(this));
     return 0;
+}
+
+CLobbyRoomWnd::CStep::~CStep()
+{
+    if (--m_room->m_steps > 0 || !m_room->m_leaveContent)
+        return;
+    HWND target = m_room->m_leaveContent;
+    m_room->m_leaveContent = nullptr;
+    if (::IsWindow(target))
+        ::PostMessageA(target, WM_ROOM_CLOSED, m_room->m_leaveWParam, reinterpret_cast<LPARAM>(m_room));
+}
+
+void CLobbyRoomWnd::SetPlatform(CRoomPlatform* platform)
+{
+    m_platform = platform ? platform : &g_sessionPlatform;
 }
 
 // ---------------------------------------------------------------------------
@@ -303,7 +360,15 @@ ROOM_PLAYER_REF* CLobbyRoomWnd::FindPlayerRef(uint64_t playerId) const
 
 ROOM_PLAYER_REF* CLobbyRoomWnd::AddPlayerRef(const PLAYER_INFO& player)
 {
-    auto* ref = new ROOM_PLAYER_REF;
+    // A player the room already knows gets his record renewed in place, so
+    // no two records name one id and no seat keeps a stale link.
+    ROOM_PLAYER_REF* known = FindPlayerRef(player.userId);
+    CGameTable* oldTable = known && known->seat ? known->seat->GetTable() : nullptr;
+    if (known) {
+        Unlink(known);
+        known->seat = nullptr;
+    }
+    ROOM_PLAYER_REF* ref = known ? known : new ROOM_PLAYER_REF;
     ref->name.assign(player.name, strnlen(player.name, sizeof player.name));
     ref->playerId = player.userId;
     ref->state = player.state;
@@ -331,6 +396,13 @@ ROOM_PLAYER_REF* CLobbyRoomWnd::AddPlayerRef(const PLAYER_INFO& player)
         }
         if (player.locked)
             table->m_iconFlag = 1;
+    }
+    if (known) {
+        if (oldTable && (!seat || seat->GetTable() != oldTable))
+            Redraw(oldTable);
+        if (seat)
+            Redraw(seat->GetTable());
+        return ref;
     }
     m_players.push_back(ref);
     return ref;
@@ -430,6 +502,12 @@ LRESULT CLobbyRoomWnd::OnRoomEvent(WPARAM wParam, LPARAM lParam)
         case LRP_REMOVED:
             OnPlayerGone(reinterpret_cast<const ROOM_PLAYER_REMOVED*>(lParam)->playerId, LRP_REMOVED);
             break;
+        case LRP_SAT_DOWN:
+        case LRP_LEFT_TABLE:
+        case LRP_READY:
+        case LRP_LOOKON_END:
+            OnSeatEvent(code, *reinterpret_cast<const ROOM_PLAYER_PLACE*>(lParam));
+            break;
         case LRP_MARKED:
         case LRP_UNMARKED: {
             ROOM_PLAYER_REF* ref = FindPlayerRef(reinterpret_cast<const ROOM_PLAYER_ID*>(lParam)->playerId);
@@ -449,20 +527,12 @@ LRESULT CLobbyRoomWnd::OnRoomEvent(WPARAM wParam, LPARAM lParam)
             break;
         }
         case LRP_VALUES: OnLevels(reinterpret_cast<const void*>(lParam)); break;
-        case LRP_CALL:
-        case LRP_INVITE: {
-            // Filtered by the user's options: 0 everyone, 1 friends only, 2 nobody.
-            uint64_t from = code == LRP_CALL ? reinterpret_cast<const ROOM_PLAYER_CALL*>(lParam)->callerId
-                                             : reinterpret_cast<const ROOM_PLAYER_PLACE*>(lParam)->playerId;
-            int mode = m_options ? (code == LRP_CALL ? m_options->callMode : m_options->inviteMode) : 0;
-            if (mode == 2 || (mode == 1 && !m_rightPane.GetPlayerList().IsFriend(from)))
-                return 0;
-            break;
-        }
         default: break;
         }
     } else if (kind == LEK_ROOM_TABLE && lParam) {
-        if (code == LRT_GAME_STARTED || code == LRT_GAME_ENDED) {
+        if (code == LRT_SEATS_CHANGED) {
+            OnSeatsChanged(*reinterpret_cast<const ROOM_SEATS_CHANGED*>(lParam));
+        } else if (code == LRT_GAME_STARTED || code == LRT_GAME_ENDED) {
             CGameTable* table = FindTable(static_cast<int>(reinterpret_cast<const ROOM_TABLE_ID*>(lParam)->table));
             if (table) {
                 if (code == LRT_GAME_STARTED)
@@ -479,9 +549,212 @@ LRESULT CLobbyRoomWnd::OnRoomEvent(WPARAM wParam, LPARAM lParam)
                 Redraw(table);
             }
         }
+    } else if (kind == LEK_GAME_CLIENT) {
+        OnGameClient(code, lParam);
+    } else if (kind == LEK_ROOM_MESSAGE && lParam) {
+        OnRoomMessage(code, lParam);
     }
     ForwardRoomEvent(wParam, lParam);
     return 0;
+}
+
+void CLobbyRoomWnd::HideTipFor(CGameSeat* seat)
+{
+    if (seat && seat->m_tipShown)
+        seat->m_tipShown = 0;
+}
+
+void CLobbyRoomWnd::OnSeatEvent(uint16_t code, const ROOM_PLAYER_PLACE& place)
+{
+    CGameTable* table = FindTable(static_cast<int>(place.table));
+    CGameSeat* seat = table ? table->FindSeat(static_cast<int>(place.seat)) : nullptr;
+    const bool own = m_ownId != 0 && place.playerId == m_ownId;
+    switch (code) {
+    case LRP_SAT_DOWN: {
+        ROOM_PLAYER_REF* ref = FindPlayerRef(place.playerId);
+        if (!seat || !ref)
+            return;
+        CGameTable* oldTable = ref->seat ? ref->seat->GetTable() : nullptr;
+        Unlink(ref);
+        ref->seat = seat;
+        ref->state = PLAYER_SEATED;
+        seat->SetPlayer(ref);
+        if (oldTable && oldTable != table)
+            Redraw(oldTable);
+        Redraw(table);
+        return;
+    }
+    case LRP_LEFT_TABLE: {
+        // The record is the event's player, not whoever the seat shows: the
+        // seat may already hold the next player.
+        ROOM_PLAYER_REF* ref = FindPlayerRef(place.playerId);
+        if (!seat || !ref)
+            return;
+        HideTipFor(ref->seat);
+        CGameTable* placeTable = ref->seat ? ref->seat->GetTable() : nullptr;
+        if (SeatStateIn(ref->state, PLAYER_SEATED, PLAYER_PLAYING)) {
+            if (own && placeTable) {
+                placeTable->m_frameFlag = 0;
+                placeTable->m_buttonFlag = 0;
+            }
+            Unlink(ref);
+            if (seat->GetPlayer() == ref)
+                seat->SetPlayer(nullptr);
+            ref->state = PLAYER_STANDING;
+            ref->seat = nullptr;
+            if (placeTable && placeTable != table)
+                Redraw(placeTable);
+            Redraw(table);
+        } else if (SeatStateIn(ref->state, PLAYER_LOOKING_ON, PLAYER_LOOKING_ON)) {
+            if (own && placeTable) {
+                placeTable->m_frameFlag = 0;
+                Redraw(placeTable);
+            }
+            ref->state = PLAYER_STANDING;
+            ref->seat = nullptr;
+        }
+        return;
+    }
+    case LRP_READY:
+        if (seat && seat->GetPlayer()) {
+            seat->GetPlayer()->state = PLAYER_READY;
+            Redraw(table);
+        }
+        return;
+    case LRP_LOOKON_END: {
+        ROOM_PLAYER_REF* ref = own ? OwnRef() : nullptr;
+        if (!ref)
+            return;
+        if (ref->seat) {
+            CGameTable* watched = ref->seat->GetTable();
+            watched->m_frameFlag = 0;
+            Redraw(watched);
+        }
+        ref->seat = nullptr;
+        ref->state = PLAYER_STANDING;
+        return;
+    }
+    default: return;
+    }
+}
+
+void CLobbyRoomWnd::OnSeatsChanged(const ROOM_SEATS_CHANGED& seats)
+{
+    CGameTable* table = FindTable(static_cast<int>(seats.table));
+    if (!table)
+        return;
+    for (uint32_t i = 0; seats.entries && i < seats.count; ++i) {
+        ROOM_PLAYER_REF* ref = FindPlayerRef(seats.entries[i].playerId);
+        CGameSeat* seat = table->FindSeat(static_cast<int>(seats.entries[i].seat));
+        if (!ref || !seat)
+            continue;
+        Unlink(ref);
+        ref->seat = seat;
+        seat->SetPlayer(ref);
+    }
+    Redraw(table);
+}
+
+void CLobbyRoomWnd::OnGameClient(uint16_t code, LPARAM lParam)
+{
+    ROOM_PLAYER_REF* own = OwnRef();
+    switch (code) {
+    case LGC_READY:
+        if (!own)
+            return;
+        own->state = PLAYER_READY;
+        if (own->seat)
+            Redraw(own->seat->GetTable());
+        return;
+    case LGC_GONE: {
+        if (!own || !own->seat)
+            return;
+        CGameSeat* seat = own->seat;
+        CGameTable* table = seat->GetTable();
+        HideTipFor(seat);
+        if (SeatStateIn(own->state, PLAYER_SEATED, PLAYER_PLAYING))
+            Unlink(own);
+        if (m_tables.GetDisplayInfo().roomMode == 1)
+            table->m_buttonFlag = 0;
+        table->m_frameFlag = 0;
+        Redraw(table);
+        own->state = PLAYER_STANDING;
+        own->seat = nullptr;
+        return;
+    }
+    case LGC_ADD_FRIENDS: {
+        const auto* request = reinterpret_cast<const FRIENDS_REQUEST*>(lParam);
+        HWND friends = m_frame ? m_frame->GetFriendWnd() : nullptr;
+        if (!request || !request->ids || !friends)
+            return;
+        // One request per id: the friend window takes one id at a time.
+        std::vector<uint64_t> ids(request->ids, request->ids + request->count);
+        for (uint64_t& id : ids) {
+            FRIEND_REQUEST add = {m_enteredRoom, 1, 0, 0, &id};
+            ::SendMessageA(friends, WM_FRIEND_ADD, 0, reinterpret_cast<LPARAM>(&add));
+        }
+        return;
+    }
+    case LGC_REMOVE_FRIENDS: {
+        const auto* request = reinterpret_cast<const FRIENDS_REQUEST*>(lParam);
+        HWND friends = m_frame ? m_frame->GetFriendWnd() : nullptr;
+        if (request && friends)
+            ::SendMessageA(friends, WM_FRIEND_REMOVE, request->count,
+                           reinterpret_cast<LPARAM>(request->ids));
+        return;
+    }
+    default: return;
+    }
+}
+
+void CLobbyRoomWnd::OnRoomMessage(uint16_t code, LPARAM lParam)
+{
+    if (code == LRM_ROOM_TEXT) {
+        const auto* message = reinterpret_cast<const ROOM_TEXT_MESSAGE*>(lParam);
+        CSysMsg line;
+        line.title = CString(std::string(message->sender, strnlen(message->sender, sizeof message->sender)).c_str());
+        line.text = CString(std::string(message->text, strnlen(message->text, sizeof message->text)).c_str());
+        line.showMs = 10000;
+        line.kind = 0;
+        if (m_rightPane.IsWindow())
+            m_rightPane.AddSystemMessage(line);
+    } else if (code == LRM_PLAYER_MESSAGE) {
+        const auto* message = reinterpret_cast<const ROOM_PLAYER_MESSAGE*>(lParam);
+        if (!m_floatWnd)
+            return;
+        // The text comes with its length, not always zero-terminated.
+        std::string text;
+        if (message->text)
+            text.assign(message->text, strnlen(message->text, message->length));
+        CString title;
+        title.Format("来自\"%s\"的系统消息:", static_cast<const char*>(m_caption));
+        m_floatWnd->AddMessage(title, CString(text.c_str()));
+    }
+}
+
+void CLobbyRoomWnd::OpenInvitation(uint64_t inviterId)
+{
+    ROOM_PLAYER_REF* inviter = FindPlayerRef(inviterId);
+    if (!inviter || !inviter->seat || !m_hWnd)
+        return;
+    CGameTable* table = inviter->seat->GetTable();
+    CString text;
+    text.Format("\"%s\"%d号桌的\"%s\"邀请您加入游戏？", static_cast<const char*>(m_kindName),
+                table->GetIndex() + 1, inviter->name.c_str());
+    auto* popup = new (std::nothrow) CHint2Dlg(nullptr);
+    if (!popup)
+        return;
+    m_popups.push_back(popup);
+    popup->SetMessage(text, 20, table, &m_leftPane.GetTableArea());
+    if (!popup->Create(IDD_HINT2, m_hWnd)) {
+        m_popups.pop_back();
+        delete popup;
+        return;
+    }
+    HWND cancel = ::GetDlgItem(popup->m_hWnd, IDCANCEL);
+    if (cancel)
+        ::SetFocus(cancel);
+    popup->ShowWindow(SW_SHOW);
 }
 
 void CLobbyRoomWnd::OnPlayerGone(uint64_t playerId, int reason)
@@ -518,6 +791,20 @@ void CLobbyRoomWnd::OnLevels(const void* record)
 void CLobbyRoomWnd::ForwardRoomEvent(WPARAM wParam, LPARAM lParam)
 {
     CLobbyPlayerList& list = m_rightPane.GetPlayerList();
+    const uint16_t kind = LobbyEventKind(wParam);
+    const uint16_t code = LobbyEventCode(wParam);
+    if (kind == LEK_ROOM_PLAYER && lParam && (code == LRP_CALL || code == LRP_INVITE)) {
+        // The user's options: 0 everyone, 1 friends only, 2 nobody.
+        uint64_t from = code == LRP_CALL ? reinterpret_cast<const ROOM_PLAYER_CALL*>(lParam)->callerId
+                                         : reinterpret_cast<const ROOM_PLAYER_PLACE*>(lParam)->playerId;
+        int mode = m_options ? (code == LRP_CALL ? m_options->callMode : m_options->inviteMode) : 0;
+        if (mode == 2 || (mode == 1 && !(list.IsWindow() && list.IsFriend(from))))
+            return;
+        if (code == LRP_CALL)
+            m_platform->PlayCallSound();
+        else
+            OpenInvitation(from);
+    }
     if (list.IsWindow())
         list.OnRoomEvent(wParam, lParam);
 }
@@ -525,11 +812,19 @@ void CLobbyRoomWnd::ForwardRoomEvent(WPARAM wParam, LPARAM lParam)
 // ---------------------------------------------------------------------------
 // Listeners and owner calls
 
-// The seat, settings and find actions come with their dialogs; until then
-// every call answers 0.
-int CLobbyRoomWnd::OnOwnerCall(int, int, int)
+// The table area's seat and button actions. The settings and find actions
+// come with their dialogs; until then they answer 0.
+int CLobbyRoomWnd::OnOwnerCall(int kind, int code, int param)
 {
-    return 0;
+    if (kind != OC_TABLE_ACTION)
+        return 0;
+    CGameSeat* seat = reinterpret_cast<CGameSeat*>(static_cast<intptr_t>(param));
+    switch (code) {
+    case TE_SEAT_CLICK: return OnSeatChosen(seat);
+    case TE_BUTTON_CLICK: LaunchOrShowGame(); return 0;
+    case TE_SEAT_MENU: OpenSeatMenu(seat); return 0;
+    default: return 0;
+    }
 }
 
 BOOL CLobbyRoomWnd::OnLobbyEvent(int event, int a, int, int param)

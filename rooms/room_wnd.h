@@ -9,6 +9,7 @@
 
 #include "outside/glazel/include/glazel_controls.h"
 #include "rooms/room_left_pane.h"
+#include "rooms/room_platform.h"
 #include "rooms/room_records.h"
 #include "rooms/room_right_pane.h"
 #include "rooms/room_tables.h"
@@ -24,7 +25,11 @@
 #include <vector>
 
 class CFloatMsgWnd;
+class CRoomStepEnd;
+class CHint2Dlg;
 struct PLAYER_INFO;
+struct ROOM_PLAYER_PLACE;
+struct ROOM_SEATS_CHANGED;
 
 // What the room window asks of the main frame.
 class CRoomFrameLink {
@@ -33,6 +38,11 @@ public:
     virtual uint64_t GetUserRights() const = 0;
     // Marks every friend the frame keeps as a friend in the list.
     virtual void FillFriendIds(CPlayerListCtrl& list) = 0;
+    // How many friends the user keeps.
+    virtual int GetFriendCount() const { return 0; }
+    // The window that takes WM_FRIEND_ADD and WM_FRIEND_REMOVE; null while
+    // there is none.
+    virtual HWND GetFriendWnd() { return nullptr; }
 
 protected:
     ~CRoomFrameLink() = default;
@@ -79,6 +89,13 @@ public:
     enum ModalKind { MODAL_SETTINGS, MODAL_PASSWORD, MODAL_NOTICE };
     void BeginModal(ModalKind kind, CWnd* dialog);
     void EndModal(ModalKind kind);
+    // The dialog a step is running, ended from outside when the room goes.
+    void BeginStepDialog(CRoomStepEnd* dialog) { m_stepDialog = dialog; }
+    void EndStepDialog(CRoomStepEnd* dialog)
+    {
+        if (m_stepDialog == dialog)
+            m_stepDialog = nullptr;
+    }
 
     CGameTable* FindTable(int index) const;
     ROOM_PLAYER_REF* FindPlayerRef(uint64_t playerId) const;
@@ -92,6 +109,33 @@ public:
 
     // WM_LOBBY_EVENT of the room.
     LRESULT OnRoomEvent(WPARAM wParam, LPARAM lParam);
+
+    // The platform and boxes the seat steps use; the room session's unless
+    // set. Not owned.
+    void SetPlatform(CRoomPlatform* platform);
+    CRoomPlatform& Platform() const { return *m_platform; }
+
+    // Seats. The answers: 0 done, 1 nothing to do, 2 given up by the user
+    // or the game client, 3 refused by the platform.
+    bool IsOwnPlayerBusy(const ROOM_PLAYER_REF* own, const CGameSeat* seat) const;
+    int OnSeatChosen(CGameSeat* seat);
+    int SitDown(CGameSeat* seat);
+    int LookOn(CGameSeat* seat);
+    int LaunchOrShowGame();
+    // The text of a refused sit-down, empty for none.
+    CString SitDownFailureText(uint32_t code) const;
+
+    // Player actions: the seat menu of an occupied seat, and its commands.
+    void OpenSeatMenu(CGameSeat* seat);
+    HMENU BuildSeatMenu(const ROOM_PLAYER_REF& target) const;
+    void RunPlayerCommand(UINT id);
+    void JoinPlayerTable(uint64_t id);
+    void LookOnPlayerTable(uint64_t id);
+    void CopyName(const std::string& name);
+    const std::vector<CHint2Dlg*>& GetPopups() const { return m_popups; }
+    uint64_t GetSelectedId() const { return m_selectedId; }
+    // A step (menu, sit-down, look-on) is on the stack.
+    bool InStep() const { return m_steps > 0; }
 
     int OnOwnerCall(int kind, int code, int param) override;
     BOOL OnLobbyEvent(int event, int a, int b, int param) override;
@@ -122,8 +166,44 @@ protected:
     BOOL OnEraseBkgnd(HDC dc);
     LRESULT OnLobbyEventMessage(WPARAM wParam, LPARAM lParam);
     LRESULT OnRoomLeave(WPARAM wParam, LPARAM lParam);
+    LRESULT OnPlayerCall(WPARAM wParam, LPARAM lParam);
+    LRESULT OnPlayerInvite(WPARAM wParam, LPARAM lParam);
+    LRESULT OnPopupDone(WPARAM wParam, LPARAM lParam);
+    LRESULT OnPlayerShowInfo(WPARAM wParam, LPARAM lParam);
+    LRESULT OnPlayerKick(WPARAM wParam, LPARAM lParam);
+    LRESULT OnFriendAdd(WPARAM wParam, LPARAM lParam);
+    LRESULT OnPlayerLookOn(WPARAM wParam, LPARAM lParam);
+    LRESULT OnPlayerJoin(WPARAM wParam, LPARAM lParam);
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam, LRESULT& result) override;
 
 private:
+    // Counts a step while it runs; the room's leaving waits for the last.
+    class CStep {
+    public:
+        explicit CStep(CLobbyRoomWnd* room) : m_room(room) { ++room->m_steps; }
+        ~CStep();
+        CStep(const CStep&) = delete;
+        CStep& operator=(const CStep&) = delete;
+
+    private:
+        CLobbyRoomWnd* m_room;
+    };
+    // The room went (WM_ROOM_LEAVE or detached) while a step ran: the step
+    // calls nothing more.
+    bool Gone() const { return m_leaving || !m_enteredRoom; }
+    ROOM_PLAYER_REF* OwnRef() const { return m_ownId ? FindPlayerRef(m_ownId) : nullptr; }
+    // Mirrors the user's place in the player list.
+    void Mirror(uint32_t status, int table);
+    // Frees the user's place at the seat's table after a leave.
+    void ClearOwnPlace(ROOM_PLAYER_REF* own, bool clearButton);
+    int AskPassword(CGameTable* table, const ROOM_PLAYER_REF* own, bool* given, std::string* password);
+    int Notice(const char* text);
+    void OnGameClient(uint16_t code, LPARAM lParam);
+    void OnRoomMessage(uint16_t code, LPARAM lParam);
+    void OpenInvitation(uint64_t inviterId);
+    void OnSeatEvent(uint16_t code, const ROOM_PLAYER_PLACE& place);
+    void OnSeatsChanged(const ROOM_SEATS_CHANGED& seats);
+    void HideTipFor(CGameSeat* seat);
     void OnPlayerGone(uint64_t playerId, int reason);
     void OnLevels(const void* record);
     void ForwardRoomEvent(WPARAM wParam, LPARAM lParam);
@@ -145,6 +225,7 @@ private:
     CWnd* m_settingsDlg = nullptr;
     CWnd* m_passwordDlg = nullptr;
     CWnd* m_notice = nullptr;
+    CRoomStepEnd* m_stepDialog = nullptr;
     CWnd* m_modalDlg = nullptr;
     CFloatMsgWnd* m_floatWnd = nullptr;
     uint64_t m_ownId = 0;
@@ -157,6 +238,14 @@ private:
     GAME_CFG m_gameCfg;
     const ROOM_RULE* m_roomRule = nullptr;
     ENTERED_ROOM* m_enteredRoom = nullptr;
+    CRoomPlatform* m_platform;
+    uint64_t m_selectedId = 0;
+    std::string m_selectedName;
+    std::vector<CHint2Dlg*> m_popups;
+    int m_steps = 0;
+    bool m_leaving = false;
+    WPARAM m_leaveWParam = 0;
+    HWND m_leaveContent = nullptr;
 };
 
 // Makes CLobbyRoomWnd for the content window.

@@ -45,6 +45,9 @@ public:
     int GetCurrentIndex() const { return m_current; }
     bool IsShowing() const { return m_showing; }
     CString GetPageText() const;
+    // The title and text of message i (0 first).
+    CString GetMessageTitle(int i) const { return m_messages.at(static_cast<size_t>(i)).title; }
+    CString GetMessageText(int i) const { return m_messages.at(static_cast<size_t>(i)).text; }
     const CRect& GetShowRect() const { return m_showRect; }
     const CRect& GetPageTextRect() const { return m_pageRect; }
     int GetBarHeight() const { return m_barHeight; }

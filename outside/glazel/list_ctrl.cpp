@@ -24,15 +24,24 @@ const char kStateProp[] = "GlazelListState";
 const int kHeaderHeight = 20;
 const int kRowHeight = 20;
 
+// A column shows a player record's field by its flag, or (flag 0, put in
+// by SKIN_LCM_INSERTCOLUMN) the row's text at the column's position.
 struct Column {
-    DWORD flag;
-    int width;
+    DWORD flag = 0;
+    int width = 0;
     std::string title;
+    int format = LVCFMT_LEFT;
 };
 
 struct Row {
     CPlayerListPlayerInfo info;
     std::string tableText;
+    // Rows of texts by column position: the texts, their own colours and
+    // their data word.
+    std::vector<std::string> cells;
+    bool ownColours = false;
+    SKIN_LIST_ITEM_COLOR colour = {};
+    LPARAM data = 0;
 };
 
 struct ListState {
@@ -53,6 +62,7 @@ struct ListState {
     bool ascending = true;
     int selected = -1;
     int top = 0;
+    int rowHeight = kRowHeight;
     PFN_PlayerPicture profile = nullptr;
     PFN_PlayerPicture head = nullptr;
 };
@@ -210,21 +220,33 @@ DWORD FlagsOf(const char* text)
     return flags;
 }
 
-int VisibleRows(HWND window)
+int VisibleRows(HWND window, const ListState& s)
 {
     RECT client;
     GetClientRect(window, &client);
-    return std::max(1, static_cast<int>((client.bottom - kHeaderHeight) / kRowHeight));
+    return std::max(1, static_cast<int>((client.bottom - kHeaderHeight) / s.rowHeight));
 }
 
 void UpdateScroll(HWND window, ListState& s)
 {
     int count = static_cast<int>(s.rows.size());
-    int page = VisibleRows(window);
+    int page = VisibleRows(window, s);
     s.top = std::max(0, std::min(s.top, count - page));
     SCROLLINFO si = {sizeof si, SIF_RANGE | SIF_PAGE | SIF_POS, 0, std::max(0, count - 1),
                      static_cast<UINT>(page), s.top, 0};
     SetScrollInfo(window, SB_VERT, &si, FALSE);
+    // The horizontal bar, when the style asks for one, shows only while the
+    // columns are wider than the list.
+    if (GetWindowLongPtrA(window, GWL_STYLE) & WS_HSCROLL) {
+        RECT client;
+        GetClientRect(window, &client);
+        int width = 0;
+        for (const Column& c : s.columns)
+            width += c.width;
+        SCROLLINFO hi = {sizeof hi, SIF_RANGE | SIF_PAGE | SIF_POS, 0, std::max(0, width - 1),
+                         static_cast<UINT>(std::max<LONG>(client.right, 0)), 0, 0};
+        SetScrollInfo(window, SB_HORZ, &hi, FALSE);
+    }
     // The bar is drawn with the list's next paint, not at every row change.
     RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME);
 }
@@ -241,7 +263,7 @@ int HitRow(HWND window, const ListState& s, POINT p)
     GetClientRect(window, &client);
     if (p.y < kHeaderHeight || p.x < 0 || p.x >= client.right)
         return -1;
-    int row = s.top + (p.y - kHeaderHeight) / kRowHeight;
+    int row = s.top + (p.y - kHeaderHeight) / s.rowHeight;
     return row < static_cast<int>(s.rows.size()) ? row : -1;
 }
 
@@ -260,6 +282,8 @@ COLORREF RowColour(const ListState& s, const Row& row, int index)
 {
     if (index == s.selected)
         return s.colours[SKIN_LC_SELECTED];
+    if (row.ownColours)
+        return row.colour.background;
     if (IsSelf(s, row))
         return s.colours[SKIN_LC_OWN_ROW];
     if (s.friends.count(row.info.id))
@@ -286,18 +310,21 @@ void Paint(HWND window, ListState& s)
     DeleteObject(hb);
     int left = 0;
     for (const Column& c : s.columns) {
-        RECT r = {left + 4, 0, left + c.width, kHeaderHeight};
-        DrawTextA(dc, c.title.c_str(), -1, &r, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+        RECT r = {left + 4, 0, left + c.width - 4, kHeaderHeight};
+        const UINT align = c.format == LVCFMT_RIGHT ? DT_RIGHT : DT_LEFT;
+        DrawTextA(dc, c.title.c_str(), -1, &r, align | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
         left += c.width;
     }
-    int shown = VisibleRows(window) + 1;
+    int shown = VisibleRows(window, s) + 1;
     for (int i = s.top; i < static_cast<int>(s.rows.size()) && i < s.top + shown; ++i) {
         const Row& row = s.rows[static_cast<size_t>(i)];
-        int y = kHeaderHeight + (i - s.top) * kRowHeight;
-        RECT line = {0, y, client.right, y + kRowHeight};
+        int y = kHeaderHeight + (i - s.top) * s.rowHeight;
+        RECT line = {0, y, client.right, y + s.rowHeight};
         HBRUSH rb = CreateSolidBrush(RowColour(s, row, i));
         FillRect(dc, &line, rb);
         DeleteObject(rb);
+        SetTextColor(dc, row.ownColours && i != s.selected ? row.colour.text
+                                                            : s.colours[SKIN_LC_TEXT]);
         left = 0;
         for (size_t ci = 0; ci < s.columns.size(); ++ci) {
             const Column& c = s.columns[ci];
@@ -308,10 +335,12 @@ void Paint(HWND window, ListState& s)
                                ILD_TRANSPARENT);
                 x += 18;
             }
-            RECT r = {x, y, left + c.width, y + kRowHeight};
-            std::string text = CellText(row, c.flag);
+            RECT r = {x, y, left + c.width - 4, y + s.rowHeight};
+            std::string text = c.flag ? CellText(row, c.flag)
+                                      : ci < row.cells.size() ? row.cells[ci] : std::string();
+            const UINT align = c.format == LVCFMT_RIGHT ? DT_RIGHT : DT_LEFT;
             DrawTextA(dc, text.c_str(), -1, &r,
-                      DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
+                      align | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
             left += c.width;
         }
     }
@@ -539,13 +568,13 @@ LRESULT Handle(HWND window, ListState& s, UINT msg, WPARAM wParam, LPARAM lParam
         return lParam ? HitRow(window, s, *reinterpret_cast<const POINT*>(lParam)) : -1;
     case SKIN_LCM_GETITEMRECT: {
         int row = static_cast<int>(wParam);
-        if (!validRow(wParam) || !lParam || row < s.top || row > s.top + VisibleRows(window))
+        if (!validRow(wParam) || !lParam || row < s.top || row > s.top + VisibleRows(window, s))
             return FALSE;
         RECT client;
         GetClientRect(window, &client);
         RECT* out = reinterpret_cast<RECT*>(lParam);
-        int y = kHeaderHeight + (row - s.top) * kRowHeight;
-        *out = {0, y, client.right, y + kRowHeight};
+        int y = kHeaderHeight + (row - s.top) * s.rowHeight;
+        *out = {0, y, client.right, y + s.rowHeight};
         return TRUE;
     }
     case SKIN_LCM_SETMENUPLAYER:
@@ -572,6 +601,93 @@ LRESULT Handle(HWND window, ListState& s, UINT msg, WPARAM wParam, LPARAM lParam
         return s.top;
     case SKIN_LCM_REFLECTNOTIFY:
         return 0;
+    case SKIN_LCM_INSERTCOLUMN: {
+        const SKIN_LIST_COLUMN* c = reinterpret_cast<const SKIN_LIST_COLUMN*>(lParam);
+        if (!c)
+            return -1;
+        Column column;
+        column.title = c->title ? c->title : "";
+        column.width = c->width;
+        column.format = c->format == LVCFMT_RIGHT ? LVCFMT_RIGHT : LVCFMT_LEFT;
+        const size_t at = std::min<size_t>(wParam, s.columns.size());
+        s.columns.insert(s.columns.begin() + static_cast<std::ptrdiff_t>(at), column);
+        for (Row& row : s.rows) {
+            if (at < row.cells.size())
+                row.cells.insert(row.cells.begin() + static_cast<std::ptrdiff_t>(at),
+                                 std::string());
+        }
+        Changed(window, s);
+        return static_cast<LRESULT>(at);
+    }
+    case SKIN_LCM_INSERTITEM: {
+        Row row = {};
+        row.cells.push_back(lParam ? reinterpret_cast<const char*>(lParam) : "");
+        const size_t at = std::min<size_t>(wParam, s.rows.size());
+        s.rows.insert(s.rows.begin() + static_cast<std::ptrdiff_t>(at), std::move(row));
+        if (s.selected >= static_cast<int>(at))
+            ++s.selected;
+        Changed(window, s);
+        return static_cast<LRESULT>(at);
+    }
+    case SKIN_LCM_SETCELLTEXT: {
+        const SKIN_LIST_CELL* c = reinterpret_cast<const SKIN_LIST_CELL*>(lParam);
+        if (!validRow(wParam) || !c || c->column < 0 ||
+            c->column >= static_cast<int>(s.columns.size()))
+            return FALSE;
+        std::vector<std::string>& cells = s.rows[wParam].cells;
+        if (cells.size() <= static_cast<size_t>(c->column))
+            cells.resize(static_cast<size_t>(c->column) + 1);
+        cells[static_cast<size_t>(c->column)] = c->text ? c->text : "";
+        InvalidateRect(window, nullptr, TRUE);
+        return TRUE;
+    }
+    case SKIN_LCM_GETCELLTEXT: {
+        SKIN_LIST_CELL* c = reinterpret_cast<SKIN_LIST_CELL*>(lParam);
+        if (!validRow(wParam) || !c || !c->text || c->capacity <= 0 || c->column < 0)
+            return FALSE;
+        const std::vector<std::string>& cells = s.rows[wParam].cells;
+        const size_t column = static_cast<size_t>(c->column);
+        lstrcpynA(c->text, column < cells.size() ? cells[column].c_str() : "", c->capacity);
+        return TRUE;
+    }
+    case SKIN_LCM_SETITEMCOLOR: {
+        const auto* c = reinterpret_cast<const SKIN_LIST_ITEM_COLOR*>(lParam);
+        if (!validRow(wParam) || !c)
+            return FALSE;
+        s.rows[wParam].colour = *c;
+        s.rows[wParam].ownColours = true;
+        InvalidateRect(window, nullptr, TRUE);
+        return TRUE;
+    }
+    case SKIN_LCM_GETITEMCOLOR: {
+        auto* c = reinterpret_cast<SKIN_LIST_ITEM_COLOR*>(lParam);
+        if (!validRow(wParam) || !c || !s.rows[wParam].ownColours)
+            return FALSE;
+        *c = s.rows[wParam].colour;
+        return TRUE;
+    }
+    case SKIN_LCM_SETITEMDATA:
+        if (!validRow(wParam))
+            return FALSE;
+        s.rows[wParam].data = lParam;
+        return TRUE;
+    case SKIN_LCM_GETITEMDATA:
+        return validRow(wParam) ? s.rows[wParam].data : 0;
+    case SKIN_LCM_DELETEALLITEMS:
+        s.rows.clear();
+        s.ids.clear();
+        s.selected = -1;
+        s.top = 0;
+        Changed(window, s);
+        return TRUE;
+    case SKIN_LCM_SETITEMHEIGHT:
+        if (static_cast<int>(wParam) <= 0)
+            return FALSE;
+        s.rowHeight = static_cast<int>(wParam);
+        Changed(window, s);
+        return TRUE;
+    case SKIN_LCM_GETITEMHEIGHT:
+        return s.rowHeight;
     case WM_COMMAND:
         if (HIWORD(wParam) != 0 || lParam != 0)
             break;
@@ -614,7 +730,7 @@ LRESULT Handle(HWND window, ListState& s, UINT msg, WPARAM wParam, LPARAM lParam
         UpdateScroll(window, s);
         return 0;
     case WM_VSCROLL: {
-        int page = VisibleRows(window);
+        int page = VisibleRows(window, s);
         switch (LOWORD(wParam)) {
         case SB_LINEUP: --s.top; break;
         case SB_LINEDOWN: ++s.top; break;
@@ -650,6 +766,22 @@ LRESULT Handle(HWND window, ListState& s, UINT msg, WPARAM wParam, LPARAM lParam
         }
         s.selected = HitRow(window, s, p);
         InvalidateRect(window, nullptr, TRUE);
+        return 0;
+    }
+    case WM_LBUTTONDBLCLK: {
+        POINT p = {static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+        if (p.y < kHeaderHeight)
+            return 0;
+        const int row = HitRow(window, s, p);
+        s.selected = row;
+        InvalidateRect(window, nullptr, TRUE);
+        NMITEMACTIVATE nm = {};
+        nm.hdr.hwndFrom = window;
+        nm.hdr.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID(window));
+        nm.hdr.code = NM_DBLCLK;
+        nm.iItem = row;
+        nm.ptAction = p;
+        SendMessageA(GetParent(window), WM_NOTIFY, nm.hdr.idFrom, reinterpret_cast<LPARAM>(&nm));
         return 0;
     }
     case WM_RBUTTONDOWN: {

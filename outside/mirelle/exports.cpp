@@ -44,6 +44,11 @@ uint32_t NotSupported(Call& call)
     return call.Finish(r);
 }
 
+uint64_t Join64(uint32_t low, uint32_t high)
+{
+    return (static_cast<uint64_t>(high) << 32) | low;
+}
+
 template <size_t N>
 void CopyText(char* dst, const char* src)
 {
@@ -521,9 +526,15 @@ MRL_API MRL_SetGameTransferEx(uint32_t a, uint32_t beansLow, uint32_t beansHigh,
 {
     CALL(MRL_SetGameTransferEx, a, beansLow, beansHigh, direction, WAIT_ARGS, answer);
     return Serve(call, answer, kAnswer16Bytes, [&]() -> uint32_t {
-        if (answer)
-            memset(answer, 0, kAnswer16Bytes);
-        return NeedBankLogin();
+        if (!answer)
+            return MRL_E_BAD_ARGUMENT;
+        memset(answer, 0, kAnswer16Bytes);
+        int64_t moved[2] = {};
+        const uint32_t r = TheLoadedWorld().GameTransferLocked(
+            a, static_cast<int64_t>(Join64(beansLow, beansHigh)), direction, moved);
+        if (r == 0)
+            memcpy(answer, moved, sizeof moved);
+        return r;
     });
 }
 
@@ -531,7 +542,16 @@ MRL_API MRL_SetBankTransferEx(uint32_t direction, uint32_t a, uint32_t beansLow,
                               int32_t timeLimit, MRL_WAIT_HOOK hook, void* hookContext, uint32_t b)
 {
     CALL(MRL_SetBankTransferEx, direction, a, beansLow, beansHigh, WAIT_ARGS, b);
-    return Serve(call, nullptr, 0, [&] { return NeedBankLogin(); });
+    // The receiver by id (direction 1, `a` the address of a u64) or by name
+    // (2, `a` a text); the giver's new balance goes to the i64 at `b`.
+    int64_t* balance = reinterpret_cast<int64_t*>(b);
+    return Serve(call, balance, balance ? sizeof(*balance) : 0, [&]() -> uint32_t {
+        if (direction != 1 && direction != 2)
+            return MRL_E_BAD_ARGUMENT;
+        return TheLoadedWorld().GiftLocked(direction, reinterpret_cast<const void*>(a),
+                                           static_cast<int64_t>(Join64(beansLow, beansHigh)),
+                                           balance);
+    });
 }
 
 MRL_API MRL_TestBankExists(int32_t timeLimit, MRL_WAIT_HOOK hook, void* hookContext, void* out)
@@ -551,11 +571,13 @@ MRL_API MRL_GetGameResource(uint32_t a, int32_t timeLimit, MRL_WAIT_HOOK hook, v
 {
     CALL(MRL_GetGameResource, a, WAIT_ARGS, record);
     return Serve(call, record, sizeof(*record), [&]() -> uint32_t {
-        if (record) {
-            *record = MRL_RESOURCE_RECORD{};
-            record->amount = TheLoadedWorld().BeansLocked();
-        }
-        return NeedLogin();
+        if (uint32_t r = NeedLogin())
+            return r;
+        if (!record)
+            return MRL_E_BAD_ARGUMENT;
+        *record = MRL_RESOURCE_RECORD{};
+        record->amount = TheLoadedWorld().GameBeansLocked(a);
+        return 0;
     });
 }
 
@@ -563,7 +585,44 @@ MRL_API MRL_QueryBankTransferLog(uint32_t a, uint32_t b, int32_t timeLimit, MRL_
                                  void* hookContext, uint32_t c, uint32_t d, uint32_t e)
 {
     CALL(MRL_QueryBankTransferLog, a, b, WAIT_ARGS, c, d, e);
-    return Serve(call, nullptr, 0, [&] { return NeedBankLogin(); });
+    // `a` the address of the range {from, to} (two OLE dates), `b` the first
+    // index, `c` the records, `d` the i32 count (in: room, out: written), `e`
+    // the i32 total. A scripted answer gives its items as the records (as
+    // many as there is room for) and, in its 8 out bytes, the count and
+    // total to report, whatever they are.
+    uint8_t* records = reinterpret_cast<uint8_t*>(c);
+    int32_t* count = reinterpret_cast<int32_t*>(d);
+    int32_t* total = reinterpret_cast<int32_t*>(e);
+    uint32_t r = call.Wait();
+    if (r != 0)
+        return call.Finish(r);
+    if (call.Scripted()) {
+        const ScriptedAnswer& script = call.Script();
+        if (count && records && script.items.size() > 0) {
+            const size_t room = *count > 0 ? static_cast<size_t>(*count) : 0;
+            for (size_t i = 0; i < script.items.size() && i < room; ++i) {
+                const auto& item = script.items[i];
+                memcpy(records + i * sizeof(MRL_BANK_LOG_RECORD), item.data(),
+                       item.size() < sizeof(MRL_BANK_LOG_RECORD) ? item.size()
+                                                                 : sizeof(MRL_BANK_LOG_RECORD));
+            }
+        }
+        int32_t told[2] = {};
+        call.CopyScriptedOut(told, sizeof told);
+        if (script.out.size() >= sizeof told) {
+            if (count)
+                *count = told[0];
+            if (total)
+                *total = told[1];
+        }
+        return call.Finish(script.result);
+    }
+    {
+        std::lock_guard<std::mutex> lock(StateLock());
+        r = TheLoadedWorld().GiftLogLocked(reinterpret_cast<const double*>(a), b, records, count,
+                                           total);
+    }
+    return call.Finish(r);
 }
 
 // ---- Settings and player lists ----
@@ -613,10 +672,8 @@ MRL_API MRL_AddToPlayerList2(uint32_t kind, uint32_t b, uint32_t listType, int32
                              MRL_WAIT_HOOK hook, void* hookContext, MRL_PLAYER_RECORD* record)
 {
     CALL(MRL_AddToPlayerList2, kind, b, listType, WAIT_ARGS, record);
-    return Serve(call, record, sizeof(*record), [&]() -> uint32_t {
-        if (record)
-            *record = MRL_PLAYER_RECORD{};
-        return NeedLogin();
+    return Serve(call, record, sizeof(*record), [&] {
+        return TheLoadedWorld().AddPlayerLookupLocked(kind, b, listType, record);
     });
 }
 

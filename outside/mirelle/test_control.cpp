@@ -144,3 +144,16 @@ MRLT_API MRLT_SetBank(const char* name, uint32_t exists, const char* password, i
     std::lock_guard<std::mutex> lock(StateLock());
     return TheWorld().SetBankLocked(name, exists != 0, password, beans);
 }
+
+MRLT_API MRLT_AddGift(const char* from, const char* to, int64_t beans, double date)
+{
+    std::lock_guard<std::mutex> lock(StateLock());
+    return TheWorld().AddGiftLocked(from, to, beans, date);
+}
+
+MRLT_API MRLT_ClearGifts(void)
+{
+    std::lock_guard<std::mutex> lock(StateLock());
+    TheWorld().ClearGiftsLocked();
+    return 0;
+}

@@ -76,6 +76,13 @@ const char* const kChatLines[] = {"大家好！",   "快点出牌吧。", "这�
 
 }  // namespace
 
+BotLooks LooksOf(const WorldBot& bot)
+{
+    const uint32_t sex = bot.id % 2 == 1 ? 1 : 0;
+    // Marisol draws 64 pictures.
+    return BotLooks{sex, sex, static_cast<uint32_t>(bot.id % 64)};
+}
+
 const char* DefaultWorldText()
 {
     return R"(# 内置平台
@@ -89,6 +96,20 @@ bank demo demobank 200000
 bank check checkbank 8000
 rights demo 0xA0
 rights check 0x20
+gift check demo 900 12
+gift demo check 3000 8
+gift check demo 450 6.5
+gift demo check 10000 5.5
+gift check demo 2500 4.6
+gift demo check 990 4.1
+gift demo check 700 3.5
+gift check demo 60 2.8
+gift demo check 5000 2.3
+gift check demo 800 1.7
+gift demo check 120 1.2
+gift demo check 2000 0.9
+gift check demo 300 0.4
+gift demo check 1500 0.1
 category 1 牌类游戏
 category 2 棋类游戏
 category 3 麻将游戏
@@ -260,6 +281,8 @@ bool ParseWorld(const std::string& text, WorldData* world, std::string* error)
             ok = ok && account && end && *end == 0;
             if (ok)
                 account->rights = static_cast<uint32_t>(value);
+        } else if (type == "gift") {
+            ok = ParseGiftLine(in, &w);
         } else if (type == "refresh") {
             ok = static_cast<bool>(in >> w.refreshIntervalMs);
         } else if (type == "roomlimit") {
@@ -735,25 +758,75 @@ uint32_t World::PlayerItemsLocked(uint32_t listType, bool detailed, ItemList& it
             items.push_back(RecordBytes(e));
             continue;
         }
-        MRL_PLAYER_RECORD r{};
-        r.playerId = p.first;
-        r.secondId = p.first;
-        r.value1 = p.second;
-        for (const auto& bot : m_data.bots) {
-            if (bot.id != p.first)
-                continue;
-            CopyText(r.name, bot.name);
-            r.online = 1;
-        }
-        for (const auto& a : m_data.accounts) {
-            if (a.id != p.first)
-                continue;
-            CopyText(r.name, a.name);
-            CopyText(r.text, a.nickname);
-            r.online = (m_account == &a) ? 1 : 0;
-        }
+        MRL_PLAYER_RECORD r;
+        FillPlayerRecord(p.first, p.second, &r);
         items.push_back(RecordBytes(r));
     }
+    return 0;
+}
+
+void World::FillPlayerRecord(uint64_t id, uint32_t listType, MRL_PLAYER_RECORD* r) const
+{
+    *r = MRL_PLAYER_RECORD{};
+    r->playerId = id;
+    r->secondId = id;
+    r->value1 = listType;
+    for (const auto& bot : m_data.bots) {
+        if (bot.id != id)
+            continue;
+        // The word at "online" carries the sex; the room record's second
+        // name is the signature.
+        const BotLooks looks = LooksOf(bot);
+        CopyText(r->name, bot.name);
+        CopyText(r->text, bot.name);
+        r->online = looks.sex;
+        r->value4 = looks.profile;
+    }
+    for (const auto& a : m_data.accounts) {
+        if (a.id != id)
+            continue;
+        CopyText(r->name, a.name);
+        CopyText(r->text, a.nickname);
+        r->online = (m_account == &a) ? 1 : 0;
+    }
+}
+
+uint32_t World::AddPlayerLookupLocked(uint32_t kind, uint32_t data, uint32_t listType,
+                                      MRL_PLAYER_RECORD* record)
+{
+    if (!m_loggedIn || !m_account)
+        return MRL_E_NETWORK;
+    if (!data || (kind != 1 && kind != 2))
+        return MRL_E_BAD_ARGUMENT;
+    const void* key = reinterpret_cast<const void*>(static_cast<uintptr_t>(data));
+    uint64_t id = 0;
+    if (kind == 1) {
+        uint64_t wanted;
+        memcpy(&wanted, key, sizeof wanted);
+        for (const auto& a : m_data.accounts)
+            if (a.id == wanted)
+                id = a.id;
+        for (const auto& bot : m_data.bots)
+            if (bot.id == wanted)
+                id = bot.id;
+    } else {
+        const std::string wanted(static_cast<const char*>(key), strnlen(static_cast<const char*>(key), 64));
+        for (const auto& a : m_data.accounts)
+            if (!id && a.name == wanted)
+                id = a.id;
+        for (const auto& bot : m_data.bots)
+            if (!id && bot.name == wanted)
+                id = bot.id;
+    }
+    if (!id)
+        return MRL_E_USER_NOT_FOUND;
+    MRL_PLAYER_LIST_ENTRY entry{};
+    entry.ownerId = m_account->id;
+    entry.playerId = id;
+    entry.listType = listType;
+    AddPlayersLocked(0, &entry, 1);
+    if (record)
+        FillPlayerRecord(id, listType, record);
     return 0;
 }
 
@@ -932,6 +1005,10 @@ void World::FillBotRecord(const WorldBot& bot, const BotPlace& place, MRL_ROOM_P
     p->score = static_cast<int32_t>(bot.id % 300);
     p->table = place.table < 0 ? ~0u : static_cast<uint32_t>(place.table);
     p->seat = place.seat < 0 ? ~0u : static_cast<uint32_t>(place.seat);
+    const BotLooks looks = LooksOf(bot);
+    p->value1 = looks.sex;
+    p->value2 = looks.head;
+    p->value3 = looks.profile;
     p->lookingOn = place.lookingOn ? 1 : 0;
     p->status = place.lookingOn ? 0 : (place.table >= 0 ? 0x1 : 0) | (place.ready ? 0x2 : 0);
 }
@@ -944,7 +1021,7 @@ void World::QueueSnapshotLocked(uint32_t handle, uint32_t roomId)
         CopyText(own.name, m_account->name);
         CopyText(own.secondName, m_account->nickname);
         own.secondId = m_account->id;
-        own.beans = m_account->beans;
+        own.beans = RoomBeansLocked(roomId);
     }
     own.table = ~0u;
     own.seat = ~0u;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <array>
 #include <deque>
+#include <istream>
 #include <map>
 #include <string>
 #include <utility>
@@ -31,6 +32,8 @@ struct WorldAccount {
     std::string nickname;
     std::string verifyCode;  // the code text that passes identity verification
     int64_t beans = 0;
+    // The beans per game kind; a kind not used yet starts with `beans`.
+    std::map<uint32_t, int64_t> gameBeans;
     uint32_t rights = 0;  // the login record's rights word (0x80: online counts shown)
     // Kept by the platform for the account while the world runs.
     MRL_USER_RECORD profile{};  // both parts, as MRL_SetUserInfo last set them
@@ -45,6 +48,16 @@ struct WorldAccount {
     bool hasBank = false;
     std::string bankPassword;
     int64_t bankBeans = 0;
+};
+
+// One bean gift between two strongboxes, with both balances before and
+// after it and its date (an OLE automation date, local time).
+struct WorldGift {
+    uint64_t number = 0;
+    uint64_t fromId = 0, toId = 0;
+    std::string fromName, toName;
+    int64_t fromBefore = 0, fromAfter = 0, toBefore = 0, toAfter = 0;
+    double date = 0;
 };
 
 struct WorldCategory {
@@ -87,6 +100,16 @@ struct WorldBot {
     std::string name;
 };
 
+// A bot's sex word (1 male), head icon and profile picture numbers, the
+// same in its room records and in player-list records: the head icon
+// number is the sex word, as the lobby's friend list derives it.
+struct BotLooks {
+    uint32_t sex;
+    uint32_t head;
+    uint32_t profile;
+};
+BotLooks LooksOf(const WorldBot& bot);
+
 // Where a bot is in a room: table and seat (-1: nowhere), whether it sits
 // there or looks on, ready and marked flags.
 struct BotPlace {
@@ -111,11 +134,15 @@ struct WorldData {
     uint32_t roomLimit = 0;
     std::vector<std::array<int64_t, 8>> rules;
     std::map<std::string, std::string> pages;  // home, gift, shop, caption, logout, prefix
+    std::vector<WorldGift> gifts;              // in the order they were made
 };
 
 // Parses the world text (code page 936, one record per line). Returns false
 // and names the first bad line in `error` when a line cannot be read.
 bool ParseWorld(const std::string& text, WorldData* world, std::string* error);
+// The rest of a "gift" line (world_gifts.cpp); false when it cannot be
+// read.
+bool ParseGiftLine(std::istream& in, WorldData* world);
 
 // The built-in world's text.
 const char* DefaultWorldText();
@@ -164,6 +191,20 @@ public:
     uint32_t ChangePasswordLocked(const char* oldPassword, const char* newPassword);
     uint32_t BindLocked(const char* password, uint32_t action);
     uint32_t TestBindLocked(int32_t* bound) const;
+    // Beans per game and gifts (world_gifts.cpp). The transfers answer
+    // {strongbox, game} after the move; a gift names its receiver by id
+    // (kind 1, a u64) or by name (kind 2, a text) and writes the giver's
+    // new balance; the log query takes MRL_QueryBankTransferLog's words.
+    int64_t GameBeansLocked(uint32_t kind);
+    int64_t RoomBeansLocked(uint32_t roomId);  // the beans of the room's game
+    uint32_t GameTransferLocked(uint32_t kind, int64_t beans, uint32_t direction, int64_t answer[2]);
+    uint32_t GiftLocked(uint32_t kind, const void* who, int64_t beans, int64_t* balance);
+    uint32_t GiftLogLocked(const double* range, uint32_t first, uint8_t* records, int32_t* count,
+                           int32_t* total) const;
+    // The test control's dated gift between two accounts by name (the
+    // balances are not changed), and the emptied log.
+    uint32_t AddGiftLocked(const char* from, const char* to, int64_t beans, double date);
+    void ClearGiftsLocked();
     // The room game settings: stored by MRL_SetGameCfg, answered with every
     // room entry. A table at which the account sits is locked by its
     // sit-down password when one is set.
@@ -177,6 +218,11 @@ public:
     // entries, or 168-byte player records (bots are online).
     uint32_t PlayerItemsLocked(uint32_t listType, bool detailed,
                                std::vector<std::vector<uint8_t>>& items) const;
+    // MRL_AddToPlayerList2: the account (or bot) by id (kind 1, data points
+    // to the u64) or by user name (kind 2), added with the list type and
+    // its record filled; MRL_E_USER_NOT_FOUND when there is none.
+    uint32_t AddPlayerLookupLocked(uint32_t kind, uint32_t data, uint32_t listType,
+                                   MRL_PLAYER_RECORD* record);
     // A new account from a registration record: its user name and password
     // are the record's two registration texts. MRL_E_USER_EXISTS when the
     // name is taken.
@@ -223,6 +269,7 @@ private:
     WorldAccount* FindAccount(uint32_t kind, const void* user);
     WorldRoom* FindRoom(uint32_t roomId);
     void FillBotRecord(const WorldBot& bot, const BotPlace& place, MRL_ROOM_PLAYER* p) const;
+    void FillPlayerRecord(uint64_t id, uint32_t listType, MRL_PLAYER_RECORD* r) const;
     void StepRoomLocked(uint32_t handle, uint32_t roomId);
     // The bot actions of one tick in one room.
     void BotActLocked(uint32_t handle, WorldRoom* room);

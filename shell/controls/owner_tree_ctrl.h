@@ -7,14 +7,15 @@
 
 #include "fx/gdi.h"
 #include "fx/wnd.h"
+#include "shell/window_messages.h"
 
 #include <windows.h>
 #include <commctrl.h>
 
 #include <cstdint>
 
-// To the owner: wParam = the notification id (1), lParam = OWNER_TREE_NOTIFY*.
-enum : UINT { WM_OWNERTREE_NOTIFY = WM_USER + 1 };
+// To the owner: WM_OWNERTREE_NOTIFY (shell/window_messages.h), wParam = the
+// notification id (1), lParam = OWNER_TREE_NOTIFY*.
 
 enum : UINT {
     OTN_CLICK = 1,        // item: left button pressed on it (after the expand toggle)

@@ -3,6 +3,7 @@
 #include "tests/account/modify_test_support.h"
 
 #include "account/region_lists.h"
+#include "account/under_popup_wnd.h"
 #include "core/base/result_codes.h"
 #include "outside/mirelle/include/mirelle.h"
 #include "shell/listeners.h"
@@ -84,6 +85,48 @@ TEST_F(ModifyDlg, OpensOnThePageTheAccountPageEventAsksFor)
     EXPECT_EQ(IDCANCEL, opener.m_result);
     EXPECT_EQ(MODIFY_PAGE_PASSWORD, shown);
     EXPECT_EQ(CString("登录密码"), caption);
+}
+
+// The user panel under the personal-info strip is what answers the event
+// in the lobby: it reads the user information, opens the dialog on the page
+// and shows the signature the dialog leaves.
+TEST_F(ModifyDlg, TheUserPanelOpensTheAskedPageAndShowsTheNewSignature)
+{
+    CUnderPopUpWnd panel;
+    ASSERT_TRUE(panel.CreatePanel(m_window.Get()));
+    panel.SetAccountContext(&m_login);
+    std::vector<int> shown;
+    m_body = [&](CModifyDlg& d) {
+        shown.push_back(d.GetCurrentPage());
+        if (d.GetCurrentPage() != MODIFY_PAGE_BASE)
+            return;
+        d.GetBasePage().SetDlgItemText(IDC_BASE_SIGNATURE, "今天手气好");
+        Click(d.GetBasePage(), IDOK);
+    };
+    const uint32_t logFrom = MRLT_GetLogCount();
+    CDialog::SetModalHook(&Hook, this);
+    for (int page : {MODIFY_PAGE_BASE, MODIFY_PAGE_EXTEND, MODIFY_PAGE_BIND})
+        g_listeners.NotifyAll(LE_OPEN_ACCOUNT_PAGE, 0, 0, page);
+    CDialog::SetModalHook(nullptr, nullptr);
+    EXPECT_EQ((std::vector<int>{0, 1, 2}), shown);
+    EXPECT_EQ(3u, Calls("MRL_GetUserInfo", logFrom).size());
+    EXPECT_EQ(CString("今天手气好"), panel.GetDlgItemText(CUnderPopUpWnd::ID_SIGNATURE));
+    EXPECT_STREQ("今天手气好", Stored().signature);
+}
+
+TEST_F(ModifyDlg, TheUserPanelSaysWhenTheUserInformationCannotBeRead)
+{
+    CUnderPopUpWnd panel;
+    ASSERT_TRUE(panel.CreatePanel(m_window.Get()));
+    Script("MRL_GetUserInfo", MRL_E_TIMEOUT);
+    int dialogs = 0;
+    m_body = [&](CModifyDlg&) { ++dialogs; };
+    CDialog::SetModalHook(&Hook, this);
+    EXPECT_EQ(static_cast<int>(LR_TIMEOUT), panel.OpenAccountDialog(MODIFY_PAGE_BASE));
+    CDialog::SetModalHook(nullptr, nullptr);
+    EXPECT_EQ(0, dialogs);
+    ASSERT_EQ(1u, Boxes().size());
+    EXPECT_EQ(Said("读取用户信息失败。", LR_TIMEOUT), Boxes()[0]);
 }
 
 TEST_F(ModifyDlg, PageTwoFirstWithAFailedReadShowsNoPage)

@@ -3,13 +3,16 @@
 // buttons from the program's PNG pictures working only while logged in,
 // the arrow's background following the mouse, and the panel's picture.
 #include "account/popup_wnd.h"
+#include "shell/lobby_message.h"
 #include "shell/skin_engine.h"
 #include "shell/skin_listener.h"
 #include "tests/support/unique_name.h"
+#include "tests/support/wait.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -44,6 +47,27 @@ COLORREF Pixel(HWND window, int x, int y)
     return colour;
 }
 
+std::vector<std::string>& Boxes()
+{
+    static std::vector<std::string> boxes;
+    return boxes;
+}
+
+int RecordBox(HWND, const char* text, const char*, UINT)
+{
+    Boxes().push_back(text);
+    return IDOK;
+}
+
+// The cursor the strip and the panel see, in screen coordinates.
+POINT g_cursor = {-1000, -1000};
+
+BOOL WINAPI TestCursor(POINT* at)
+{
+    *at = g_cursor;
+    return TRUE;
+}
+
 void Mouse(HWND window, UINT msg, POINT at)
 {
     SendMessageA(window, msg, msg == WM_LBUTTONDOWN ? MK_LBUTTON : 0, MAKELPARAM(at.x, at.y));
@@ -54,6 +78,10 @@ protected:
     void SetUp() override
     {
         std::string bin = testsupport::ProgramFolder();
+        Boxes().clear();
+        g_cursor = POINT{-1000, -1000};
+        m_previousBox = SetLobbyMessageBox(&RecordBox);
+        m_previousCursor = CUnderPopUpWnd::SetCursorSource(&TestCursor);
         ASSERT_TRUE(m_engine.Load((bin + "Glazel.dll").c_str()));
         g_skinListeners.SetUiThreadId(GetCurrentThreadId());
         m_key.Attach(&g_skinListeners);
@@ -76,7 +104,29 @@ protected:
         m_engine.Unload();
         m_key.Detach();
         g_skinListeners.SetUiThreadId(0);
+        CUnderPopUpWnd::SetCursorSource(m_previousCursor);
+        SetLobbyMessageBox(m_previousBox);
     }
+
+    // A press and release at a client point of the strip.
+    void Click(POINT at)
+    {
+        Mouse(m_strip, WM_LBUTTONDOWN, at);
+        Mouse(m_strip, WM_LBUTTONUP, at);
+    }
+    static POINT InArrow()
+    {
+        RECT arrow = CPopUpWnd::ArrowRect();
+        return POINT{arrow.left + 2, arrow.top + 2};
+    }
+    void LogIn()
+    {
+        m_strip.SetHeadPicture(nullptr, FALSE);
+        m_strip.SetUserName("demo");
+    }
+
+    LobbyMessageBoxFn m_previousBox = nullptr;
+    CUnderPopUpWnd::CursorSource m_previousCursor = nullptr;
 
     CSkinEngine m_engine;
     StripKey m_key;
@@ -132,7 +182,11 @@ TEST_F(PopUpWndTest, ButtonsFromTheProgramsPicturesWorkOnlyWhileLoggedIn)
     EXPECT_TRUE(friends.IsEnabled());
     Mouse(m_strip, WM_LBUTTONDOWN, POINT{80, 40});
     EXPECT_EQ(3, settings.GetState());  // pressed
+    // The release runs "设置": the user information is read first, which
+    // fails without a platform session and says so.
     Mouse(m_strip, WM_LBUTTONUP, POINT{80, 40});
+    ASSERT_EQ(1u, Boxes().size());
+    EXPECT_EQ(0u, Boxes()[0].find("读取用户信息失败。")) << Boxes()[0];
     // The picture drawn is the button's own, not the strip's background.
     COLORREF behind = Pixel(m_strip, 140, 40);
     EXPECT_NE(behind, Pixel(m_strip, 80, 41));
@@ -158,6 +212,104 @@ TEST_F(PopUpWndTest, ArrowBackgroundFollowsTheMouse)
     SendMessageA(m_strip, WM_MOUSELEAVE, 0, 0);
     EXPECT_EQ(CPopUpWnd::ARROW_NORMAL, m_strip.GetArrowState());
     EXPECT_EQ(normal, Pixel(m_strip, inside.x, inside.y));
+}
+
+TEST_F(PopUpWndTest, ArrowOpensThePanelBelowTheStripAndClosesIt)
+{
+    CUnderPopUpWnd& panel = m_strip.GetPanel();
+    ASSERT_TRUE(panel.IsWindow());
+    // A pop-up's owner is the top-level window of the strip it was given.
+    EXPECT_EQ(m_host.m_hWnd, GetWindow(panel, GW_OWNER));
+    EXPECT_FALSE(panel.IsWindowVisible());
+    EXPECT_FALSE(IsWindowEnabled(panel.GetDlgItem(CUnderPopUpWnd::ID_SCORE)));
+
+    // Logged out the arrow does nothing.
+    m_strip.SetHeadPicture(nullptr, TRUE);
+    Click(InArrow());
+    EXPECT_FALSE(panel.IsWindowVisible());
+
+    LogIn();
+    Click(InArrow());
+    ASSERT_TRUE(panel.IsWindowVisible());
+    EXPECT_TRUE(panel.IsShown());
+    EXPECT_NE(panel.m_hWnd, GetForegroundWindow());
+    EXPECT_EQ(CPopUpWnd::ARROW_OPEN, m_strip.GetArrowState());
+    CRect strip = m_strip.GetWindowRect();
+    CRect placed = panel.GetWindowRect();
+    EXPECT_EQ(strip.left, placed.left);
+    EXPECT_EQ(strip.bottom, placed.top);
+    EXPECT_EQ(strip.Width(), placed.Width());
+    // The first opening lays the buttons out under the picture (5, 5) -
+    // (81, 144): the height base becomes its bottom.
+    EXPECT_EQ(144, panel.GetHeightBase());
+    EXPECT_EQ(144 + 26, placed.Height());
+    HWND modify = panel.GetDlgItem(CUnderPopUpWnd::ID_MODIFY);
+    RECT button;
+    GetWindowRect(modify, &button);
+    MapWindowPoints(nullptr, panel, reinterpret_cast<POINT*>(&button), 2);
+    EXPECT_EQ(81 + 29, button.left);
+    EXPECT_EQ(144 - 19, button.top);
+    EXPECT_EQ(65, button.right - button.left);
+
+    Click(InArrow());
+    EXPECT_FALSE(panel.IsWindowVisible());
+    EXPECT_FALSE(panel.IsShown());
+    EXPECT_EQ(CPopUpWnd::ARROW_NORMAL, m_strip.GetArrowState());
+
+    // Logging out closes an open panel.
+    Click(InArrow());
+    ASSERT_TRUE(panel.IsWindowVisible());
+    m_strip.SetHeadPicture(nullptr, TRUE);
+    EXPECT_FALSE(panel.IsWindowVisible());
+}
+
+TEST_F(PopUpWndTest, APressBegunOnAButtonOpensNothing)
+{
+    LogIn();
+    ASSERT_TRUE(m_strip.CreateButtons());
+    // Pressed on "好友管理", released over the arrow.
+    Mouse(m_strip, WM_LBUTTONDOWN, POINT{110, 40});
+    Mouse(m_strip, WM_LBUTTONUP, InArrow());
+    EXPECT_FALSE(m_strip.GetPanel().IsWindowVisible());
+    // Pressed beside the arrow, released on it.
+    Mouse(m_strip, WM_LBUTTONDOWN, POINT{200, 40});
+    Mouse(m_strip, WM_LBUTTONUP, InArrow());
+    EXPECT_FALSE(m_strip.GetPanel().IsWindowVisible());
+    EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(PopUpWndTest, LeavingBothWindowsClosesThePanel)
+{
+    LogIn();
+    CUnderPopUpWnd& panel = m_strip.GetPanel();
+    RedrawWindow(m_strip, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    Click(InArrow());
+    ASSERT_TRUE(panel.IsWindowVisible());
+    CRect strip = m_strip.GetWindowRect();
+    CRect placed = panel.GetWindowRect();
+
+    // The strip's leave with the cursor on the panel, then on the strip:
+    // the panel stays, the timer leaves it too.
+    g_cursor = POINT{placed.left + 20, placed.bottom - 10};
+    SendMessageA(m_strip, WM_MOUSELEAVE, 0, 0);
+    EXPECT_TRUE(panel.IsWindowVisible());
+    g_cursor = POINT{strip.left + 20, strip.top + 5};
+    SendMessageA(panel, WM_TIMER, CUnderPopUpWnd::TIMER_ID, 0);
+    EXPECT_TRUE(panel.IsWindowVisible());
+
+    // Out of both: the panel's own timer closes it, and the strip's arrow
+    // follows.
+    g_cursor = POINT{placed.right + 50, placed.bottom + 50};
+    EXPECT_TRUE(testsupport::PumpUntil([&] { return !panel.IsWindowVisible(); }));
+    EXPECT_FALSE(panel.IsShown());
+    EXPECT_EQ(CPopUpWnd::ARROW_NORMAL, m_strip.GetArrowState());
+
+    // The strip's leave outside both closes it as well.
+    Click(InArrow());
+    ASSERT_TRUE(panel.IsWindowVisible());
+    SendMessageA(m_strip, WM_MOUSELEAVE, 0, 0);
+    EXPECT_FALSE(panel.IsWindowVisible());
+    EXPECT_EQ(CPopUpWnd::ARROW_NORMAL, m_strip.GetArrowState());
 }
 
 TEST(UnderPopUpWnd, PictureReplacedOnlyByAPictureColourAlways)

@@ -4,6 +4,7 @@
 // that follow the login.
 #include "core/lobby/lobby_api.h"
 #include "fx/app.h"
+#include "account/modify_dlg.h"
 #include "account/security_tip_dlg.h"
 #include "lobby/main_frame.h"
 #include "res/account_res.h"
@@ -372,9 +373,18 @@ TEST_F(MainFrameOnCore, SecurityReminderAsksForTheAccountPages)
     AccountPageListener listener;
     listener.Attach(&g_listeners);
     static std::vector<std::string> lines;
+    static std::vector<int> opened;
     lines.clear();
+    opened.clear();
     CDialog::SetModalHook(
         [](CDialog* dialog, void*) {
+            // The user panel answers each request with the account settings
+            // on the asked page; each is closed at once.
+            if (dialog->GetTemplateId() == IDD_MODIFY) {
+                opened.push_back(static_cast<CModifyDlg*>(dialog)->GetCurrentPage());
+                dialog->SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+                return;
+            }
             if (dialog->GetTemplateId() != IDD_SECURITY_TIP)
                 return;
             auto& tip = *static_cast<CSecurityTipDlg*>(dialog);
@@ -399,6 +409,7 @@ TEST_F(MainFrameOnCore, SecurityReminderAsksForTheAccountPages)
     EXPECT_EQ(0u, lines[0].find("1、没有填写保护信息"));
     EXPECT_EQ(0u, lines[1].find("2、没有进行主机绑定"));
     EXPECT_EQ((std::vector<int>{2, 1}), listener.pages);
+    EXPECT_EQ((std::vector<int>{2, 1}), opened);
 }
 
 }  // namespace

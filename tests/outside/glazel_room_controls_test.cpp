@@ -588,4 +588,82 @@ TEST(GlazelScrollStrip, PaintsOverTheBackgroundWithItsAlphaAndTakesItsPresses)
     ReleaseDC(nullptr, screen);
 }
 
+// A list of texts by column position, as the gift log makes it: columns
+// inserted anywhere move the cells after them, rows go where asked, each
+// row keeps its colours and data word, the row height places the rows, and
+// a double click tells the parent which row it hit.
+TEST(GlazelTextList, ColumnsRowsColoursDataAndDoubleClicks)
+{
+    CTestWindow parent;
+    std::vector<int> clicked;
+    parent.OnMessage([&](UINT message, WPARAM, LPARAM lParam, LRESULT* result) {
+        const auto* hdr = reinterpret_cast<const NMHDR*>(lParam);
+        if (message != WM_NOTIFY || hdr->idFrom != 7 || hdr->code != static_cast<UINT>(NM_DBLCLK))
+            return false;
+        clicked.push_back(reinterpret_cast<const NMITEMACTIVATE*>(lParam)->iItem);
+        *result = 0;
+        return true;
+    });
+    CSkinListCtrl list;
+    ASSERT_TRUE(list.Create(0x50310409, RECT{0, 0, 300, 200}, parent.Get(), 7));
+    EXPECT_EQ(0, list.SkinInsertColumn(0, "编号", LVCFMT_RIGHT, 55));
+    EXPECT_EQ(1, list.SkinInsertColumn(1, "名字", LVCFMT_LEFT, 75));
+    EXPECT_EQ(2, list.SkinInsertColumn(9, "数量", LVCFMT_RIGHT, 70));  // past the end: last
+    EXPECT_EQ(3, list.GetColumnCount());
+    EXPECT_EQ(75, list.GetColumnWidth(1));
+
+    EXPECT_EQ(0, list.InsertItem(0, "a"));
+    EXPECT_EQ(1, list.InsertItem(5, "c"));
+    EXPECT_EQ(1, list.InsertItem(1, "b"));
+    ASSERT_EQ(3, list.GetItemCount());
+    EXPECT_TRUE(list.SetItemText(1, 2, "20"));
+    EXPECT_FALSE(list.SetItemText(1, 3, "no such column"));
+    EXPECT_FALSE(list.SetItemText(3, 0, "no such row"));
+    const auto texts = [&](int column) {
+        std::string out;
+        for (int row = 0; row < list.GetItemCount(); ++row)
+            out += std::string(row ? "|" : "") + list.GetItemText(row, column).GetString();
+        return out;
+    };
+    EXPECT_EQ("a|b|c", texts(0));
+    EXPECT_EQ("|20|", texts(2));
+    // A column put in first moves every cell one column on.
+    EXPECT_EQ(0, list.SkinInsertColumn(0, "类型", LVCFMT_LEFT, 33));
+    EXPECT_EQ("||", texts(0));
+    EXPECT_EQ("a|b|c", texts(1));
+    EXPECT_EQ("|20|", texts(3));
+
+    SKIN_LIST_ITEM_COLOR colour = {};
+    EXPECT_FALSE(list.GetSkinItemColor(0, &colour));  // the list's own colours
+    EXPECT_TRUE(list.SetSkinItemColor(0, RGB(1, 2, 3), RGB(4, 5, 6)));
+    ASSERT_TRUE(list.GetSkinItemColor(0, &colour));
+    EXPECT_EQ(RGB(1, 2, 3), colour.background);
+    EXPECT_EQ(RGB(4, 5, 6), colour.text);
+    EXPECT_TRUE(list.SetItemData(2, 77));
+    EXPECT_EQ(77, list.GetItemData(2));
+    EXPECT_EQ(0, list.GetItemData(0));
+    EXPECT_EQ(0, list.GetItemData(3));
+
+    list.SetSkinItemHeight(18);
+    EXPECT_EQ(18, list.GetSkinItemHeight());
+    RECT row = {};
+    ASSERT_TRUE(list.GetItemRect(1, &row));
+    EXPECT_EQ(row.bottom - row.top, 18);
+    EXPECT_EQ(18, row.top - [&] {
+        RECT first = {};
+        list.GetItemRect(0, &first);
+        return first.top;
+    }());
+    const LPARAM onRow1 = MAKELPARAM(40, (row.top + row.bottom) / 2);
+    const LPARAM belowRows = MAKELPARAM(40, row.bottom + 3 * 18);
+    list.SendMessage(WM_LBUTTONDBLCLK, MK_LBUTTON, onRow1);
+    list.SendMessage(WM_LBUTTONDBLCLK, MK_LBUTTON, belowRows);
+    EXPECT_EQ((std::vector<int>{1, -1}), clicked);
+
+    list.DeleteAllItems();
+    EXPECT_EQ(0, list.GetItemCount());
+    EXPECT_EQ(0, list.GetItemData(0));
+    EXPECT_EQ(4, list.GetColumnCount());
+}
+
 }  // namespace

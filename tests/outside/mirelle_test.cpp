@@ -590,6 +590,96 @@ TEST_F(Mirelle, EventMonitorBringsTheRoomsSnapshot)
     MRL_ExitRoom(room, 1000, WaitHook, &s.wait);
 }
 
+// All players of the first snapshot.
+struct RoomPlayers {
+    std::atomic<int> events{0};
+    std::vector<MRL_ROOM_PLAYER> players;
+};
+
+int __stdcall RoomPlayersHook(uint32_t event, const void* data, void* context)
+{
+    auto* rp = static_cast<RoomPlayers*>(context);
+    if (event == MRL_EV_SNAPSHOT && rp->events == 0) {
+        const auto* d = static_cast<const MRL_EV_SNAPSHOT_DATA*>(data);
+        rp->players.assign(d->entries, d->entries + d->entryCount);
+        ++rp->events;
+    }
+    return 0;
+}
+
+TEST_F(Mirelle, AddToPlayerList2FindsAccountsAndBotsByIdOrName)
+{
+    Session s;
+    ASSERT_EQ(s.LogInDemo(), 0u);
+    const uint64_t checkId = 10002, unknownId = 4242;
+    struct Case {
+        uint32_t kind;
+        const void* data;
+        uint32_t result;
+        uint64_t id;
+        const char* name;
+    };
+    const Case cases[] = {
+        {1, &checkId, 0, 10002, "check"},
+        {2, "阿强", 0, 90002, "阿强"},
+        {2, "风清扬", 0, 90005, "风清扬"},
+        {2, "nobody", 323, 0, ""},
+        {1, &unknownId, 323, 0, ""},
+    };
+    for (const Case& c : cases) {
+        MRL_PLAYER_RECORD record;
+        memset(&record, 0xCC, sizeof record);
+        EXPECT_EQ(MRL_AddToPlayerList2(c.kind, Word(c.data), 1, 15000, WaitHook, &s.wait, &record),
+                  c.result)
+            << c.name;
+        if (c.result != 0)
+            continue;
+        EXPECT_EQ(record.playerId, c.id);
+        EXPECT_EQ(record.secondId, c.id);
+        EXPECT_EQ(record.value1, 1u);  // the list type
+        EXPECT_STREQ(record.name, c.name);
+    }
+    // The list holds the three found players, once each, with the same
+    // records as the adds answered.
+    GameList list;
+    std::pair<GameList*, size_t> ctx{&list, sizeof(MRL_PLAYER_RECORD)};
+    ASSERT_EQ(MRL_EnumPlayerList2(1, 15000, WaitHook, &s.wait, CollectItem, &ctx), 0u);
+    ASSERT_EQ(list.items.size(), 3u);
+    std::vector<MRL_PLAYER_RECORD> records(3);
+    for (size_t i = 0; i < 3; ++i)
+        memcpy(&records[i], list.items[i].data(), sizeof(MRL_PLAYER_RECORD));
+    EXPECT_EQ(records[0].playerId, 10002u);
+    EXPECT_EQ(records[1].playerId, 90002u);
+    EXPECT_EQ(records[2].playerId, 90005u);
+
+    // The bots in a room carry the sex, head and profile numbers and the
+    // signature that their list records carry.
+    RoomPlayers room;
+    MRL_HOST_PORT host{0x0100007F, NetPort(7101)};
+    uint32_t handle = 0;
+    MRL_ROOM_ENTRY_ANSWER answer;
+    ASSERT_EQ(MRL_EnterRoomEx(&host, 1, 10111, -1, WaitHook, &s.wait, RoomPlayersHook, &room,
+                              &handle, &answer),
+              0u);
+    ASSERT_EQ(MRL_SetEventMonitor(handle, 1, -1, WaitHook, &s.wait), 0u);
+    ASSERT_TRUE(WaitUntil([&] { return room.events > 0; }));
+    MRL_ExitRoom(handle, 1000, WaitHook, &s.wait);
+    int bots = 0;
+    for (const MRL_ROOM_PLAYER& p : room.players) {
+        if (p.id < 90000)
+            continue;
+        ++bots;
+        MRL_PLAYER_RECORD listed;
+        ASSERT_EQ(MRL_AddToPlayerList2(1, Word(&p.id), 1, 15000, WaitHook, &s.wait, &listed), 0u);
+        EXPECT_EQ(listed.online, p.value1) << p.name;
+        EXPECT_EQ(listed.online == 1 ? 1u : 0u, p.value2) << p.name;
+        EXPECT_EQ(listed.value4, p.value3) << p.name;
+        EXPECT_STREQ(listed.text, p.secondName);
+        EXPECT_STREQ(listed.name, p.name);
+    }
+    EXPECT_GE(bots, 2);
+}
+
 struct BotWatch {
     std::atomic<int> botEvents{0};
     std::atomic<uint32_t> firstEvent{0};

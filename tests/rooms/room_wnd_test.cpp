@@ -35,12 +35,14 @@ public:
     uint64_t rights = 0x21;
     std::vector<uint64_t> friends;
     int fills = 0;
+    HWND friendWnd = nullptr;
     uint64_t GetUserRights() const override { return rights; }
     void FillFriendIds(CPlayerListCtrl& list) override
     {
         ++fills;
         list.SetFriends(friends.data(), static_cast<int>(friends.size()));
     }
+    HWND GetFriendWnd() override { return friendWnd; }
 };
 
 // Records what each listener event brought, and at LE_ROOM_WND_CREATED
@@ -505,6 +507,50 @@ TEST_F(RoomWnd, LevelIconsComeFromTheGamesPlacesBelowTheProgramFolderOnly)
         delete record;
         record = nullptr;
     }
+}
+
+// The player list's and the game clients' friend requests reach the
+// friend window with this room; removals as they came.
+TEST_F(RoomWnd, FriendRequestsGoOnToTheFriendWindowWithTheRoom)
+{
+    CTestWindow friends;
+    std::vector<std::string> seen;
+    friends.OnMessage([&](UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+        if (message == WM_FRIEND_ADD) {
+            const auto* r = reinterpret_cast<const FRIEND_REQUEST*>(lParam);
+            seen.push_back("add:" + std::string(r->room == record->enteredRoom ? "room" : "none") +
+                           ":" + std::to_string(r->count) + ":" + std::to_string(r->ids[0]));
+        } else if (message == WM_FRIEND_REMOVE) {
+            const auto* ids = reinterpret_cast<const uint64_t*>(lParam);
+            std::string line = "remove";
+            for (WPARAM i = 0; i < wParam; ++i)
+                line += ":" + std::to_string(ids[i]);
+            seen.push_back(line);
+        } else {
+            return false;
+        }
+        *result = 0;
+        return true;
+    });
+    frame.friendWnd = friends.Get();
+    ASSERT_TRUE(Open(3, 6));
+    ASSERT_TRUE(room->BuildTables());
+
+    // As the player list sends it: no room.
+    const uint64_t picked = 12;
+    FRIEND_REQUEST fromList = {nullptr, 1, FRIEND_LOOKUP_ID, 0, {&picked}};
+    room->SendMessage(WM_FRIEND_ADD, 0, reinterpret_cast<LPARAM>(&fromList));
+    // A game client asks for two, then for the removal of both.
+    uint64_t asked[2] = {13, 14};
+    FRIENDS_REQUEST game = {2, asked};
+    room->SendMessage(WM_LOBBY_EVENT, LobbyEventParam(LEK_GAME_CLIENT, LGC_ADD_FRIENDS),
+                      reinterpret_cast<LPARAM>(&game));
+    room->SendMessage(WM_LOBBY_EVENT, LobbyEventParam(LEK_GAME_CLIENT, LGC_REMOVE_FRIENDS),
+                      reinterpret_cast<LPARAM>(&game));
+    EXPECT_EQ((std::vector<std::string>{"add:room:1:12", "add:room:1:13", "add:room:1:14",
+                                        "remove:13:14"}),
+              seen);
+    EXPECT_EQ(nullptr, fromList.room);  // the sender's record is left as it was
 }
 
 TEST_F(RoomWnd, SkinKeysOfTheWindowAndItsSplitter)

@@ -131,6 +131,43 @@ enum : UINT {
     // SKIN_LCM_ADDPLAYER adds them, with their table text, laid out once
     // -> the number added (duplicate ids refused).
     SKIN_LCM_ADDPLAYERS,
+    // Rows of texts by column position, for lists that are not player
+    // lists: columns inserted with a title, an alignment and a width (they
+    // have no flag), rows inserted with their first column's text, each row
+    // with its own colours and a word of data. A double click on a row
+    // tells the parent WM_NOTIFY NM_DBLCLK (NMITEMACTIVATE, iItem the row,
+    // -1 none).
+    SKIN_LCM_INSERTCOLUMN,    // wParam index, lParam const SKIN_LIST_COLUMN* -> index, -1 failed
+    SKIN_LCM_INSERTITEM,      // wParam row (past the end: appended), lParam const char* -> row
+    SKIN_LCM_SETCELLTEXT,     // wParam row, lParam const SKIN_LIST_CELL* -> TRUE
+    SKIN_LCM_GETCELLTEXT,     // wParam row, lParam SKIN_LIST_CELL* (buffer out) -> TRUE
+    SKIN_LCM_SETITEMCOLOR,    // wParam row, lParam const SKIN_LIST_ITEM_COLOR* -> TRUE
+    SKIN_LCM_GETITEMCOLOR,    // wParam row, lParam SKIN_LIST_ITEM_COLOR* out -> TRUE when set
+    SKIN_LCM_SETITEMDATA,     // wParam row, lParam the data -> TRUE
+    SKIN_LCM_GETITEMDATA,     // wParam row -> the data, 0 none
+    SKIN_LCM_DELETEALLITEMS,  // -> TRUE
+    SKIN_LCM_SETITEMHEIGHT,   // wParam row height in pixels (> 0) -> TRUE
+    SKIN_LCM_GETITEMHEIGHT,   // -> row height
+};
+
+// A column of SKIN_LCM_INSERTCOLUMN.
+struct SKIN_LIST_COLUMN {
+    const char* title;
+    int format;  // LVCFMT_LEFT or LVCFMT_RIGHT
+    int width;   // pixels
+};
+
+// One cell of a row by column position.
+struct SKIN_LIST_CELL {
+    int column;
+    char* text;
+    int capacity;  // for SKIN_LCM_GETCELLTEXT
+};
+
+// A row's own colours, used instead of the list's while it is not selected.
+struct SKIN_LIST_ITEM_COLOR {
+    COLORREF background;
+    COLORREF text;
 };
 
 // One row of SKIN_LCM_ADDPLAYERS.
@@ -227,6 +264,52 @@ public:
     {
         return Int(SKIN_LCM_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(rect)) != 0;
     }
+    // Rows of texts by column position (see SKIN_LCM_INSERTCOLUMN).
+    int SkinInsertColumn(int index, const char* title, int format, int width) const
+    {
+        SKIN_LIST_COLUMN c = {title, format, width};
+        return Int(SKIN_LCM_INSERTCOLUMN, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&c));
+    }
+    int InsertItem(int row, const char* text) const
+    {
+        return Int(SKIN_LCM_INSERTITEM, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(text));
+    }
+    bool SetItemText(int row, int column, const char* text) const
+    {
+        SKIN_LIST_CELL c = {column, const_cast<char*>(text), 0};
+        return Int(SKIN_LCM_SETCELLTEXT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&c)) != 0;
+    }
+    CString GetItemText(int row, int column) const
+    {
+        char buffer[512] = {};
+        SKIN_LIST_CELL c = {column, buffer, static_cast<int>(sizeof buffer)};
+        Int(SKIN_LCM_GETCELLTEXT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&c));
+        return CString(buffer);
+    }
+    bool SetSkinItemColor(int row, COLORREF background, COLORREF text) const
+    {
+        SKIN_LIST_ITEM_COLOR c = {background, text};
+        return Int(SKIN_LCM_SETITEMCOLOR, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&c)) != 0;
+    }
+    bool GetSkinItemColor(int row, SKIN_LIST_ITEM_COLOR* colour) const
+    {
+        return Int(SKIN_LCM_GETITEMCOLOR, static_cast<WPARAM>(row),
+                   reinterpret_cast<LPARAM>(colour)) != 0;
+    }
+    bool SetItemData(int row, LPARAM data) const
+    {
+        return Int(SKIN_LCM_SETITEMDATA, static_cast<WPARAM>(row), data) != 0;
+    }
+    LPARAM GetItemData(int row) const
+    {
+        return SendMessage(SKIN_LCM_GETITEMDATA, static_cast<WPARAM>(row));
+    }
+    void DeleteAllItems() const { SendMessage(SKIN_LCM_DELETEALLITEMS); }
+    void SetSkinItemHeight(int height) const
+    {
+        SendMessage(SKIN_LCM_SETITEMHEIGHT, static_cast<WPARAM>(height));
+    }
+    int GetSkinItemHeight() const { return Int(SKIN_LCM_GETITEMHEIGHT); }
 
 protected:
     int Int(UINT msg, WPARAM wParam = 0, LPARAM lParam = 0) const

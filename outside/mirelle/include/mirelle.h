@@ -48,6 +48,8 @@ enum : uint32_t {
     MRL_E_BANK_NOT_LOGGED_IN = 338,   // the call needs the strongbox login
     MRL_E_BANK_MISSING = 339,         // the account has no strongbox
     MRL_E_BANK_EXISTS = 340,          // MRL_AddBank: the account has one already
+    MRL_E_TOO_FEW_BEANS = 345,        // the giver's strongbox holds too few beans
+    MRL_E_GIFT_TO_SELF = 346,         // a gift to one's own account
 };
 
 #define MRL_WAIT int32_t timeLimit, MRL_WAIT_HOOK hook, void *hookContext

@@ -224,6 +224,33 @@ struct MRL_RESOURCE_RECORD {
 MRL_CHECK_SIZE(MRL_RESOURCE_RECORD, 44);
 MRL_CHECK_AT(MRL_RESOURCE_RECORD, amount, 32);
 
+// One gift of MRL_QueryBankTransferLog's answer.
+struct MRL_BANK_LOG_RECORD {
+    uint64_t number;
+    uint8_t reserved1[16];
+    uint64_t fromId;
+    char fromName[64];
+    int64_t fromBefore;
+    int64_t fromAfter;
+    uint8_t reserved2[54];
+    uint64_t toId;
+    char toName[64];
+    int64_t toBefore;
+    int64_t toAfter;
+    uint8_t reserved3[8];
+    double date;  // OLE automation date, local time
+};
+MRL_CHECK_SIZE(MRL_BANK_LOG_RECORD, 270);
+MRL_CHECK_AT(MRL_BANK_LOG_RECORD, fromId, 24);
+MRL_CHECK_AT(MRL_BANK_LOG_RECORD, fromName, 32);
+MRL_CHECK_AT(MRL_BANK_LOG_RECORD, fromBefore, 96);
+MRL_CHECK_AT(MRL_BANK_LOG_RECORD, fromAfter, 104);
+MRL_CHECK_AT(MRL_BANK_LOG_RECORD, toId, 166);
+MRL_CHECK_AT(MRL_BANK_LOG_RECORD, toName, 174);
+MRL_CHECK_AT(MRL_BANK_LOG_RECORD, toBefore, 238);
+MRL_CHECK_AT(MRL_BANK_LOG_RECORD, toAfter, 246);
+MRL_CHECK_AT(MRL_BANK_LOG_RECORD, date, 262);
+
 // ---- Settings and player lists ----
 
 // The public-settings record of MRL_SetPublicCfg / MRL_GetPublicCfg.

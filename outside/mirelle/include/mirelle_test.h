@@ -97,3 +97,10 @@ MRLT_API MRLT_GetLogEntry(uint32_t index, MRLT_LOG_ENTRY* entry);
 // (exists 0 takes it away); MRL_E_USER_NOT_FOUND for an unknown name. The
 // strongbox login of the session is kept unless its strongbox goes.
 MRLT_API MRLT_SetBank(const char* name, uint32_t exists, const char* password, int64_t beans);
+// Adds a gift of `beans` from the account `from` to the account `to`
+// (names) dated `date` (an OLE automation date, local time) to the gift
+// log; the strongbox balances do not change. MRL_E_USER_NOT_FOUND for an
+// unknown name, MRL_E_BAD_ARGUMENT for beans <= 0 or a gift to oneself.
+MRLT_API MRLT_AddGift(const char* from, const char* to, int64_t beans, double date);
+// Empties the gift log.
+MRLT_API MRLT_ClearGifts(void);

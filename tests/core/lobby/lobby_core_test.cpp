@@ -588,7 +588,23 @@ TEST_F(CoreFixture, EveryOpcodeReachesItsCall)
     static const uint32_t boundWord = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&bound));
     static const uint32_t oldWord = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(oldPassword));
     static const uint32_t newWord = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(newPassword));
+    static const char unknownName[] = "nobody";
+    static const uint64_t unknownId = 4242;
+    static const uint32_t lookupName = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(unknownName));
+    static const uint32_t lookupId = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&unknownId));
     const uint32_t idsWord = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(ids));
+    // The gift and its log: a receiver's ID, the balance, a range, records.
+    static const uint64_t receiver = 10002;
+    static int64_t balance = 0;
+    static const double range[2] = {0, 0};
+    static uint8_t logRecords[270];
+    static int32_t logCount = 1, logTotal = 0;
+    const auto word = [](const void* p) {
+        return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p));
+    };
+    const uint32_t receiverWord = word(&receiver), balanceWord = word(&balance);
+    const uint32_t rangeWord = word(range), recordsWord = word(logRecords);
+    const uint32_t countWord = word(&logCount), totalWord = word(&logTotal);
     const int64_t beans = 0x0000000300000004LL;
     const std::vector<OpCase> cases = {
         {"login info",
@@ -746,14 +762,18 @@ TEST_F(CoreFixture, EveryOpcodeReachesItsCall)
          {oldWord, newWord},
          15000},
         {"transfer log",
-         [](CLobbyCore& c, HWND w) { return c.QueryBankTransferLog(1, 2, w, 3, 4, 5); },
+         [&](CLobbyCore& c, HWND w) {
+             return c.QueryBankTransferLog(rangeWord, 2, w, recordsWord, countWord, totalWord);
+         },
          "MRL_QueryBankTransferLog",
-         {1, 2, 15000, kAny, kAny, 3, 4, 5},
+         {rangeWord, 2, 15000, kAny, kAny, recordsWord, countWord, totalWord},
          15000},
         {"bank transfer ex",
-         [&](CLobbyCore& c, HWND w) { return c.SetBankTransferEx(0, 0xD1, beans, w, 0xD2); },
+         [&](CLobbyCore& c, HWND w) {
+             return c.SetBankTransferEx(0, receiverWord, beans, w, balanceWord);
+         },
          "MRL_SetBankTransferEx",
-         {1, 0xD1, 4, 3, 15000, kAny, kAny, 0xD2},
+         {1, receiverWord, 4, 3, 15000, kAny, kAny, balanceWord},
          15000},
         {"deposit ex",
          [&](CLobbyCore& c, HWND w) { return c.GameTransferExDeposit(0xE1, beans, w, 0, 0); },
@@ -815,21 +835,23 @@ TEST_F(CoreFixture, EveryOpcodeReachesItsCall)
          "MRL_AddToPlayerList",
          {1, kAny, 2},
          15000},
+        // The stand-in looks the player up: the data word points to a
+        // name (kind 1) or an id (kind 0) nobody has.
         {"add player",
-         [](CLobbyCore& c, HWND w) {
+         [&](CLobbyCore& c, HWND w) {
              PLAYER_LIST_ENTRY e;
-             return c.AddToPlayerList2(1, 0xB42, 7, &e, w);
+             return c.AddToPlayerList2(1, lookupName, 7, &e, w);
          },
          "MRL_AddToPlayerList2",
-         {2, 0xB42, 1},
+         {2, lookupName, 1},
          15000},
         {"add player other kind",
-         [](CLobbyCore& c, HWND w) {
+         [&](CLobbyCore& c, HWND w) {
              PLAYER_LIST_ENTRY e;
-             return c.AddToPlayerList2(0, 0xB42, 2, &e, w);
+             return c.AddToPlayerList2(0, lookupId, 2, &e, w);
          },
          "MRL_AddToPlayerList2",
-         {1, 0xB42, 2},
+         {1, lookupId, 2},
          15000},
         {"delete players",
          [&](CLobbyCore& c, HWND w) { return c.DeleteFromPlayerList(ids, 2, w); },
@@ -957,7 +979,7 @@ TEST_F(CoreFixture, RecordsConvertedOnTheirWayOut)
     ASSERT_EQ(0u, core->LoginBank(static_cast<uint32_t>(reinterpret_cast<uintptr_t>("demobank")),
                                   window.Get()));
     ASSERT_EQ(0u, core->GetBankInfo(&bank, window.Get()));
-    EXPECT_EQ(200000, bank.beans);
+    EXPECT_EQ(200000, bank.beans);  // demo's strongbox
 
     uint32_t mask = 1;
     USER_INFO user{};
@@ -1464,7 +1486,7 @@ TEST_F(CoreFixture, FlatFunctionsForwardToTheProcessSession)
     EXPECT_EQ(0u, LC_LoginBank(static_cast<uint32_t>(reinterpret_cast<uintptr_t>("demobank")),
                                window.Get()));
     EXPECT_EQ(0u, LC_GetBankInfo(&bank, window.Get()));
-    EXPECT_EQ(200000, bank.beans);
+    EXPECT_EQ(200000, bank.beans);  // demo's strongbox
     LC_Logout(window.Get());
     EXPECT_FALSE(g_core.IsLoggedIn());
 
