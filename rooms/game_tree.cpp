@@ -633,10 +633,18 @@ ROOM_TAB_RECORD* CGameTreeCtrl::MakeTabRecord(HTREEITEM room, const GAME_TREE_NO
     record->kindId = kind.id;
     record->treeItem = room;
     record->imageIndex = kindImage;
-    // The platform names the program relative to the program folder; only
-    // a path that stays inside it is used (else the entry finds no program).
+    // The game list gives the program folder followed by the platform's
+    // relative path; only a relative part that stays inside the folder is
+    // used (else the entry finds no program).
+    const std::string folder = ProgramFolder();
+    const char* relative = node.programPath;
+    const size_t n = folder.size();
+    if (n && strnlen(relative, sizeof node.programPath) > n &&
+        ::CompareStringA(LOCALE_SYSTEM_DEFAULT, NORM_IGNORECASE, relative, static_cast<int>(n),
+                         folder.c_str(), static_cast<int>(n)) == CSTR_EQUAL)
+        relative += n;
     GAME_PATHS paths;
-    if (ResolveGamePaths(ProgramFolder(), node.programPath, &paths) == GAME_PATH_OK)
+    if (ResolveGamePaths(folder, relative, &paths) == GAME_PATH_OK)
         CopyField(record->programPath, paths.program.c_str(), paths.program.size() + 1);
     return record;
 }

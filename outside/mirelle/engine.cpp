@@ -8,6 +8,7 @@
 #include <map>
 
 #include "outside/mirelle/world.h"
+#include "outside/mirelle/control_pipe.h"
 
 namespace mirelle {
 namespace {
@@ -164,6 +165,7 @@ std::mutex& StateLock()
 
 void Call::Begin(const char* function, const uint32_t* words, size_t count)
 {
+    StartControlPipeIfNamed();
     m_function = function;
     MRLT_LOG_ENTRY entry{};
     strncpy(entry.function, function, sizeof(entry.function) - 1);

@@ -3,6 +3,7 @@
 // folder, another room of the same game, the room limit), the record handed
 // to the content window's side, and the entry failures with their texts.
 // The content window's side of the owner calls is a small stand-in here.
+#include "core/base/program_folder.h"
 #include "core/base/result_codes.h"
 #include "core/lobby/lobby_core.h"
 #include "core/room/room_api.h"
@@ -246,6 +247,49 @@ TEST_F(EnterRoom, ADoubleClickedRoomOpensWithItsRecordAndTheTreeKeepsTheBookkeep
 
 // One row per decision: what the user has open before and answers, what
 // the tree then does.
+// The game list names the program by the program folder and the relative
+// path; the record keeps it when it lies in the folder, else the entry
+// finds no program.
+TEST_F(EnterRoom, TheListsFullProgramPathIsKeptOnlyInsideTheProgramFolder)
+{
+    struct Case {
+        std::string given;
+        bool entered;
+    };
+    const std::string relative = "games\\card\\doudizhu\\doudizhu.exe";
+    // The entered case comes last: its room stays open.
+    const Case cases[] = {
+        {"C:\\elsewhere\\" + relative, false},
+        {ProgramFolder() + "..\\" + relative, false},
+        {ProgramFolder() + relative, true},
+    };
+    for (const Case& c : cases) {
+        content.shown.clear();
+        messages.texts.clear();
+        HTREEITEM room = Room(0);
+        strcpy(Node(room)->programPath, c.given.c_str());
+        RECT row;
+        ASSERT_TRUE(host.tree.GetItemRect(room, &row, true));
+        POINT at = {row.left + 4, (row.top + row.bottom) / 2};
+        POINT screen = at;
+        ClientToScreen(host.tree.m_hWnd, &screen);
+        SetCursorPos(screen.x, screen.y);
+        PostMessageA(host.tree.m_hWnd, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+        PostMessageA(host.tree.m_hWnd, WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
+        if (c.entered) {
+            ASSERT_TRUE(testsupport::PumpUntil([&] { return content.shown.size() == 1; }))
+                << c.given;
+            EXPECT_EQ(ProgramFolder() + relative, content.shown[0]->programPath);
+            EXPECT_TRUE(messages.texts.empty());
+        } else {
+            ASSERT_TRUE(testsupport::PumpUntil([&] { return !messages.texts.empty(); }))
+                << c.given;
+            EXPECT_EQ(std::vector<std::string>{"进入房间失败。\n游戏文件不存在。"}, messages.texts);
+            EXPECT_TRUE(content.shown.empty());
+        }
+    }
+}
+
 TEST_F(EnterRoom, DecisionStep)
 {
     struct Case {

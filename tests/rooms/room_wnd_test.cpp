@@ -550,7 +550,9 @@ TEST_F(RoomWnd, FriendRequestsGoOnToTheFriendWindowWithTheRoom)
     EXPECT_EQ((std::vector<std::string>{"add:room:1:12", "add:room:1:13", "add:room:1:14",
                                         "remove:13:14"}),
               seen);
-    EXPECT_EQ(nullptr, fromList.room);  // the sender's record is left as it was
+    // The room window writes its room into the sender's record and passes
+    // that record on.
+    EXPECT_EQ(record->enteredRoom, fromList.room);
 }
 
 TEST_F(RoomWnd, SkinKeysOfTheWindowAndItsSplitter)

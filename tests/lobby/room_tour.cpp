@@ -1,0 +1,374 @@
+#include "tests/lobby/room_tour.h"
+
+#include "outside/glazel/include/glazel_controls.h"
+#include "outside/glazel/include/glazel_room_controls.h"
+#include "res/shell_res.h"
+#include "tests/lobby/tour.h"
+#include "tests/support/mirelle_pipe.h"
+#include "tests/support/screenshot.h"
+
+#include <cstdint>
+#include <cstring>
+#include <functional>
+
+namespace roomtour {
+
+namespace {
+
+constexpr DWORD kStepMs = 30000;
+constexpr int kCaptionBarId = 1001;
+
+bool WaitFor(DWORD limitMs, const std::function<bool()>& done)
+{
+    const DWORD start = GetTickCount();
+    while (!done()) {
+        if (GetTickCount() - start > limitMs)
+            return false;
+        Sleep(50);
+    }
+    return true;
+}
+
+// A block of memory in the lobby's process for a message that carries a
+// pointer.
+class CRemoteBlock {
+public:
+    CRemoteBlock(HANDLE process, size_t size) : m_process(process), m_size(size)
+    {
+        m_at = VirtualAllocEx(process, nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+    }
+    ~CRemoteBlock()
+    {
+        if (m_at)
+            VirtualFreeEx(m_process, m_at, 0, MEM_RELEASE);
+    }
+    CRemoteBlock(const CRemoteBlock&) = delete;
+    CRemoteBlock& operator=(const CRemoteBlock&) = delete;
+    char* At() const { return static_cast<char*>(m_at); }
+    bool Write(size_t offset, const void* bytes, size_t size) const
+    {
+        SIZE_T done = 0;
+        return m_at && offset + size <= m_size &&
+            WriteProcessMemory(m_process, At() + offset, bytes, size, &done) && done == size;
+    }
+    bool Read(size_t offset, void* bytes, size_t size) const
+    {
+        SIZE_T done = 0;
+        return m_at && offset + size <= m_size &&
+            ReadProcessMemory(m_process, At() + offset, bytes, size, &done) && done == size;
+    }
+
+private:
+    HANDLE m_process;
+    size_t m_size;
+    void* m_at = nullptr;
+};
+
+std::string ItemText(HANDLE process, HWND tree, HTREEITEM item)
+{
+    CRemoteBlock block(process, sizeof(TVITEMA) + 260);
+    TVITEMA tv = {};
+    tv.mask = TVIF_TEXT | TVIF_HANDLE;
+    tv.hItem = item;
+    tv.pszText = block.At() + sizeof tv;
+    tv.cchTextMax = 260;
+    char text[261] = {};
+    if (!block.Write(0, &tv, sizeof tv) ||
+        !SendMessageA(tree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(block.At())) ||
+        !block.Read(sizeof tv, text, 260))
+        return "";
+    return text;
+}
+
+bool StartsWith(const std::string& text, const std::string& start)
+{
+    return text.compare(0, start.size(), start) == 0;
+}
+
+HTREEITEM Next(HWND tree, HTREEITEM item, UINT how)
+{
+    return reinterpret_cast<HTREEITEM>(
+        SendMessageA(tree, TVM_GETNEXTITEM, how, reinterpret_cast<LPARAM>(item)));
+}
+
+struct DescendantSearch {
+    const char* className;
+    int id;
+    DWORD style;
+    HWND found;
+};
+
+BOOL CALLBACK MatchDescendant(HWND window, LPARAM param)
+{
+    auto* s = reinterpret_cast<DescendantSearch*>(param);
+    if (IsWindowVisible(window) && (!s->className || ClassOf(window) == s->className) &&
+        (s->id < 0 || GetDlgCtrlID(window) == s->id) &&
+        (static_cast<DWORD>(GetWindowLongA(window, GWL_STYLE)) & s->style) == s->style) {
+        s->found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+struct QuestionSearch {
+    DWORD pid;
+    const std::string* part;
+    HWND found;
+};
+
+BOOL CALLBACK MatchQuestion(HWND window, LPARAM param)
+{
+    auto* s = reinterpret_cast<QuestionSearch*>(param);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (owner != s->pid || !IsWindowVisible(window))
+        return TRUE;
+    HWND text = GetDlgItem(window, 1070);
+    if (text && TextOf(text).find(*s->part) != std::string::npos) {
+        s->found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+bool IsMainFrame(HWND window, void*)
+{
+    return TextOf(window) == "Tev游戏大厅" && GetDlgItem(window, kCaptionBarId) && IsZoomed(window);
+}
+
+bool IsReminder(HWND window, void*)
+{
+    return ClassOf(window) == "#32770" && TextOf(window) == "Tev安全中心";
+}
+
+struct ShownList {
+    DWORD pid;
+    std::string text;
+};
+
+BOOL CALLBACK ListShown(HWND window, LPARAM param)
+{
+    auto* l = reinterpret_cast<ShownList*>(param);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (owner == l->pid && IsWindowVisible(window)) {
+        l->text += " [" + ClassOf(window) + " \"" + TextOf(window) + "\"";
+        for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+            l->text += " \"" + TextOf(child) + "\"";
+        l->text += "]";
+    }
+    return TRUE;
+}
+
+}  // namespace
+
+CLobbyProcess::~CLobbyProcess()
+{
+    if (m_process.hProcess) {
+        if (WaitForSingleObject(m_process.hProcess, 0) == WAIT_TIMEOUT)
+            TerminateProcess(m_process.hProcess, 0xDEAD);
+        WaitForSingleObject(m_process.hProcess, kStepMs);
+        CloseHandle(m_process.hThread);
+        CloseHandle(m_process.hProcess);
+    }
+}
+
+bool CLobbyProcess::Start(const std::string& folder, const std::string& pipe)
+{
+    std::string command = "\"" + folder + "Lobby.exe\"";
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    SetEnvironmentVariableA(testsupport::kMirellePipeVariable, pipe.c_str());
+    const BOOL started = CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr,
+                                        folder.c_str(), &startup, &m_process);
+    SetEnvironmentVariableA(testsupport::kMirellePipeVariable, nullptr);
+    return started != FALSE;
+}
+
+HWND CLobbyProcess::LogInAsDemo()
+{
+    const DWORD pid = Id();
+    HWND dialog = nullptr;
+    if (!WaitFor(kStepMs, [&] { return (dialog = tour::FindLoginDialog(pid)) != nullptr; }))
+        return nullptr;
+    HWND page = nullptr;
+    for (HWND child = GetWindow(dialog, GW_CHILD); child && !page;
+         child = GetWindow(child, GW_HWNDNEXT))
+        if (GetDlgItem(child, IDC_TAB_ACCOUNT))
+            page = child;
+    if (!page)
+        return nullptr;
+    HWND account = FindWindowExA(GetDlgItem(page, IDC_TAB_ACCOUNT), nullptr, "Edit", nullptr);
+    SendMessageA(account, EM_SETSEL, 0, -1);
+    for (const char* ch = "demo"; *ch; ++ch)
+        SendMessageA(account, WM_CHAR, static_cast<WPARAM>(*ch), 0);
+    SendMessageA(GetDlgItem(page, IDC_TAB_PASSWORD), WM_SETTEXT, 0,
+                 reinterpret_cast<LPARAM>("demo123"));
+    Press(dialog, IDC_LOGIN_OK);
+    HWND reminder = nullptr;
+    if (!WaitFor(kStepMs, [&] { return (reminder = tour::FindProcessWindow(pid, &IsReminder)); }))
+        return nullptr;
+    Press(reminder, IDCANCEL);
+    HWND frame = nullptr;
+    WaitFor(kStepMs, [&] {
+        frame = tour::FindProcessWindow(pid, &IsMainFrame);
+        return frame && !IsWindow(reminder);
+    });
+    return IsWindow(reminder) ? nullptr : frame;
+}
+
+std::string CLobbyProcess::Shown() const
+{
+    ShownList list = {m_process.dwProcessId, ""};
+    EnumWindows(&ListShown, reinterpret_cast<LPARAM>(&list));
+    return list.text;
+}
+
+std::string ClassOf(HWND window)
+{
+    char name[64] = {};
+    GetClassNameA(window, name, sizeof name);
+    return name;
+}
+
+std::string TextOf(HWND window)
+{
+    char text[512] = {};
+    SendMessageTimeoutA(window, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text),
+                        SMTO_NORMAL, 5000, nullptr);
+    return text;
+}
+
+HWND FindDescendant(HWND root, const char* className, int id, DWORD style)
+{
+    DescendantSearch search = {className, id, style, nullptr};
+    EnumChildWindows(root, &MatchDescendant, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+HWND FindQuestion(DWORD pid, const std::string& part)
+{
+    QuestionSearch search = {pid, &part, nullptr};
+    EnumWindows(&MatchQuestion, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+void Press(HWND dialog, int id)
+{
+    PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
+}
+
+HTREEITEM FindRoomItem(HANDLE process, HWND tree, const std::string& kind, const std::string& room,
+                       DWORD limitMs)
+{
+    HTREEITEM found = nullptr;
+    WaitFor(limitMs, [&] {
+        // Folders hold kinds, a kind its groups, a group its rooms; each
+        // level is expanded when reached, as a user opens it.
+        for (HTREEITEM folder = Next(tree, nullptr, TVGN_ROOT); folder && !found;
+             folder = Next(tree, folder, TVGN_NEXT)) {
+            for (HTREEITEM k = Next(tree, folder, TVGN_CHILD); k && !found;
+                 k = Next(tree, k, TVGN_NEXT)) {
+                if (!StartsWith(ItemText(process, tree, k), kind))
+                    continue;
+                SendMessageA(tree, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(k));
+                for (HTREEITEM g = Next(tree, k, TVGN_CHILD); g && !found;
+                     g = Next(tree, g, TVGN_NEXT)) {
+                    if (StartsWith(ItemText(process, tree, g), room)) {
+                        found = g;
+                        break;
+                    }
+                    SendMessageA(tree, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(g));
+                    for (HTREEITEM r = Next(tree, g, TVGN_CHILD); r; r = Next(tree, r, TVGN_NEXT))
+                        if (StartsWith(ItemText(process, tree, r), room)) {
+                            found = r;
+                            break;
+                        }
+                }
+            }
+        }
+        return found != nullptr;
+    });
+    return found;
+}
+
+bool ItemRect(HANDLE process, HWND tree, HTREEITEM item, RECT* rect)
+{
+    SendMessageA(tree, TVM_ENSUREVISIBLE, 0, reinterpret_cast<LPARAM>(item));
+    CRemoteBlock block(process, sizeof(RECT));
+    // The item goes in where the rectangle comes back.
+    return block.Write(0, &item, sizeof item) &&
+        SendMessageA(tree, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(block.At())) &&
+        block.Read(0, rect, sizeof *rect);
+}
+
+void DoubleClick(HWND window, POINT at)
+{
+    POINT screen = at;
+    ClientToScreen(window, &screen);
+    SetCursorPos(screen.x, screen.y);
+    const LPARAM where = MAKELPARAM(at.x, at.y);
+    PostMessageA(window, WM_LBUTTONDOWN, MK_LBUTTON, where);
+    PostMessageA(window, WM_LBUTTONUP, 0, where);
+    PostMessageA(window, WM_LBUTTONDBLCLK, MK_LBUTTON, where);
+    PostMessageA(window, WM_LBUTTONUP, 0, where);
+}
+
+int TabCount(HWND content)
+{
+    HWND tab = FindDescendant(content, nullptr, 1003);
+    return tab ? static_cast<int>(SendMessageA(tab, SKIN_TCM_GETITEMCOUNT, 0, 0)) : 0;
+}
+
+std::vector<std::vector<std::string>> ListCells(HANDLE process, HWND list)
+{
+    std::vector<std::vector<std::string>> rows;
+    std::vector<DWORD> flags;
+    const int columns = static_cast<int>(SendMessageA(list, SKIN_LCM_GETCOLUMNCOUNT, 0, 0));
+    for (int column = 0; column < columns; ++column)
+        flags.push_back(static_cast<DWORD>(SendMessageA(list, SKIN_LCM_GETCOLUMNFLAG, column, 0)));
+    const int count = static_cast<int>(SendMessageA(list, SKIN_LCM_GETCOUNT, 0, 0));
+    CRemoteBlock block(process, sizeof(SKIN_LIST_TEXT) + 260);
+    for (int row = 0; row < count; ++row) {
+        std::vector<std::string> cells;
+        for (DWORD flag : flags) {
+            SKIN_LIST_TEXT asked = {flag, block.At() + sizeof asked, 260};
+            char text[261] = {};
+            if (block.Write(0, &asked, sizeof asked) &&
+                SendMessageA(list, SKIN_LCM_GETITEMTEXT, row, reinterpret_cast<LPARAM>(block.At())))
+                block.Read(sizeof asked, text, 260);
+            cells.push_back(text);
+        }
+        rows.push_back(cells);
+    }
+    return rows;
+}
+
+int DistinctColours(const RECT& rect, int most)
+{
+    testsupport::Screenshot shot;
+    if (!testsupport::CaptureScreen(rect, shot))
+        return 0;
+    std::vector<uint32_t> seen;
+    for (uint32_t pixel : shot.pixels) {
+        bool known = false;
+        for (uint32_t s : seen)
+            known = known || s == pixel;
+        if (!known) {
+            seen.push_back(pixel);
+            if (static_cast<int>(seen.size()) >= most)
+                break;
+        }
+    }
+    return static_cast<int>(seen.size());
+}
+
+const std::vector<std::string>& BotNames()
+{
+    static const std::vector<std::string> names = {"小明",     "阿强",   "牌王老李",
+                                                   "快乐小猪", "风清扬", "棋圣"};
+    return names;
+}
+
+}  // namespace roomtour

@@ -1,0 +1,67 @@
+// Driving rooms in the real Lobby.exe from a test process: its windows found
+// by class and id, the game tree and player list read through memory in the
+// lobby's process (their messages carry pointers), the question boxes by
+// their text, and the stand-in reached through its control pipe.
+#pragma once
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include <string>
+#include <vector>
+
+namespace roomtour {
+
+// A Lobby.exe started from a program folder with the stand-in's control
+// pipe named, ended by its id when this object goes if it still runs.
+class CLobbyProcess {
+public:
+    ~CLobbyProcess();
+    // Starts `folder` + "Lobby.exe" with MIRELLE_CONTROL_PIPE = `pipe`.
+    bool Start(const std::string& folder, const std::string& pipe);
+    // Logs in as demo through the login dialog, closes the security
+    // reminder and answers the maximised main frame, or null.
+    HWND LogInAsDemo();
+    DWORD Id() const { return m_process.dwProcessId; }
+    HANDLE Handle() const { return m_process.hProcess; }
+    // The visible top-level windows and their child texts, for failures.
+    std::string Shown() const;
+
+private:
+    PROCESS_INFORMATION m_process = {};
+};
+
+// The first descendant of `root` of window class `className` (null: any)
+// with control id `id` (-1: any) and all of the `style` bits that is visible.
+HWND FindDescendant(HWND root, const char* className, int id = -1, DWORD style = 0);
+std::string ClassOf(HWND window);
+std::string TextOf(HWND window);
+
+// A visible top-level window of `pid` whose text control 1070 holds `part`.
+HWND FindQuestion(DWORD pid, const std::string& part);
+void Press(HWND dialog, int id);
+
+// The game tree: the item whose text starts with `room`, under the kind
+// whose text starts with `kind`, the kind and its groups expanded as a user
+// would until the room shows (null when it did not within `limitMs`).
+HTREEITEM FindRoomItem(HANDLE process, HWND tree, const std::string& kind,
+                       const std::string& room, DWORD limitMs);
+// The item's text rectangle (client coordinates) after it is scrolled into
+// view; false when the tree has no such item.
+bool ItemRect(HANDLE process, HWND tree, HTREEITEM item, RECT* rect);
+// A double click at `at` (client coordinates of `window`), the cursor put
+// there first since the tree takes the point of the queued message.
+void DoubleClick(HWND window, POINT at);
+
+// The content window's room tabs, the home tab included.
+int TabCount(HWND content);
+// Every cell's text of the skinned player list `list` (rows, then columns).
+std::vector<std::vector<std::string>> ListCells(HANDLE process, HWND list);
+
+// Colours seen in the screen's area of `rect`, counted up to `most`.
+int DistinctColours(const RECT& rect, int most);
+
+// The built-in world's bots.
+const std::vector<std::string>& BotNames();
+
+}  // namespace roomtour
