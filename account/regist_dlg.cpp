@@ -1,5 +1,6 @@
 #include "account/regist_dlg.h"
 
+#include "account/bar_line.h"
 #include "core/base/result_codes.h"
 #include "core/lobby/lobby_api.h"
 #include "core/platform/lobby_events.h"
@@ -322,15 +323,7 @@ void CRegistDlg::OnPaint()
     HDC dc = ::GetDC(m_hWnd);
     if (!dc)
         return;
-    const int width = m_line.right - m_line.left;
-    RECT top = {m_line.left, m_line.top, m_line.left + width, m_line.top + 1};
-    RECT bottom = {m_line.left, m_line.top + 1, m_line.left + width, m_line.top + 2};
-    HBRUSH topBrush = ::CreateSolidBrush(m_topLine);
-    HBRUSH bottomBrush = ::CreateSolidBrush(m_bottomLine);
-    ::FillRect(dc, &top, topBrush);
-    ::FillRect(dc, &bottom, bottomBrush);
-    ::DeleteObject(topBrush);
-    ::DeleteObject(bottomBrush);
+    DrawBarLine(dc, m_line, m_topLine, m_bottomLine);
     ::ReleaseDC(m_hWnd, dc);
 }
 

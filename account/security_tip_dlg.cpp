@@ -1,5 +1,6 @@
 #include "account/security_tip_dlg.h"
 
+#include "account/bar_line.h"
 #include "res/account_res.h"
 #include "shell/controls/skin_images.h"
 
@@ -198,15 +199,7 @@ void CSecurityTipDlg::OnPaint()
             ::DeleteDC(memory);
         }
     }
-    const int width = m_line.right - m_line.left;
-    RECT top = {m_line.left, m_line.top, m_line.left + width, m_line.top + 1};
-    RECT bottom = {m_line.left, m_line.top + 1, m_line.left + width, m_line.top + 2};
-    HBRUSH topBrush = ::CreateSolidBrush(m_topLine);
-    HBRUSH bottomBrush = ::CreateSolidBrush(m_bottomLine);
-    ::FillRect(dc, &top, topBrush);
-    ::FillRect(dc, &bottom, bottomBrush);
-    ::DeleteObject(topBrush);
-    ::DeleteObject(bottomBrush);
+    DrawBarLine(dc, m_line, m_topLine, m_bottomLine);
     ::ReleaseDC(m_hWnd, dc);
 }
 
