@@ -3,6 +3,7 @@
 #include "outside/glazel/include/glazel_controls.h"
 #include "outside/glazel/include/glazel_room_controls.h"
 #include "res/shell_res.h"
+#include "rooms/room_tables.h"
 #include "tests/lobby/tour.h"
 #include "tests/support/mirelle_pipe.h"
 #include "tests/support/screenshot.h"
@@ -369,6 +370,158 @@ const std::vector<std::string>& BotNames()
     static const std::vector<std::string> names = {"小明",     "阿强",   "牌王老李",
                                                    "快乐小猪", "风清扬", "棋圣"};
     return names;
+}
+
+std::vector<std::vector<std::string>> ListTexts(HANDLE process, HWND list,
+                                                const std::vector<DWORD>& flags)
+{
+    std::vector<std::vector<std::string>> rows;
+    const int count = static_cast<int>(SendMessageA(list, SKIN_LCM_GETCOUNT, 0, 0));
+    CRemoteBlock block(process, sizeof(SKIN_LIST_TEXT) + 260);
+    for (int row = 0; row < count; ++row) {
+        std::vector<std::string> texts;
+        for (DWORD flag : flags) {
+            SKIN_LIST_TEXT asked = {flag, block.At() + sizeof asked, 260};
+            char text[261] = {};
+            if (block.Write(0, &asked, sizeof asked) &&
+                SendMessageA(list, SKIN_LCM_GETITEMTEXT, row, reinterpret_cast<LPARAM>(block.At())))
+                block.Read(sizeof asked, text, 260);
+            texts.push_back(text);
+        }
+        rows.push_back(texts);
+    }
+    return rows;
+}
+
+namespace {
+
+SIZE PictureSize(uint32_t handle)
+{
+    BITMAP info = {};
+    HBITMAP bitmap = reinterpret_cast<HBITMAP>(static_cast<uintptr_t>(handle));
+    if (!bitmap || !GetObjectA(bitmap, sizeof info, &info))
+        return SIZE{0, 0};
+    return SIZE{info.bmWidth, info.bmHeight};
+}
+
+// The room's tables are equal cells in rows under a 20-pixel margin; the
+// width left over is shared out as equal gaps before, between and after
+// the cells of a row, the first columns taking one pixel more each until
+// the remainder is used up.
+constexpr int kTopMargin = 20;
+
+}  // namespace
+
+bool ComputeTable(const std::string& folder, uint32_t schemaId, int tableCount, int areaWidth,
+                  int index, TableGeometry* table)
+{
+    HMODULE library = LoadLibraryExA((folder + "common\\Pendrake.dll").c_str(), nullptr,
+                                     LOAD_WITH_ALTERED_SEARCH_PATH);
+    if (!library)
+        return false;
+    auto getSchema = reinterpret_cast<PFN_GetRoomSchema>(
+        reinterpret_cast<void*>(GetProcAddress(library, "GetRoomSchema")));
+    std::vector<ROOM_SCHEMA_SEAT> entries(kSchemaSeatCapacity);
+    uint32_t seatCount = kSchemaSeatCapacity;
+    ROOM_SCHEMA schema;
+    memset(&schema, 0, sizeof schema);
+    schema.seatCount = &seatCount;
+    schema.seats = entries.data();
+    const bool filled = getSchema && getSchema(schemaId, &schema) && schema.tableWidth > 0 &&
+        schema.tableHeight > 0 && tableCount > 0 && index >= 0 && index < tableCount;
+    if (filled) {
+        const int w = static_cast<int>(schema.tableWidth);
+        const int h = static_cast<int>(schema.tableHeight);
+        const int width = areaWidth < w ? w : areaWidth;
+        const int cols = width / w < tableCount ? width / w : tableCount;
+        const int extra = width - cols * w;
+        const int gap = extra / (cols + 1);
+        const int rest = extra % (cols + 1);
+        const int col = index % cols;
+        const int x = gap + col * (w + gap) + (col < rest ? col : rest);
+        const int y = kTopMargin + (index / cols) * h;
+        table->cell = RECT{x, y, x + w, y + h};
+        table->seats.clear();
+        for (uint32_t i = 0; i < seatCount && i < kSchemaSeatCapacity; ++i) {
+            // A seat's pictures: the first stands for all three; its left
+            // edge is centred by the picture's height, as the tables do.
+            const SIZE size = PictureSize(entries[i].emptyImages[0]);
+            const int sx = x + (w - size.cy) / 2 + entries[i].seatOffsetX;
+            const int sy = y + (h - size.cy) / 2 + entries[i].seatOffsetY;
+            table->seats.push_back(RECT{sx, sy, sx + size.cx, sy + size.cy});
+        }
+        const SIZE button = PictureSize(schema.buttonImages[0]);
+        const int bx = x + (w - button.cx) / 2 + schema.buttonOffsetX;
+        const int by = y + (h - button.cy) / 2 + schema.buttonOffsetY;
+        table->button = RECT{bx, by, bx + button.cx, by + button.cy};
+        table->frame = RECT{x + schema.frameLeft, y + schema.frameTop, x + schema.frameRight,
+                            y + schema.frameBottom};
+        table->frameColour = schema.frameColour;
+    }
+    FreeLibrary(library);
+    return filled;
+}
+
+namespace {
+
+struct ClassSearch {
+    DWORD pid;
+    const char* className;
+    HWND found;
+};
+
+BOOL CALLBACK MatchClass(HWND window, LPARAM param)
+{
+    auto* s = reinterpret_cast<ClassSearch*>(param);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (owner == s->pid && IsWindowVisible(window) && ClassOf(window) == s->className) {
+        s->found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+void ClickWith(HWND window, POINT at, UINT down, UINT up, WPARAM held)
+{
+    POINT screen = at;
+    ClientToScreen(window, &screen);
+    SetCursorPos(screen.x, screen.y);
+    const LPARAM where = MAKELPARAM(at.x, at.y);
+    PostMessageA(window, WM_MOUSEMOVE, 0, where);
+    PostMessageA(window, down, held, where);
+    PostMessageA(window, up, 0, where);
+}
+
+}  // namespace
+
+HWND FindProcessWindow(DWORD pid, const char* className)
+{
+    ClassSearch search = {pid, className, nullptr};
+    EnumWindows(&MatchClass, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+void Click(HWND window, POINT at)
+{
+    ClickWith(window, at, WM_LBUTTONDOWN, WM_LBUTTONUP, MK_LBUTTON);
+}
+
+void RightClick(HWND window, POINT at)
+{
+    ClickWith(window, at, WM_RBUTTONDOWN, WM_RBUTTONUP, MK_RBUTTON);
+}
+
+int CountColour(const RECT& rect, COLORREF colour)
+{
+    testsupport::Screenshot shot;
+    if (!testsupport::CaptureScreen(rect, shot))
+        return 0;
+    int count = 0;
+    for (int y = 0; y < shot.height; ++y)
+        for (int x = 0; x < shot.width; ++x)
+            count += shot.ColourAt(x, y) == colour;
+    return count;
 }
 
 }  // namespace roomtour

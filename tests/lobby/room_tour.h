@@ -7,6 +7,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -63,5 +64,37 @@ int DistinctColours(const RECT& rect, int most);
 
 // The built-in world's bots.
 const std::vector<std::string>& BotNames();
+
+// Texts of every row of the skinned player list `list` by column flag
+// (PLC_ of glazel_room_controls.h), whether or not a column shows them.
+std::vector<std::vector<std::string>> ListTexts(HANDLE process, HWND list,
+                                                const std::vector<DWORD>& flags);
+
+// One table of a room as the program lays it out, in the table area's
+// client coordinates: its cell, its seats (in schema order), its button and
+// the frame drawn round the user's own table, in its colour.
+struct TableGeometry {
+    RECT cell;
+    std::vector<RECT> seats;
+    RECT button;
+    RECT frame;
+    COLORREF frameColour;
+};
+// The layout of table `index` (0-based) of a room of `tableCount` tables
+// with schema `schemaId`, the area `areaWidth` wide and scrolled to its
+// top: the schema is asked of `folder` + "common\Pendrake.dll" in this
+// process and its pictures' sizes and offsets placed as the table area and
+// its tables place them. False when the library or the schema is missing.
+bool ComputeTable(const std::string& folder, uint32_t schemaId, int tableCount, int areaWidth,
+                  int index, TableGeometry* table);
+
+// A visible top-level window of `pid` of window class `className`, or null.
+HWND FindProcessWindow(DWORD pid, const char* className);
+// A left or right click at `at` (client coordinates of `window`), the
+// cursor put there first.
+void Click(HWND window, POINT at);
+void RightClick(HWND window, POINT at);
+// The pixels of exactly `colour` in the screen's area of `rect`.
+int CountColour(const RECT& rect, COLORREF colour);
 
 }  // namespace roomtour

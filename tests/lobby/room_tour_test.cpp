@@ -1,9 +1,13 @@
 // A room in the real Lobby.exe, driven by window messages from this test
 // process: demo logs in, double-clicks 斗地主 › 新手房 in the game tree, and
-// the room's tab shows its tables and the world's bots; the stand-in loses
-// the room through its control pipe, the question that follows is answered
-// "是" and the room opens again; the tab's close button asks first and
-// closes it; the stand-in counted no violation.
+// the room's tab shows its tables and the world's bots; he clicks a free
+// seat at the point the program lays it out, opens the seat's menu, gets a
+// bot's invitation, starts the demo game client with the table's button,
+// the client reports ready, and its leave button takes him off the table;
+// the stand-in loses the room through its control pipe, the question that
+// follows is answered "是" and the room opens again; the tab's close button
+// asks first and closes it; the stand-in counted no violation.
+#include "outside/glazel/include/glazel_room_controls.h"
 #include "tests/lobby/room_tour.h"
 #include "tests/lobby/tour.h"
 #include "tests/support/mirelle_pipe.h"
@@ -14,6 +18,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <string>
 
@@ -24,6 +29,16 @@ using namespace roomtour;
 constexpr DWORD kStepMs = 30000;
 constexpr int kContentId = 1002;
 constexpr int kCaptionCloseId = 257;
+// 新手房 of the built-in world: 60 tables of three seats, drawn with the
+// schema of that many seats.
+constexpr int kRoomTables = 60;
+constexpr uint32_t kRoomSchema = 3;
+// The room's notice strip over the top of the table area takes clicks.
+constexpr int kNoticeHeight = 23;
+// The demo account as the player list names it.
+constexpr char kOwnName[] = "demo";
+// The demo client's leave button.
+constexpr int kClientLeaveId = 103;
 
 bool WaitFor(DWORD limitMs, const std::function<bool()>& done)
 {
@@ -90,14 +105,99 @@ HWND RoomPlayerList(HWND content)
     return FindDescendant(content, "GlazelListCtrl");
 }
 
-TEST(LobbyRoomTour, TheRoomOpensIsLostEnteredAgainAndClosed)
+// The player list's rows as name, table number and status number.
+std::vector<std::vector<std::string>> PlayerRows(HANDLE process, HWND list)
+{
+    return ListTexts(process, list, {PLC_NAME, PLC_TABLE, PLC_STATUS});
+}
+
+// The own row's table number and status ("" when he has no row).
+std::string OwnPlace(HANDLE process, HWND list)
+{
+    for (const auto& row : PlayerRows(process, list))
+        if (row[0] == kOwnName)
+            return row[1] + "/" + row[2];
+    return "";
+}
+
+bool AnybodyAt(const std::vector<std::vector<std::string>>& rows, int number)
+{
+    for (const auto& row : rows)
+        if (row[1] == std::to_string(number))
+            return true;
+    return false;
+}
+
+POINT Centre(const RECT& rect)
+{
+    return POINT{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+}
+
+RECT OnScreen(HWND window, const RECT& client)
+{
+    POINT corners[2] = {{client.left, client.top}, {client.right, client.bottom}};
+    MapWindowPoints(window, nullptr, corners, 2);
+    return RECT{corners[0].x, corners[0].y, corners[1].x, corners[1].y};
+}
+
+// The demo client's report, line by line as far as it is written.
+std::vector<std::string> ReportLines(const std::string& report)
+{
+    std::vector<std::string> lines;
+    FILE* file = fopen(report.c_str(), "rb");
+    if (!file)
+        return lines;
+    char line[1024];
+    while (fgets(line, sizeof line, file)) {
+        std::string text(line);
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+            text.pop_back();
+        lines.push_back(text);
+    }
+    fclose(file);
+    return lines;
+}
+
+bool ReportShows(const std::string& report, const std::string& line)
+{
+    return WaitFor(kStepMs, [&] {
+        const std::vector<std::string> lines = ReportLines(report);
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    });
+}
+
+// The demo client's id from its report's first line, 0 before it.
+DWORD ClientId(const std::string& report)
+{
+    const std::vector<std::string> lines = ReportLines(report);
+    unsigned long pid = 0;
+    if (lines.empty() || sscanf(lines[0].c_str(), "started pid=%lu", &pid) != 1)
+        return 0;
+    return static_cast<DWORD>(pid);
+}
+
+std::string ReportText(const std::string& report)
+{
+    std::string text;
+    for (const std::string& line : ReportLines(report))
+        text += line + "; ";
+    return text;
+}
+
+TEST(LobbyRoomTour, TheUserSitsDownStartsTheGameLeavesAndTheRoomIsLostEnteredAgainAndClosed)
 {
     const std::string folder = testsupport::NewTempFolder("lobby_room_tour_");
     ASSERT_FALSE(folder.empty());
     ASSERT_TRUE(tour::CopyProgramFolder(testsupport::ProgramFolder(), folder));
     const std::string pipe = testsupport::NewMirellePipeName();
+    // The game client the lobby starts inherits its environment: it reports
+    // to this file and gets ready once linked.
+    const std::string report = testsupport::UniqueTempPath("room_tour_game", ".txt");
+    SetEnvironmentVariableA("DEMOGAME_ARGS", ("-report \"" + report + "\" -do ready").c_str());
     CLobbyProcess lobby;
-    ASSERT_TRUE(lobby.Start(folder, pipe));
+    const bool started = lobby.Start(folder, pipe);
+    SetEnvironmentVariableA("DEMOGAME_ARGS", nullptr);
+    ASSERT_TRUE(started);
     HWND frame = lobby.LogInAsDemo();
     ASSERT_NE(nullptr, frame) << lobby.Shown();
     HWND content = GetDlgItem(frame, kContentId);
@@ -142,6 +242,92 @@ TEST(LobbyRoomTour, TheRoomOpensIsLostEnteredAgainAndClosed)
     EXPECT_TRUE(WaitFor(kStepMs, [&] { return DistinctColours(area, 64) >= 64; }));
     SaveShot(frame, "-room.png");
 
+    // A free seat: the first table in sight where the player list seats
+    // nobody, its first seat clicked at the point the program lays it out.
+    RECT client;
+    GetClientRect(tables, &client);
+    TableGeometry table = {};
+    int chosen = -1;
+    rows = PlayerRows(lobby.Handle(), list);
+    for (int t = 0; t < kRoomTables && chosen < 0; ++t) {
+        ASSERT_TRUE(ComputeTable(folder, kRoomSchema, kRoomTables, client.right, t, &table));
+        if (table.cell.bottom > client.bottom)
+            break;
+        if (!AnybodyAt(rows, t + 1) && table.seats.size() == 3 &&
+            table.seats[0].top >= kNoticeHeight)
+            chosen = t;
+    }
+    ASSERT_GE(chosen, 0) << Joined(rows);
+    const std::string number = std::to_string(chosen + 1);
+    Click(tables, Centre(table.seats[0]));
+    // His row shows the table and the seated state, the table its frame.
+    std::string place;
+    EXPECT_TRUE(
+        WaitFor(kStepMs, [&] { return (place = OwnPlace(lobby.Handle(), list)) == number + "/1"; }))
+        << place << " " << Joined(PlayerRows(lobby.Handle(), list));
+    const RECT frameOnScreen = OnScreen(tables, table.frame);
+    const int perimeter =
+        2 * ((table.frame.right - table.frame.left) + (table.frame.bottom - table.frame.top));
+    EXPECT_TRUE(WaitFor(
+        kStepMs, [&] { return CountColour(frameOnScreen, table.frameColour) > perimeter / 2; }));
+    SaveShot(frame, "-own_frame.png");
+
+    // His seat's menu opens where he right-clicks it, and Escape closes it.
+    RightClick(tables, Centre(table.seats[0]));
+    HWND menu = nullptr;
+    EXPECT_TRUE(WaitFor(
+        kStepMs, [&] { return (menu = FindProcessWindow(lobby.Id(), "#32768")) != nullptr; }));
+    if (menu) {
+        Sleep(300);
+        SaveShot(frame, "-seat_menu.png");
+        PostMessageA(menu, WM_KEYDOWN, VK_ESCAPE, 0);
+        EXPECT_TRUE(WaitFor(kStepMs, [&] { return !IsWindowVisible(menu); }));
+    }
+
+    // The table's button starts the demo client, which links and gets ready.
+    Click(tables, Centre(table.button));
+    EXPECT_TRUE(ReportShows(report, "handshake=done")) << ReportText(report);
+    EXPECT_TRUE(ReportShows(report, "ready_reply=0")) << ReportText(report);
+    EXPECT_TRUE(WaitFor(kStepMs, [&] {
+        return (place = OwnPlace(lobby.Handle(), list)) == number + "/2";
+    })) << place;
+    SaveShot(frame, "-ready.png");
+
+    // The world stepped on until a seated bot invites him: the notice names
+    // the game, the inviter's table and the bot.
+    HWND invitation = nullptr;
+    EXPECT_TRUE(WaitFor(2 * kStepMs, [&] {
+        invitation = FindQuestion(lobby.Id(), "邀请您加入游戏？");
+        if (!invitation)
+            testsupport::AskMirelle(pipe, "step 5", kStepMs);
+        return invitation != nullptr;
+    }));
+    if (invitation) {
+        const std::string text = TextOf(GetDlgItem(invitation, 1070));
+        EXPECT_EQ(0u, text.find("\"斗地主\"")) << text;
+        EXPECT_NE(std::string::npos, text.find("号桌的\"")) << text;
+        EXPECT_TRUE(std::any_of(BotNames().begin(), BotNames().end(), [&](const std::string& bot) {
+            return text.find("\"" + bot + "\"") != std::string::npos;
+        })) << text;
+        Sleep(300);
+        SaveShot(frame, "-invitation.png");
+        Press(invitation, IDCANCEL);
+        EXPECT_TRUE(WaitFor(kStepMs, [&] { return !IsWindow(invitation); }));
+    }
+
+    // The client's leave button ends it and takes him off the table.
+    HWND game = nullptr;
+    const DWORD gamePid = ClientId(report);
+    ASSERT_TRUE(WaitFor(kStepMs, [&] {
+        return (game = FindProcessWindow(gamePid, "TevDemoGameWnd")) != nullptr;
+    })) << ReportText(report);
+    Press(game, kClientLeaveId);
+    EXPECT_TRUE(WaitFor(kStepMs, [&] { return (place = OwnPlace(lobby.Handle(), list)) == "/0"; }))
+        << place;
+    EXPECT_TRUE(WaitFor(
+        kStepMs, [&] { return CountColour(frameOnScreen, table.frameColour) < perimeter / 4; }));
+    EXPECT_TRUE(ReportShows(report, "closed echoed=0")) << ReportText(report);
+
     // Lost through the pipe: the question, then "是" enters again.
     EXPECT_EQ("ok 1", testsupport::AskMirelle(pipe, "lose 10111 0", kStepMs));
     HWND question = nullptr;
@@ -174,6 +360,7 @@ TEST(LobbyRoomTour, TheRoomOpensIsLostEnteredAgainAndClosed)
 
     EXPECT_EQ("ok 0", testsupport::AskMirelle(pipe, "violations", kStepMs));
     tour::RemoveProgramFolder(folder);
+    DeleteFileA(report.c_str());
 }
 
 }  // namespace
