@@ -381,7 +381,9 @@ int CLobbyRoomWnd::LaunchOrShowGame()
         table->m_buttonFlag = 0;
         Redraw(table);
     }
-    Mirror(PS_SEATED, table->GetIndex());
+    // A client that got ready while its box ran keeps the row ready.
+    const ROOM_PLAYER_REF* now = OwnRef();
+    Mirror(now && SeatState(now) == PLAYER_READY ? PS_READY : PS_SEATED, table->GetIndex());
     return 0;
 }
 

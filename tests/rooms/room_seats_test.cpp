@@ -704,6 +704,20 @@ TEST_F(RoomSeats, KickFailureAndCopyingTheName)
     EXPECT_EQ("丙", text) << "exactly the name";
 }
 
+TEST_F(RoomSeats, AClientReadyWhileItsStartBoxRunsLeavesTheUserReady)
+{
+    Open(1);
+    Snapshot(Room(Player(kOwnId, "我", 0, kNoPlace, kNoPlace)));
+    EXPECT_EQ(0, Click(0, 0));
+    EXPECT_EQ(static_cast<uint32_t>(PS_SEATED), OwnRowStatus());
+    // The client links and reports ready before the box has closed.
+    platform.during["sitbox"] = [&] { Event(LEK_GAME_CLIENT, LGC_READY, nullptr); };
+    EXPECT_EQ(0, room->OnOwnerCall(OC_TABLE_ACTION, TE_BUTTON_CLICK,
+                                   static_cast<int>(reinterpret_cast<intptr_t>(room->FindTable(0)))));
+    EXPECT_EQ(PLAYER_READY, Own()->state);
+    EXPECT_EQ(static_cast<uint32_t>(PS_READY), OwnRowStatus());
+}
+
 TEST_F(RoomSeats, LeavingDuringASitDownWaitsForTheStepAndCallsNothingMore)
 {
     CTestWindow content;
