@@ -11,6 +11,7 @@
 #include "tests/lobby/room_tour.h"
 #include "tests/lobby/tour.h"
 #include "tests/support/mirelle_pipe.h"
+#include "tests/support/screenshot.h"
 #include "tests/support/unique_name.h"
 
 #include <gtest/gtest.h>
@@ -184,6 +185,96 @@ std::string ReportText(const std::string& report)
     return text;
 }
 
+// Whether the screen shows `window` painted: most of its area is light, as
+// the notices and menus are and the room's dark tables are not, and its
+// text is drawn in black on it.
+bool OnScreenNow(HWND window)
+{
+    RECT rect;
+    if (!GetWindowRect(window, &rect))
+        return false;
+    testsupport::Screenshot shot;
+    if (!testsupport::CaptureScreen(rect, shot) || shot.pixels.empty())
+        return false;
+    size_t light = 0, dark = 0;
+    for (DWORD pixel : shot.pixels) {
+        const DWORD r = (pixel >> 16) & 0xFF, g = (pixel >> 8) & 0xFF, b = pixel & 0xFF;
+        light += r > 200 && g > 200 && b > 200;
+        dark += r < 100 && g < 100 && b < 100;
+    }
+    return light * 2 > shot.pixels.size() && dark >= 40;
+}
+
+// Per table in sight (number → seats), the seats the player list puts
+// players on and the seats the table area draws a player over, the empty
+// seat's three pictures told apart by their colours.
+std::string SeatsListed(const std::vector<std::vector<std::string>>& rows, int tables)
+{
+    std::string text;
+    for (int t = 1; t <= tables; ++t) {
+        int seated = 0;
+        for (const auto& row : rows)
+            seated +=
+                row[1] == std::to_string(t) && (row[2] == "1" || row[2] == "2" || row[2] == "3");
+        text += std::to_string(seated);
+    }
+    return text;
+}
+
+std::string SeatsDrawn(const std::string& folder, HWND area, int tables)
+{
+    RECT client;
+    GetClientRect(area, &client);
+    testsupport::Screenshot shot;
+    if (!testsupport::CaptureScreen(OnScreen(area, client), shot))
+        return "";
+    std::string text;
+    for (int t = 0; t < tables; ++t) {
+        TableGeometry table = {};
+        if (!ComputeTable(folder, kRoomSchema, kRoomTables, client.right, t, &table))
+            return "";
+        int drawn = 0;
+        for (const RECT& seat : table.seats) {
+            const POINT at = Centre(seat);
+            const COLORREF colour = shot.ColourAt(at.x, at.y);
+            drawn += colour != RGB(150, 150, 150) && colour != RGB(200, 200, 200) &&
+                colour != RGB(100, 100, 100);
+        }
+        text += std::to_string(drawn);
+    }
+    return text;
+}
+
+struct InvitationSearch {
+    DWORD pid;
+    HWND found;
+};
+
+BOOL CALLBACK MatchFreshInvitation(HWND window, LPARAM param)
+{
+    auto* s = reinterpret_cast<InvitationSearch*>(param);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (owner != s->pid || !IsWindowVisible(window) ||
+        TextOf(GetDlgItem(window, 1070)).find("邀请您加入游戏？") == std::string::npos)
+        return TRUE;
+    // Its decline button counts down the seconds left: "取消(N)".
+    int left = 0;
+    if (sscanf(TextOf(GetDlgItem(window, IDCANCEL)).c_str(), "取消(%d)", &left) == 1 && left >= 8) {
+        s->found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// An invitation notice of `pid` with at least 8 of its 20 seconds left.
+HWND FreshInvitation(DWORD pid)
+{
+    InvitationSearch search = {pid, nullptr};
+    EnumWindows(&MatchFreshInvitation, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
 TEST(LobbyRoomTour, TheUserSitsDownStartsTheGameLeavesAndTheRoomIsLostEnteredAgainAndClosed)
 {
     const std::string folder = testsupport::NewTempFolder("lobby_room_tour_");
@@ -278,7 +369,7 @@ TEST(LobbyRoomTour, TheUserSitsDownStartsTheGameLeavesAndTheRoomIsLostEnteredAga
     EXPECT_TRUE(WaitFor(
         kStepMs, [&] { return (menu = FindProcessWindow(lobby.Id(), "#32768")) != nullptr; }));
     if (menu) {
-        Sleep(300);
+        EXPECT_TRUE(WaitFor(kStepMs, [&] { return OnScreenNow(menu); }));
         SaveShot(frame, "-seat_menu.png");
         PostMessageA(menu, WM_KEYDOWN, VK_ESCAPE, 0);
         EXPECT_TRUE(WaitFor(kStepMs, [&] { return !IsWindowVisible(menu); }));
@@ -290,17 +381,19 @@ TEST(LobbyRoomTour, TheUserSitsDownStartsTheGameLeavesAndTheRoomIsLostEnteredAga
     EXPECT_TRUE(ReportShows(report, "ready_reply=0")) << ReportText(report);
     EXPECT_TRUE(WaitFor(kStepMs, [&] {
         return (place = OwnPlace(lobby.Handle(), list)) == number + "/2";
-    })) << place;
+    })) << place << " " << Joined(PlayerRows(lobby.Handle(), list)) << " " << ReportText(report);
     SaveShot(frame, "-ready.png");
 
     // The world stepped on until a seated bot invites him: the notice names
-    // the game, the inviter's table and the bot.
+    // the game, the inviter's table and the bot. Earlier invitations may be
+    // about to close by themselves: one with time left is taken.
     HWND invitation = nullptr;
     EXPECT_TRUE(WaitFor(2 * kStepMs, [&] {
-        invitation = FindQuestion(lobby.Id(), "邀请您加入游戏？");
-        if (!invitation)
-            testsupport::AskMirelle(pipe, "step 5", kStepMs);
-        return invitation != nullptr;
+        invitation = FreshInvitation(lobby.Id());
+        if (invitation && OnScreenNow(invitation))
+            return true;
+        testsupport::AskMirelle(pipe, "step 5", kStepMs);
+        return false;
     }));
     if (invitation) {
         const std::string text = TextOf(GetDlgItem(invitation, 1070));
@@ -309,11 +402,23 @@ TEST(LobbyRoomTour, TheUserSitsDownStartsTheGameLeavesAndTheRoomIsLostEnteredAga
         EXPECT_TRUE(std::any_of(BotNames().begin(), BotNames().end(), [&](const std::string& bot) {
             return text.find("\"" + bot + "\"") != std::string::npos;
         })) << text;
-        Sleep(300);
         SaveShot(frame, "-invitation.png");
         Press(invitation, IDCANCEL);
         EXPECT_TRUE(WaitFor(kStepMs, [&] { return !IsWindow(invitation); }));
     }
+
+    // After the world's steps the tables in sight seat whom the list seats.
+    int inSight = 0;
+    for (TableGeometry t = {}; inSight < kRoomTables &&
+         ComputeTable(folder, kRoomSchema, kRoomTables, client.right, inSight, &t) &&
+         t.cell.bottom <= client.bottom;)
+        ++inSight;
+    std::string listed, drawn;
+    EXPECT_TRUE(WaitFor(kStepMs, [&] {
+        listed = SeatsListed(PlayerRows(lobby.Handle(), list), inSight);
+        drawn = SeatsDrawn(folder, tables, inSight);
+        return listed == drawn;
+    })) << "listed " << listed << " drawn " << drawn << " " << Joined(PlayerRows(lobby.Handle(), list));
 
     // The client's leave button ends it and takes him off the table.
     HWND game = nullptr;
