@@ -12,6 +12,9 @@
 #include "shell/lobby_message.h"
 #include "shell/notices.h"
 #include "shell/window_messages.h"
+#include "res/room_dlgs_res.h"
+#include "rooms/config_dlg.h"
+#include "tests/rooms/room_dlg_support.h"
 #include "tests/rooms/room_theme_fixture.h"
 #include "tests/support/test_window.h"
 #include "tests/support/wait.h"
@@ -914,4 +917,213 @@ TEST_F(RoomSeats, RoomTextsAndSystemMessages)
     EXPECT_STREQ("来自\"斗地主 > 电信一区 > 新手房\"的系统消息:", floatWnd.GetMessageTitle(0));
     EXPECT_STREQ("维护通知", floatWnd.GetMessageText(0)) << "the text by its length";
     floatWnd.DestroyWindow();
+}
+
+namespace {
+
+// The middle of a seat in the table area's client coordinates.
+POINT SeatPoint(CGameSeat* seat)
+{
+    CRect rect = seat->GetRect();
+    const CRect& cell = seat->GetTable()->GetAreaRect();
+    rect.OffsetRect(cell.left, cell.top);
+    return {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+}
+
+bool Visible(HWND window)
+{
+    return window && IsWindowVisible(window);
+}
+
+}  // namespace
+
+TEST_F(RoomSeats, HoveringAnOccupiedSeatShowsItsPlayersTipUntilThePointerGoes)
+{
+    Open(0);
+    Snapshot(Room(Player(kOwnId, "我", 0, kNoPlace, kNoPlace)));
+    room->ShowWindow(SW_SHOW);
+    platform.knows = true;
+    platform.found = Player(23, "丙", PLAYER_SEATED, 2, 0);
+    platform.found.counters[0] = 3;  // wins
+    platform.found.counters[1] = 1;  // draws
+    platform.found.beans = 5678;
+    platform.found.score = 1234;
+    CLobbyRoomInnerWnd& area = room->GetLeftPane().GetTableArea();
+    area.PaintTables();
+    CGameSeat* seat = Seat(2, 0);
+    const POINT at = SeatPoint(seat);
+    auto hover = [&] {
+        area.SendMessage(WM_MOUSELEAVE);
+        area.SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(at.x, at.y));
+    };
+    CRoomTipDlg& tip = room->GetTip();
+    EXPECT_EQ(nullptr, tip.GetSafeHwnd()) << "made on the first hover";
+
+    hover();
+    ASSERT_NE(nullptr, tip.GetSafeHwnd());
+    EXPECT_EQ(GetAncestor(room->m_hWnd, GA_ROOT), GetWindow(tip.m_hWnd, GW_OWNER));
+    EXPECT_EQ(1, seat->m_tipShown);
+    EXPECT_FALSE(Visible(tip.m_hWnd)) << "only after the delay";
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return Visible(tip.m_hWnd); }));
+    EXPECT_EQ("find 23", Log());
+    EXPECT_STREQ("丙", tip.GetName());
+    EXPECT_STREQ("75.0%", tip.GetWinRate());
+    char beans[32] = {};
+    GetDlgItemTextA(tip.m_hWnd, IDC_TIP_BEANS, beans, sizeof beans);
+    EXPECT_STREQ("5678", beans);
+    const CRect own = tip.GetWindowRect();
+    const POINT placed = PlaceTip(seat->m_screenRect, own.Width(), own.Height(),
+                                  GetSystemMetrics(SM_CXFULLSCREEN), GetSystemMetrics(SM_CYFULLSCREEN));
+    EXPECT_EQ(placed.x, own.left);
+    EXPECT_EQ(placed.y, own.top);
+
+    // The pointer leaves the seat: the tip goes at once.
+    area.SendMessage(WM_MOUSELEAVE);
+    EXPECT_FALSE(Visible(tip.m_hWnd));
+    EXPECT_EQ(0, seat->m_tipShown);
+
+    // Each of these hides a shown tip: hiding the room, the seat's menu,
+    // the player standing up, a press on the seat.
+    const std::pair<const char*, std::function<void()>> hiders[] = {
+        {"room hidden", [&] { room->ShowWindow(SW_HIDE); }},
+        {"seat menu", [&] { room->OnOwnerCall(OC_TABLE_ACTION, TE_SEAT_MENU,
+                                              static_cast<int>(reinterpret_cast<intptr_t>(seat))); }},
+        {"stood up", [&] {
+             ROOM_PLAYER_PLACE up = {kRoomId, 2, 0, 23};
+             Event(LEK_ROOM_PLAYER, LRP_LEFT_TABLE, &up);
+         }},
+    };
+    for (const auto& hider : hiders) {
+        room->ShowWindow(SW_SHOW);
+        hover();
+        ASSERT_TRUE(testsupport::PumpUntil([&] { return Visible(tip.m_hWnd); })) << hider.first;
+        hider.second();
+        EXPECT_FALSE(Visible(tip.m_hWnd)) << hider.first;
+        EXPECT_EQ(0, seat->m_tipShown) << hider.first;
+    }
+
+    // An empty seat (23 stood up) asks for no tip.
+    platform.log.clear();
+    hover();
+    EXPECT_EQ(0, seat->m_tipShown);
+    MSG msg;
+    for (int i = 0; i < 60 && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE); ++i)
+        DispatchMessageA(&msg);
+    EXPECT_EQ("", Log());
+}
+
+TEST_F(RoomSeats, TheFindDialogOpensFromTheToolbarFollowsTheRoomAndSeatsTheUser)
+{
+    Open(0);
+    Snapshot(Room(Player(kOwnId, "我", 0, kNoPlace, kNoPlace)));
+    room->ShowWindow(SW_SHOW);
+    CFindDlg& find = room->GetFindDlg();
+    ASSERT_NE(nullptr, find.GetSafeHwnd()) << "made with the room";
+    EXPECT_FALSE(Visible(find.m_hWnd));
+    EXPECT_EQ(GetAncestor(room->m_hWnd, GA_ROOT), GetWindow(find.m_hWnd, GW_OWNER));
+
+    HWND pane = room->GetLeftPane().m_hWnd;
+    SendMessageA(pane, WM_COMMAND, MAKEWPARAM(CLobbyRoomLeftPane::kFindSeatCommand, BN_CLICKED), 0);
+    EXPECT_TRUE(Visible(find.m_hWnd));
+    EXPECT_TRUE(room->IsFindShown());
+
+    // Another tab hides the room and the dialog; coming back shows both.
+    room->ShowWindow(SW_HIDE);
+    EXPECT_FALSE(Visible(find.m_hWnd));
+    room->ShowWindow(SW_SHOW);
+    EXPECT_TRUE(Visible(find.m_hWnd));
+
+    // A search over the room's real tables, then the join sits down there.
+    find.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_FIND_SEARCH, BN_CLICKED), 0);
+    CGameSeat* found = find.GetFoundSeat();
+    ASSERT_NE(nullptr, found);
+    EXPECT_EQ(nullptr, found->GetPlayer());
+    find.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_FIND_JOIN, BN_CLICKED), 0);
+    EXPECT_EQ("sit " + ScriptedPlatform::Place(static_cast<uint32_t>(found->GetTable()->GetIndex()),
+                                                static_cast<uint32_t>(found->GetSeatNumber())) +
+                  "; sitbox",
+              Log());
+    EXPECT_EQ(found, Own()->seat);
+
+    // Closed: it stays hidden when the room comes back.
+    find.SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    EXPECT_FALSE(Visible(find.m_hWnd));
+    EXPECT_FALSE(room->IsFindShown());
+    room->ShowWindow(SW_HIDE);
+    room->ShowWindow(SW_SHOW);
+    EXPECT_FALSE(Visible(find.m_hWnd));
+    SendMessageA(pane, WM_COMMAND, MAKEWPARAM(CLobbyRoomLeftPane::kFindSeatCommand, BN_CLICKED), 0);
+    EXPECT_TRUE(Visible(find.m_hWnd)) << "opens again";
+}
+
+TEST_F(RoomSeats, SettingsRunModallyFromTheToolbarAndEndWhenTheRoomGoes)
+{
+    CTestWindow content;
+    int closed = 0;
+    content.OnMessage([&closed](UINT message, WPARAM, LPARAM, LRESULT*) {
+        closed += message == WM_ROOM_CLOSED;
+        return message == WM_ROOM_CLOSED;
+    });
+    CWnd contentWnd;
+    contentWnd.Attach(content.Get());
+    options.inviteMode = 1;
+    options.callMode = 2;
+    Open(0);
+    HWND pane = room->GetLeftPane().m_hWnd;
+    auto pressSettings = [&] {
+        SendMessageA(pane, WM_COMMAND, MAKEWPARAM(CLobbyRoomLeftPane::kSettingsCommand, BN_CLICKED), 0);
+    };
+
+    // Opened and closed by the user: the dialog shows the room's settings,
+    // runs over the room and is forgotten when it closes.
+    std::vector<std::string> seen;
+    {
+        roomdlgtest::ModalScript script(nullptr, [&](CDialog* shown) {
+            auto* config = dynamic_cast<CConfigDlg*>(shown);
+            if (!config)
+                return;
+            HWND page = config->GetPage().m_hWnd;
+            seen.push_back(std::string("invite friends ") +
+                           (IsDlgButtonChecked(page, IDC_CFG_INVITE_FRIENDS) ? "on" : "off"));
+            seen.push_back(std::string("calls none ") +
+                           (IsDlgButtonChecked(page, IDC_CFG_CALL_NONE) ? "on" : "off"));
+            seen.push_back(std::string("room disabled ") +
+                           (IsWindowEnabled(GetAncestor(room->m_hWnd, GA_ROOT)) ? "no" : "yes"));
+            EXPECT_TRUE(room->InStep());
+            config->SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+        });
+        pressSettings();
+    }
+    EXPECT_EQ((std::vector<std::string>{"invite friends on", "calls none on", "room disabled yes"}), seen);
+    EXPECT_FALSE(room->InStep());
+
+    // Opened again (the closed one was forgotten), and the room goes while
+    // it is open: the dialog ends, and the room's closing is posted once
+    // the step has returned.
+    int shownCount = 0;
+    {
+        roomdlgtest::ModalScript script(nullptr, [&](CDialog* shown) {
+            if (!dynamic_cast<CConfigDlg*>(shown))
+                return;
+            ++shownCount;
+            room->SendMessage(WM_ROOM_LEAVE, 1, reinterpret_cast<LPARAM>(&contentWnd));
+            MSG msg;
+            while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+                DispatchMessageA(&msg);
+            EXPECT_EQ(0, closed) << "not while the dialog's step runs";
+        });
+        pressSettings();
+    }
+    EXPECT_EQ(1, shownCount);
+    EXPECT_FALSE(room->InStep());
+    EXPECT_TRUE(testsupport::PumpUntil([&] { return closed == 1; }));
+
+    // A gone room opens no settings, and none is left registered.
+    {
+        roomdlgtest::ModalScript script([&](CDialog*) { ++shownCount; });
+        pressSettings();
+    }
+    EXPECT_EQ(1, shownCount);
+    EXPECT_EQ(nullptr, room->DetachRoom());
+    contentWnd.Detach();
 }
