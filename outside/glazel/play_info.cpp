@@ -1,6 +1,7 @@
 // The player list's details pop-up (CPlayerListCtrl::ShowPlayInfo): a small
 // bordered window owned by the list's frame that shows what the list's row
-// of the player holds: name, id, level, score and beans. One per list; it
+// of the player holds, one static line each: name, id, level, score and
+// beans. One per list; it
 // closes on Escape, when another window becomes active, when the list goes,
 // and when the list shows another player.
 #include "outside/glazel/include/glazel_room_controls.h"
@@ -23,7 +24,6 @@ constexpr int kLineGap = 4;
 
 struct PopupData {
     HWND list;
-    std::vector<std::string> lines;
     HFONT font;
     bool* adopted;  // set once the window owns the record
 };
@@ -62,24 +62,12 @@ LRESULT CALLBACK PopupProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
         if (wParam == kListWatchTimer && data && !::IsWindow(data->list))
             ::DestroyWindow(window);
         return 0;
-    case WM_PAINT: {
-        PAINTSTRUCT paint;
-        HDC dc = ::BeginPaint(window, &paint);
-        if (data) {
-            HGDIOBJ old = ::SelectObject(dc, data->font);
-            ::SetBkMode(dc, TRANSPARENT);
-            ::SetTextColor(dc, ::GetSysColor(COLOR_INFOTEXT));
-            TEXTMETRICA metrics = {};
-            ::GetTextMetricsA(dc, &metrics);
-            int y = kPadding;
-            for (const std::string& line : data->lines) {
-                ::TextOutA(dc, kPadding, y, line.c_str(), static_cast<int>(line.size()));
-                y += metrics.tmHeight + kLineGap;
-            }
-            ::SelectObject(dc, old);
-        }
-        ::EndPaint(window, &paint);
-        return 0;
+    case WM_CTLCOLORSTATIC: {
+        // The lines sit on the pop-up's own tooltip colours.
+        HDC dc = reinterpret_cast<HDC>(wParam);
+        ::SetBkMode(dc, TRANSPARENT);
+        ::SetTextColor(dc, ::GetSysColor(COLOR_INFOTEXT));
+        return reinterpret_cast<LRESULT>(::GetSysColorBrush(COLOR_INFOBK));
     }
     case WM_NCDESTROY:
         if (data) {
@@ -135,18 +123,19 @@ extern "C" HWND GlazelShowPlayInfo(HWND list, uint64_t id)
         return nullptr;
 
     bool adopted = false;
-    auto* data = new PopupData{list, {}, static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT)), &adopted};
+    auto* data = new PopupData{list, static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT)), &adopted};
+    std::vector<std::string> lines;
     char text[320];
     snprintf(text, sizeof text, "用户名: %s", Field(player->name, sizeof player->name).c_str());
-    data->lines.push_back(text);
+    lines.push_back(text);
     snprintf(text, sizeof text, "ID: %llu", static_cast<unsigned long long>(player->id));
-    data->lines.push_back(text);
+    lines.push_back(text);
     snprintf(text, sizeof text, "级别: %s", Field(player->levelText, sizeof player->levelText).c_str());
-    data->lines.push_back(text);
+    lines.push_back(text);
     snprintf(text, sizeof text, "积分: %ld", static_cast<long>(static_cast<int32_t>(player->u4)));
-    data->lines.push_back(text);
+    lines.push_back(text);
     snprintf(text, sizeof text, "欢乐豆: %lld", static_cast<long long>(player->amount));
-    data->lines.push_back(text);
+    lines.push_back(text);
 
     // The size the lines need.
     int width = 0, lineHeight = 0;
@@ -155,7 +144,7 @@ extern "C" HWND GlazelShowPlayInfo(HWND list, uint64_t id)
         TEXTMETRICA metrics = {};
         ::GetTextMetricsA(dc, &metrics);
         lineHeight = metrics.tmHeight;
-        for (const std::string& line : data->lines) {
+        for (const std::string& line : lines) {
             SIZE extent = {};
             ::GetTextExtentPoint32A(dc, line.c_str(), static_cast<int>(line.size()), &extent);
             width = std::max(width, static_cast<int>(extent.cx));
@@ -163,8 +152,8 @@ extern "C" HWND GlazelShowPlayInfo(HWND list, uint64_t id)
         ::SelectObject(dc, old);
         ::ReleaseDC(list, dc);
     }
-    const int lines = static_cast<int>(data->lines.size());
-    RECT frame = {0, 0, width + 2 * kPadding, lines * lineHeight + (lines - 1) * kLineGap + 2 * kPadding};
+    const int count = static_cast<int>(lines.size());
+    RECT frame = {0, 0, width + 2 * kPadding, count * lineHeight + (count - 1) * kLineGap + 2 * kPadding};
     const DWORD style = WS_POPUP | WS_BORDER;
     const DWORD exStyle = WS_EX_TOOLWINDOW;
     ::AdjustWindowRectEx(&frame, style, FALSE, exStyle);
@@ -187,6 +176,14 @@ extern "C" HWND GlazelShowPlayInfo(HWND list, uint64_t id)
         if (!adopted)
             delete data;
         return nullptr;
+    }
+    for (int i = 0; i < count; ++i) {
+        HWND line = ::CreateWindowExA(0, "STATIC", lines[static_cast<size_t>(i)].c_str(),
+                                      WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, kPadding,
+                                      kPadding + i * (lineHeight + kLineGap), width, lineHeight, popup,
+                                      reinterpret_cast<HMENU>(static_cast<INT_PTR>(i + 1)), module, nullptr);
+        if (line)
+            ::SendMessageA(line, WM_SETFONT, reinterpret_cast<WPARAM>(data->font), FALSE);
     }
     ::SetPropA(list, kPopupProp, popup);
     ::SetTimer(popup, kListWatchTimer, 500, nullptr);

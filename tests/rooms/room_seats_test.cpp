@@ -1127,3 +1127,97 @@ TEST_F(RoomSeats, SettingsRunModallyFromTheToolbarAndEndWhenTheRoomGoes)
     EXPECT_EQ(nullptr, room->DetachRoom());
     contentWnd.Detach();
 }
+
+namespace {
+
+struct PopupSearch {
+    HWND found = nullptr;
+};
+
+BOOL CALLBACK FindPlayInfo(HWND window, LPARAM lParam)
+{
+    char name[64] = {};
+    GetClassNameA(window, name, sizeof name);
+    if (strcmp(name, "GlazelPlayInfo") == 0 && IsWindowVisible(window)) {
+        reinterpret_cast<PopupSearch*>(lParam)->found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// The visible details pop-up of this thread, or null.
+HWND PlayInfoPopup()
+{
+    PopupSearch search;
+    EnumThreadWindows(GetCurrentThreadId(), &FindPlayInfo, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+std::vector<std::string> Lines(HWND popup)
+{
+    std::vector<std::string> lines;
+    for (HWND c = GetWindow(popup, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+        char text[128] = {};
+        GetWindowTextA(c, text, sizeof text);
+        lines.push_back(text);
+    }
+    return lines;
+}
+
+}  // namespace
+
+TEST_F(RoomSeats, DetailsShowWhatThePlayersRowHoldsInAPopupThatClosesAsExpected)
+{
+    Open(0);
+    std::vector<PLAYER_INFO> players = Room(Player(kOwnId, "我", 0, kNoPlace, kNoPlace));
+    for (PLAYER_INFO& p : players) {
+        if (p.userId == 23) {
+            strcpy(p.levelTitle, "新手");
+            p.score = -5;
+            p.beans = 12345;
+        }
+    }
+    Snapshot(players);
+    room->ShowWindow(SW_SHOW);
+    parent->ShowWindow(SW_SHOW);
+    uint64_t id = 23;
+    room->SendMessage(WM_PLAYER_SHOW_INFO, 0, reinterpret_cast<LPARAM>(&id));
+    HWND popup = PlayInfoPopup();
+    ASSERT_NE(nullptr, popup);
+    EXPECT_EQ((std::vector<std::string>{"用户名: 丙", "ID: 23", "级别: 新手", "积分: -5", "欢乐豆: 12345"}),
+              Lines(popup));
+    EXPECT_EQ(parent->m_hWnd, GetWindow(popup, GW_OWNER)) << "owned by the list's frame";
+    EXPECT_EQ(popup, GetFocus());
+
+    // Another request, here the seat menu's "详细信息" on 甲, replaces it.
+    platform.menuChoice = 3;
+    room->OnOwnerCall(OC_TABLE_ACTION, TE_SEAT_MENU, static_cast<int>(reinterpret_cast<intptr_t>(Seat(1, 0))));
+    EXPECT_FALSE(IsWindow(popup));
+    popup = PlayInfoPopup();
+    ASSERT_NE(nullptr, popup);
+    EXPECT_EQ("用户名: 甲", Lines(popup).at(0));
+
+    // Escape closes it.
+    PostMessageA(GetFocus(), WM_KEYDOWN, VK_ESCAPE, 0);
+    EXPECT_TRUE(testsupport::PumpUntil([&] { return !IsWindow(popup); }));
+
+    // So does another window becoming active.
+    room->SendMessage(WM_PLAYER_SHOW_INFO, 0, reinterpret_cast<LPARAM>(&id));
+    popup = PlayInfoPopup();
+    ASSERT_NE(nullptr, popup);
+    CTestWindow other;
+    ShowWindow(other.Get(), SW_SHOW);
+    SetActiveWindow(other.Get());
+    EXPECT_TRUE(testsupport::PumpUntil([&] { return !IsWindow(popup); }));
+
+    // A player the list does not hold opens nothing; the list going takes
+    // an open pop-up with it.
+    uint64_t unknown = 777;
+    room->SendMessage(WM_PLAYER_SHOW_INFO, 0, reinterpret_cast<LPARAM>(&unknown));
+    EXPECT_EQ(nullptr, PlayInfoPopup());
+    room->SendMessage(WM_PLAYER_SHOW_INFO, 0, reinterpret_cast<LPARAM>(&id));
+    popup = PlayInfoPopup();
+    ASSERT_NE(nullptr, popup);
+    room->DestroyWindow();
+    EXPECT_TRUE(testsupport::PumpUntil([&] { return !IsWindow(popup); }));
+}
