@@ -160,10 +160,10 @@ int CLobbyRoomWnd::OnCreate(LPCREATESTRUCTA)
     if (!m_rightPane.Create(nullptr, "", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, small, right,
                             kRightPaneId))
         return -1;
-    // The find dialog lives as long as the room, hidden until asked for;
-    // its searches and joins go to the table area.
+    // The find dialog lives as long as the room, hidden until asked for,
+    // as a window of its own; its searches and joins go to the table area.
     m_findDlg.SetOwner(&m_leftPane.GetTableArea());
-    if (!m_findDlg.Create(IDD_ROOM_FIND, m_hWnd))
+    if (!m_findDlg.Create(IDD_ROOM_FIND, nullptr))
         return -1;
     g_listeners.NotifyAll(LE_ROOM_WND_CREATED, 0, 0, reinterpret_cast<int>(m_hWnd));
     CSkinChangeListener::Attach(&g_skinListeners);

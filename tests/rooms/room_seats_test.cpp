@@ -1020,7 +1020,7 @@ TEST_F(RoomSeats, TheFindDialogOpensFromTheToolbarFollowsTheRoomAndSeatsTheUser)
     CFindDlg& find = room->GetFindDlg();
     ASSERT_NE(nullptr, find.GetSafeHwnd()) << "made with the room";
     EXPECT_FALSE(Visible(find.m_hWnd));
-    EXPECT_EQ(GetAncestor(room->m_hWnd, GA_ROOT), GetWindow(find.m_hWnd, GW_OWNER));
+    EXPECT_EQ(nullptr, GetWindow(find.m_hWnd, GW_OWNER)) << "a window of its own";
 
     HWND pane = room->GetLeftPane().m_hWnd;
     SendMessageA(pane, WM_COMMAND, MAKEWPARAM(CLobbyRoomLeftPane::kFindSeatCommand, BN_CLICKED), 0);
