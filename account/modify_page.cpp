@@ -1,5 +1,6 @@
 #include "account/modify_page.h"
 
+#include "account/page_keys.h"
 #include "core/platform/lobby_events.h"
 #include "shell/lobby_message.h"
 #include "shell/op_dlg.h"
@@ -18,24 +19,11 @@ void CModifyPage::OnOK()
 
 BOOL CModifyPage::PreTranslateMessage(MSG* msg)
 {
-    const bool key = msg->message == WM_KEYDOWN &&
-        (msg->wParam == VK_RETURN || msg->wParam == VK_ESCAPE);
-    if (!key || !m_hWnd || (msg->hwnd != m_hWnd && !::IsChild(m_hWnd, msg->hwnd)))
+    if (!IsPageKey(m_hWnd, msg))
         return CNoneFrameDlg::PreTranslateMessage(msg);
-    if (msg->wParam == VK_ESCAPE) {
-        OnCancel();
-        return TRUE;
-    }
     // A focused push button is pressed, as in any dialog; elsewhere Enter
     // saves the page.
-    HWND focus = ::GetFocus();
-    const LRESULT code = focus ? ::SendMessageA(focus, WM_GETDLGCODE, 0, 0) : 0;
-    if (focus && ::IsChild(m_hWnd, focus) && (code & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)))
-        SendMessage(WM_COMMAND, MAKEWPARAM(::GetDlgCtrlID(focus), BN_CLICKED),
-                    reinterpret_cast<LPARAM>(focus));
-    else
-        OnOK();
-    return TRUE;
+    return RunPageKey(*this, msg, false);
 }
 
 int CModifyPage::OnOwnerCall(int kind, int code, int)

@@ -2,6 +2,7 @@
 
 #include "account/modify_page.h"
 #include "account/page_fields.h"
+#include "account/page_keys.h"
 #include "account/region_combo.h"
 #include "account/region_lists.h"
 #include "core/base/result_codes.h"
@@ -94,25 +95,10 @@ CRegPage::CRegPage(UINT templateId, HWND parent) : CNoneFrameDlg(templateId, par
 
 BOOL CRegPage::PreTranslateMessage(MSG* msg)
 {
-    const bool key = msg->message == WM_KEYDOWN &&
-        (msg->wParam == VK_RETURN || msg->wParam == VK_ESCAPE);
-    if (!key || !m_hWnd || (msg->hwnd != m_hWnd && !::IsChild(m_hWnd, msg->hwnd)))
+    if (!IsPageKey(m_hWnd, msg))
         return CNoneFrameDlg::PreTranslateMessage(msg);
-    if (msg->wParam == VK_ESCAPE) {
-        OnCancel();
-        return TRUE;
-    }
     // A multi-line edit takes Enter as a new line.
-    HWND focus = ::GetFocus();
-    const LRESULT code = focus ? ::SendMessageA(focus, WM_GETDLGCODE, 0, 0) : 0;
-    if (focus && (code & DLGC_WANTALLKEYS) && (::GetWindowLongA(focus, GWL_STYLE) & ES_MULTILINE))
-        return FALSE;
-    if (focus && ::IsChild(m_hWnd, focus) && (code & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)))
-        SendMessage(WM_COMMAND, MAKEWPARAM(::GetDlgCtrlID(focus), BN_CLICKED),
-                    reinterpret_cast<LPARAM>(focus));
-    else
-        OnOK();
-    return TRUE;
+    return RunPageKey(*this, msg, true);
 }
 
 void CRegPage::ShowMessage(const char* text, uint32_t code, UINT icon)
