@@ -89,6 +89,32 @@ protected:
         ASSERT_EQ(REGIST_PAGE_BANK, w.GetCurrentPage());
     }
 
+    // Runs `start`, and `during` once from the message loop that `start`
+    // runs as soon as `ready` holds.
+    static void RunDuring(const std::function<void()>& start, const std::function<bool()>& ready,
+                          const std::function<void()>& during)
+    {
+        CTestWindow probe;
+        probe.OnMessage([&](UINT message, WPARAM, LPARAM, LRESULT* r) {
+            if (message != WM_APP)
+                return false;
+            *r = 0;
+            if (ready())
+                during();
+            else
+                ::PostMessageA(probe.Get(), WM_APP, 0, 0);
+            return true;
+        });
+        ::PostMessageA(probe.Get(), WM_APP, 0, 0);
+        start();
+    }
+    // Presses "注册(&N)" and runs `during` while the registration call is
+    // under way (a latency scripted for MRL_UserRegister keeps it running).
+    static void RegisterWhile(CRegistDlg& w, const std::function<void()>& during)
+    {
+        RunDuring([&] { Next(w); }, [&] { return w.IsRegistering(); }, during);
+    }
+
     static std::string Text(HWND window)
     {
         char text[256] = {};
