@@ -5,6 +5,9 @@
 #include "shell/lobby_message.h"
 #include "shell/op_dlg.h"
 
+#include <cstring>
+#include <vector>
+
 CModifyPage::CModifyPage(UINT templateId, HWND parent) : CNoneFrameDlg(templateId, parent)
 { }
 
@@ -64,4 +67,21 @@ void WipeString(CString& text)
     if (length > 0)
         SecureZeroMemory(const_cast<char*>(text.GetString()), static_cast<size_t>(length));
     text.Empty();
+}
+
+uint32_t CallWithPasswords(PasswordCall call, const CString& oldPassword,
+                           const CString& newPassword, HWND window)
+{
+    constexpr size_t kNewPasswordBuffer = 21;
+    std::vector<char> old(static_cast<size_t>(oldPassword.GetLength()) + 1, '\0');
+    std::memcpy(old.data(), oldPassword.GetString(), old.size() - 1);
+    char fresh[kNewPasswordBuffer] = {};
+    const size_t length = static_cast<size_t>(newPassword.GetLength());
+    std::memcpy(fresh, newPassword.GetString(),
+                length < kNewPasswordBuffer - 1 ? length : kNewPasswordBuffer - 1);
+    const uint32_t result = call(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(old.data())),
+                                 static_cast<uint32_t>(reinterpret_cast<uintptr_t>(fresh)), window);
+    SecureZeroMemory(old.data(), old.size());
+    SecureZeroMemory(fresh, sizeof fresh);
+    return result;
 }
