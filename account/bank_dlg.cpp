@@ -2,16 +2,14 @@
 
 #include "account/bank_config_dlg.h"
 #include "account/modify_page.h"
+#include "account/skin_answer.h"
 #include "core/lobby/lobby_api.h"
 #include "core/platform/lobby_events.h"
 #include "res/bank_res.h"
-#include "shell/controls/skin_images.h"
 #include "shell/lobby_message.h"
 #include "shell/op_dlg.h"
-#include "shell/skin_engine.h"
 
 #include <cstring>
-#include <string>
 
 namespace {
 
@@ -298,40 +296,17 @@ BOOL CBankDlg::OnSkinQuery(int kind, HWND window, CString& text, BOOL* skinIt)
 {
     const bool own = window && window == m_hWnd;
     if (kind == SKIN_QUERY_NAME) {
-        if (own) {
-            text = "Bank.Dlg";
-            *skinIt = TRUE;
-            return TRUE;
-        }
         if (window && window == m_tree.m_hWnd) {
-            CSkinEngine* engine = GetSkinImageEngine();
-            if (engine && engine->SkinEngineSkinScrollbars)
-                engine->SkinEngineSkinScrollbars(engine->GetHandle(), window, "Common.Scrollbar");
-            CRect client = m_tree.GetClientRect();
-            m_tree.SendMessage(WM_SIZE, SIZE_RESTORED, MAKELPARAM(client.Width(), client.Height()));
+            SkinScrollbarsOnly(window);
             *skinIt = TRUE;
             text.Empty();
             return TRUE;
         }
-        *skinIt = FALSE;
-        return FALSE;
+        return AnswerSkinName(m_hWnd, window, "Bank.Dlg", text, skinIt);
     }
     if (kind != SKIN_QUERY_ATTRIBUTES || !own)
         return FALSE;
-    std::string list = text.str();
-    std::string key, value;
-    while (ParseSkinAttr(list, key, value)) {
-        if (value.empty())
-            continue;
-        CString name(key);
-        if (name.CompareNoCase("treeBorderClr") == 0) {
-            ParseSkinColour(value, m_treeBorderColour);
-        } else if (name.CompareNoCase("treeBKClr") == 0) {
-            COLORREF background = 0;
-            ParseSkinColour(value, background);
-            m_tree.SetBkColor(background);
-        }
-    }
+    ReadTreeSkin(text, m_treeBorderColour, m_tree);
     Invalidate(true);
     return TRUE;
 }

@@ -1,5 +1,7 @@
 #include "account/bank_log_dlg.h"
 
+#include "account/page_fields.h"
+#include "account/skin_answer.h"
 #include "core/lobby/lobby_api.h"
 #include "fx/gdi.h"
 #include "res/bank_pages_res.h"
@@ -36,11 +38,6 @@ uint32_t Word(const void* p)
     return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p));
 }
 
-CString BoundedName(const char (&name)[64])
-{
-    return CString(name, static_cast<int>(strnlen(name, sizeof name)));
-}
-
 // a - b as text, empty when the difference leaves the signed 64-bit range.
 CString Difference(int64_t a, int64_t b)
 {
@@ -70,12 +67,12 @@ BANK_LOG_TEXTS DescribeGift(const BANK_LOG_RECORD& r, uint64_t ownId)
     BANK_LOG_TEXTS t;
     t.number.Format("%llu", static_cast<unsigned long long>(r.number));
     if (ownId == r.fromId) {
-        t.name = BoundedName(r.toName);
+        t.name = FieldText(r.toName);
         t.id.Format("%lld", static_cast<long long>(r.toId));
         t.kind = "送出";
         t.amount = Difference(r.fromBefore, r.fromAfter);
     } else if (ownId == r.toId) {
-        t.name = BoundedName(r.fromName);
+        t.name = FieldText(r.fromName);
         t.id.Format("%lld", static_cast<long long>(r.fromId));
         t.kind = "收到";
         t.amount = Difference(r.toAfter, r.toBefore);
@@ -136,11 +133,7 @@ BOOL CBankLogDlg::OnSkinQuery(int kind, HWND window, CString& text, BOOL* skinIt
     if (!window || window != m_list.m_hWnd)
         return CModifyPage::OnSkinQuery(kind, window, text, skinIt);
     if (kind == SKIN_QUERY_NAME) {
-        CSkinEngine* engine = GetSkinImageEngine();
-        if (engine && engine->SkinEngineSkinScrollbars)
-            engine->SkinEngineSkinScrollbars(engine->GetHandle(), window, "Common.Scrollbar");
-        const CRect client = m_list.GetClientRect();
-        m_list.SendMessage(WM_SIZE, SIZE_RESTORED, MAKELPARAM(client.Width(), client.Height()));
+        SkinScrollbarsOnly(window);
         if (skinIt)
             *skinIt = TRUE;
         text = "Lobby.BankLog.ListCtrl";
@@ -150,19 +143,10 @@ BOOL CBankLogDlg::OnSkinQuery(int kind, HWND window, CString& text, BOOL* skinIt
         return FALSE;
     // A background or text colour the attributes do not give is black.
     COLORREF background = 0, textColour = 0, selected = m_list.GetColor(SKIN_LC_SELECTED);
-    std::string rest = text.GetString();
-    std::string key, value;
-    while (ParseSkinAttr(rest, key, value)) {
-        const CString name(key.c_str());
-        if (name.CompareNoCase("border") == 0)
-            ParseSkinColour(value, m_border);
-        else if (name.CompareNoCase("defaultbk") == 0)
-            ParseSkinColour(value, background);
-        else if (name.CompareNoCase("defaulttext") == 0)
-            ParseSkinColour(value, textColour);
-        else if (name.CompareNoCase("selected") == 0)
-            ParseSkinColour(value, selected);
-    }
+    ReadSkinColours(text, {{"border", &m_border},
+                           {"defaultbk", &background},
+                           {"defaulttext", &textColour},
+                           {"selected", &selected}});
     m_rowBackground = background;
     m_rowText = textColour;
     m_list.SetSkinBkColor(background);

@@ -3,14 +3,10 @@
 #include "core/lobby/lobby_api.h"
 #include "res/bank_pages_res.h"
 
-#include <cstring>
-#include <vector>
-
 namespace {
 
 constexpr int kMinLength = 6;
 constexpr int kMaxLength = 20;
-constexpr size_t kNewPasswordBuffer = 21;
 
 }  // namespace
 
@@ -78,16 +74,5 @@ int CBankPwdDlg::RunOperation(int operation)
 {
     if (operation != 1)
         return -1;
-    std::vector<char> oldPassword(static_cast<size_t>(m_old.GetLength()) + 1, '\0');
-    std::memcpy(oldPassword.data(), m_old.GetString(), oldPassword.size() - 1);
-    char newPassword[kNewPasswordBuffer] = {};
-    const size_t length = static_cast<size_t>(m_new.GetLength());
-    std::memcpy(newPassword, m_new.GetString(),
-                length < kNewPasswordBuffer - 1 ? length : kNewPasswordBuffer - 1);
-    const uint32_t result = LC_SetBankPasswordEx(
-        static_cast<uint32_t>(reinterpret_cast<uintptr_t>(oldPassword.data())),
-        static_cast<uint32_t>(reinterpret_cast<uintptr_t>(newPassword)), m_hWnd);
-    SecureZeroMemory(oldPassword.data(), oldPassword.size());
-    SecureZeroMemory(newPassword, sizeof newPassword);
-    return static_cast<int>(result);
+    return static_cast<int>(CallWithPasswords(&LC_SetBankPasswordEx, m_old, m_new, m_hWnd));
 }

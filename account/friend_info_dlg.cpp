@@ -1,5 +1,6 @@
 #include "account/friend_info_dlg.h"
 
+#include "account/skin_answer.h"
 #include "res/account_res.h"
 
 #include <cstdio>
@@ -68,13 +69,7 @@ BOOL CFriendInfoDlg::OnSkinQuery(int kind, HWND window, CString& text, BOOL* ski
 {
     if (kind != SKIN_QUERY_NAME)
         return FALSE;
-    if (!window || window != m_hWnd) {
-        *skinIt = FALSE;
-        return FALSE;
-    }
-    *skinIt = TRUE;
-    text = "FriendExtendInfo.Dlg";
-    return TRUE;
+    return AnswerSkinName(m_hWnd, window, "FriendExtendInfo.Dlg", text, skinIt);
 }
 
 void CFriendInfoDlg::SetFriend(const FRIEND_INFO& info)

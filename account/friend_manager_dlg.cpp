@@ -3,6 +3,7 @@
 #include "account/add_friend_dlg.h"
 #include "account/pinyin.h"
 #include "account/set_friends_dlg.h"
+#include "account/skin_answer.h"
 #include "core/lobby/lobby_api.h"
 #include "core/platform/lobby_events.h"
 #include "core/room/room_api.h"
@@ -325,14 +326,8 @@ BOOL CFriendManagerDlg::OnSkinQuery(int kind, HWND window, CString& text, BOOL* 
             return TRUE;
         }
         if (window == m_tree.m_hWnd) {
-            // Only the tree's scroll bar takes the skin; the tree then lays
-            // itself out again.
-            CSkinEngine* engine = GetSkinImageEngine();
-            if (engine && engine->SkinEngineSkinScrollbars)
-                engine->SkinEngineSkinScrollbars(engine->GetHandle(), window, "Common.Scrollbar");
-            RECT client;
-            ::GetClientRect(window, &client);
-            ::SendMessageA(window, WM_SIZE, SIZE_RESTORED, MAKELPARAM(client.right, client.bottom));
+            // Only the tree's scroll bar takes the skin.
+            SkinScrollbarsOnly(window);
             *skinIt = TRUE;
             return TRUE;
         }

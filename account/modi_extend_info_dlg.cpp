@@ -1,5 +1,6 @@
 #include "account/modi_extend_info_dlg.h"
 
+#include "account/page_fields.h"
 #include "account/region_combo.h"
 #include "account/region_lists.h"
 #include "core/lobby/lobby_api.h"
@@ -15,45 +16,12 @@ const char kMask[] = "******";
 const char* const kEducation[] = {"本科", "大专", "高中"};
 constexpr double kProfileDate = 2.0;
 
-struct EditLimit {
-    int id;
-    int limit;  // bytes of code page 936
-};
 const EditLimit kLimits[] = {
     {IDC_EXT_REAL_NAME, 12}, {IDC_EXT_ID_CARD, 18}, {IDC_EXT_MOBILE, 31}, {IDC_EXT_QQ, 15},
     {IDC_EXT_ZIP, 6},        {IDC_EXT_ADDRESS, 63}, {IDC_EXT_EMAIL, 127}, {IDC_EXT_HOMEPAGE, 255},
     {IDC_EXT_PHONE, 31},     {IDC_EXT_MSN, 127},
 };
 const int kProtectionEdits[] = {IDC_EXT_REAL_NAME, IDC_EXT_ID_CARD, IDC_EXT_MOBILE, IDC_EXT_QQ};
-
-template <size_t N>
-CString FieldText(const char (&field)[N])
-{
-    return CString(field, static_cast<int>(strnlen(field, N)));
-}
-
-template <size_t N>
-void CopyField(char (&field)[N], const CString& text)
-{
-    const size_t length = static_cast<size_t>(text.GetLength());
-    const size_t n = length < N - 1 ? length : N - 1;
-    std::memset(field, 0, N);
-    std::memcpy(field, text.GetString(), n);
-}
-
-CString ComboText(HWND combo)
-{
-    const int index = static_cast<int>(::SendMessageA(combo, CB_GETCURSEL, 0, 0));
-    if (index < 0)
-        return CString();
-    const int length = static_cast<int>(::SendMessageA(combo, CB_GETLBTEXTLEN, index, 0));
-    if (length <= 0)
-        return CString();
-    CString text;
-    ::SendMessageA(combo, CB_GETLBTEXT, index, reinterpret_cast<LPARAM>(text.GetBuffer(length)));
-    text.ReleaseBuffer();
-    return text;
-}
 
 // The first item that begins with the text, else 0.
 int FindPrefix(HWND combo, const CString& text)
@@ -106,8 +74,7 @@ void CModiExtendInfoDlg::FillCities(int province)
 BOOL CModiExtendInfoDlg::OnInitDialog()
 {
     CModifyPage::OnInitDialog();
-    for (const EditLimit& l : kLimits)
-        ::SendDlgItemMessageA(m_hWnd, l.id, EM_LIMITTEXT, static_cast<WPARAM>(l.limit), 0);
+    ApplyLimits(m_hWnd, kLimits);
     HWND education = GetDlgItem(IDC_EXT_EDUCATION);
     ::SendMessageA(education, CB_RESETCONTENT, 0, 0);
     for (const char* item : kEducation)

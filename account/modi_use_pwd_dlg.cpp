@@ -4,14 +4,10 @@
 #include "fx/ddx.h"
 #include "res/account_res.h"
 
-#include <cstring>
-#include <vector>
-
 namespace {
 
 constexpr int kMinLength = 6;
 constexpr int kMaxLength = 20;
-constexpr size_t kNewPasswordBuffer = 21;
 
 }  // namespace
 
@@ -75,16 +71,6 @@ int CModiUsePwdDlg::RunOperation(int operation)
 {
     if (operation != 11)
         return -1;
-    std::vector<char> oldPassword(static_cast<size_t>(m_oldPassword.GetLength()) + 1, '\0');
-    std::memcpy(oldPassword.data(), m_oldPassword.GetString(), oldPassword.size() - 1);
-    char newPassword[kNewPasswordBuffer] = {};
-    const size_t length = static_cast<size_t>(m_newPassword.GetLength());
-    std::memcpy(newPassword, m_newPassword.GetString(),
-                length < kNewPasswordBuffer - 1 ? length : kNewPasswordBuffer - 1);
-    const uint32_t result = LC_SetUserPasswordEx(
-        static_cast<uint32_t>(reinterpret_cast<uintptr_t>(oldPassword.data())),
-        static_cast<uint32_t>(reinterpret_cast<uintptr_t>(newPassword)), m_hWnd);
-    SecureZeroMemory(oldPassword.data(), oldPassword.size());
-    SecureZeroMemory(newPassword, sizeof newPassword);
-    return static_cast<int>(result);
+    return static_cast<int>(
+        CallWithPasswords(&LC_SetUserPasswordEx, m_oldPassword, m_newPassword, m_hWnd));
 }

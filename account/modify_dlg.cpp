@@ -1,9 +1,8 @@
 #include "account/modify_dlg.h"
 
+#include "account/skin_answer.h"
 #include "core/platform/lobby_events.h"
 #include "res/account_res.h"
-
-#include <string>
 
 namespace {
 
@@ -178,30 +177,11 @@ LRESULT CModifyDlg::OnLobbyEvent(WPARAM, LPARAM)
 
 BOOL CModifyDlg::OnSkinQuery(int kind, HWND window, CString& text, BOOL* skinIt)
 {
-    const bool own = window && window == m_hWnd;
-    if (kind == SKIN_QUERY_NAME) {
-        if (!own) {
-            *skinIt = FALSE;
-            return FALSE;
-        }
-        *skinIt = TRUE;
-        text = "PlayerInfo.Modify.Dlg";
-        return TRUE;
-    }
-    if (kind != SKIN_QUERY_ATTRIBUTES || !own)
+    if (kind == SKIN_QUERY_NAME)
+        return AnswerSkinName(m_hWnd, window, "PlayerInfo.Modify.Dlg", text, skinIt);
+    if (kind != SKIN_QUERY_ATTRIBUTES || !window || window != m_hWnd)
         return FALSE;
-    std::string list = text.str();
-    std::string key, value;
-    while (ParseSkinAttr(list, key, value)) {
-        CString name(key);
-        if (name.CompareNoCase("treeBorderClr") == 0) {
-            ParseSkinColour(value, m_treeBorderColour);
-        } else if (name.CompareNoCase("treeBKClr") == 0 && !value.empty()) {
-            COLORREF background = 0;
-            ParseSkinColour(value, background);
-            m_tree.SetBkColor(background);
-        }
-    }
+    ReadTreeSkin(text, m_treeBorderColour, m_tree);
     RedrawAll();
     return TRUE;
 }

@@ -1,8 +1,12 @@
 #include "account/modify_page.h"
 
+#include "account/page_keys.h"
 #include "core/platform/lobby_events.h"
 #include "shell/lobby_message.h"
 #include "shell/op_dlg.h"
+
+#include <cstring>
+#include <vector>
 
 CModifyPage::CModifyPage(UINT templateId, HWND parent) : CNoneFrameDlg(templateId, parent)
 { }
@@ -18,24 +22,11 @@ void CModifyPage::OnOK()
 
 BOOL CModifyPage::PreTranslateMessage(MSG* msg)
 {
-    const bool key = msg->message == WM_KEYDOWN &&
-        (msg->wParam == VK_RETURN || msg->wParam == VK_ESCAPE);
-    if (!key || !m_hWnd || (msg->hwnd != m_hWnd && !::IsChild(m_hWnd, msg->hwnd)))
+    if (!IsPageKey(m_hWnd, msg))
         return CNoneFrameDlg::PreTranslateMessage(msg);
-    if (msg->wParam == VK_ESCAPE) {
-        OnCancel();
-        return TRUE;
-    }
     // A focused push button is pressed, as in any dialog; elsewhere Enter
     // saves the page.
-    HWND focus = ::GetFocus();
-    const LRESULT code = focus ? ::SendMessageA(focus, WM_GETDLGCODE, 0, 0) : 0;
-    if (focus && ::IsChild(m_hWnd, focus) && (code & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)))
-        SendMessage(WM_COMMAND, MAKEWPARAM(::GetDlgCtrlID(focus), BN_CLICKED),
-                    reinterpret_cast<LPARAM>(focus));
-    else
-        OnOK();
-    return TRUE;
+    return RunPageKey(*this, msg, false);
 }
 
 int CModifyPage::OnOwnerCall(int kind, int code, int)
@@ -76,4 +67,21 @@ void WipeString(CString& text)
     if (length > 0)
         SecureZeroMemory(const_cast<char*>(text.GetString()), static_cast<size_t>(length));
     text.Empty();
+}
+
+uint32_t CallWithPasswords(PasswordCall call, const CString& oldPassword,
+                           const CString& newPassword, HWND window)
+{
+    constexpr size_t kNewPasswordBuffer = 21;
+    std::vector<char> old(static_cast<size_t>(oldPassword.GetLength()) + 1, '\0');
+    std::memcpy(old.data(), oldPassword.GetString(), old.size() - 1);
+    char fresh[kNewPasswordBuffer] = {};
+    const size_t length = static_cast<size_t>(newPassword.GetLength());
+    std::memcpy(fresh, newPassword.GetString(),
+                length < kNewPasswordBuffer - 1 ? length : kNewPasswordBuffer - 1);
+    const uint32_t result = call(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(old.data())),
+                                 static_cast<uint32_t>(reinterpret_cast<uintptr_t>(fresh)), window);
+    SecureZeroMemory(old.data(), old.size());
+    SecureZeroMemory(fresh, sizeof fresh);
+    return result;
 }

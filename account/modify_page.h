@@ -46,3 +46,10 @@ protected:
 // Overwrites a string's characters before emptying it, so that a password
 // or identity-card number does not stay behind in the heap.
 void WipeString(CString& text);
+
+// A password change call: the old password as typed, the new one in a
+// zeroed 21-byte buffer (cut to 20 characters), both wiped once the call
+// returns. The call's result.
+using PasswordCall = uint32_t (*)(uint32_t oldPassword, uint32_t newPassword, HWND window);
+uint32_t CallWithPasswords(PasswordCall call, const CString& oldPassword,
+                           const CString& newPassword, HWND window);

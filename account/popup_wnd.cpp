@@ -54,12 +54,7 @@ FX_END_MESSAGE_MAP()
 
 CPopUpWnd::CPopUpWnd()
 {
-    LOGFONTA font = {};
-    font.lfHeight = 12;
-    font.lfWeight = 100;
-    font.lfCharSet = GB2312_CHARSET;
-    lstrcpynA(font.lfFaceName, "宋体", LF_FACESIZE);
-    m_font.CreateFontIndirect(font);
+    CreatePopUpFont(m_font);
 }
 
 CPopUpWnd::~CPopUpWnd()

@@ -1,6 +1,7 @@
 #include "account/regist_dlg.h"
 
 #include "account/bar_line.h"
+#include "account/skin_answer.h"
 #include "core/base/result_codes.h"
 #include "core/lobby/lobby_api.h"
 #include "core/platform/lobby_events.h"
@@ -329,29 +330,11 @@ void CRegistDlg::OnPaint()
 
 BOOL CRegistDlg::OnSkinQuery(int kind, HWND window, CString& text, BOOL* skinIt)
 {
-    const bool own = window && window == m_hWnd;
-    if (kind == SKIN_QUERY_NAME) {
-        if (!own) {
-            *skinIt = FALSE;
-            return FALSE;
-        }
-        *skinIt = TRUE;
-        text = "Register.Dlg";
-        return TRUE;
-    }
-    if (kind != SKIN_QUERY_ATTRIBUTES || !own)
+    if (kind == SKIN_QUERY_NAME)
+        return AnswerSkinName(m_hWnd, window, "Register.Dlg", text, skinIt);
+    if (kind != SKIN_QUERY_ATTRIBUTES || !window || window != m_hWnd)
         return FALSE;
-    std::string list = text.str();
-    std::string key, value;
-    while (ParseSkinAttr(list, key, value)) {
-        CString name(key);
-        if (value.empty())
-            continue;
-        if (name.CompareNoCase("barTopClr") == 0)
-            ParseSkinColour(value, m_topLine);
-        else if (name.CompareNoCase("barBottomClr") == 0)
-            ParseSkinColour(value, m_bottomLine);
-    }
+    ReadSkinColours(text, {{"barTopClr", &m_topLine}, {"barBottomClr", &m_bottomLine}});
     return TRUE;
 }
 

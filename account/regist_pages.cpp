@@ -1,6 +1,8 @@
 #include "account/regist_pages.h"
 
 #include "account/modify_page.h"
+#include "account/page_fields.h"
+#include "account/page_keys.h"
 #include "account/region_combo.h"
 #include "account/region_lists.h"
 #include "core/base/result_codes.h"
@@ -18,10 +20,6 @@ constexpr int kMinPassword = 6;
 constexpr int kMaxPassword = 20;
 constexpr int kUserNameQuery = 1;
 
-struct EditLimit {
-    int id;
-    int limit;  // bytes of code page 936
-};
 const EditLimit kBaseLimits[] = {
     {IDC_REG_NAME, 12},      {IDC_REG_PASSWORD, kMaxPassword}, {IDC_REG_CONFIRM, kMaxPassword},
     {IDC_REG_REAL_NAME, 12}, {IDC_REG_ID_CARD, 18},            {IDC_REG_MOBILE, 31},
@@ -37,36 +35,6 @@ const EditLimit kBankLimits[] = {
 };
 // Indices the platform gets: 本科 0, 大专 1, 高中 2.
 const char* const kEducation[] = {"本科", "大专", "高中"};
-
-template <size_t N>
-void ApplyLimits(HWND page, const EditLimit (&limits)[N])
-{
-    for (const EditLimit& l : limits)
-        ::SendDlgItemMessageA(page, l.id, EM_LIMITTEXT, static_cast<WPARAM>(l.limit), 0);
-}
-
-template <size_t N>
-void CopyField(char (&field)[N], const CString& text)
-{
-    const size_t length = static_cast<size_t>(text.GetLength());
-    const size_t n = length < N - 1 ? length : N - 1;
-    std::memset(field, 0, N);
-    std::memcpy(field, text.GetString(), n);
-}
-
-CString ComboText(HWND combo)
-{
-    const int index = static_cast<int>(::SendMessageA(combo, CB_GETCURSEL, 0, 0));
-    if (index < 0)
-        return CString();
-    const int length = static_cast<int>(::SendMessageA(combo, CB_GETLBTEXTLEN, index, 0));
-    if (length <= 0)
-        return CString();
-    CString text;
-    ::SendMessageA(combo, CB_GETLBTEXT, index, reinterpret_cast<LPARAM>(text.GetBuffer(length)));
-    text.ReleaseBuffer();
-    return text;
-}
 
 bool IsLeadByte(unsigned char byte)
 {
@@ -127,25 +95,10 @@ CRegPage::CRegPage(UINT templateId, HWND parent) : CNoneFrameDlg(templateId, par
 
 BOOL CRegPage::PreTranslateMessage(MSG* msg)
 {
-    const bool key = msg->message == WM_KEYDOWN &&
-        (msg->wParam == VK_RETURN || msg->wParam == VK_ESCAPE);
-    if (!key || !m_hWnd || (msg->hwnd != m_hWnd && !::IsChild(m_hWnd, msg->hwnd)))
+    if (!IsPageKey(m_hWnd, msg))
         return CNoneFrameDlg::PreTranslateMessage(msg);
-    if (msg->wParam == VK_ESCAPE) {
-        OnCancel();
-        return TRUE;
-    }
     // A multi-line edit takes Enter as a new line.
-    HWND focus = ::GetFocus();
-    const LRESULT code = focus ? ::SendMessageA(focus, WM_GETDLGCODE, 0, 0) : 0;
-    if (focus && (code & DLGC_WANTALLKEYS) && (::GetWindowLongA(focus, GWL_STYLE) & ES_MULTILINE))
-        return FALSE;
-    if (focus && ::IsChild(m_hWnd, focus) && (code & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)))
-        SendMessage(WM_COMMAND, MAKEWPARAM(::GetDlgCtrlID(focus), BN_CLICKED),
-                    reinterpret_cast<LPARAM>(focus));
-    else
-        OnOK();
-    return TRUE;
+    return RunPageKey(*this, msg, true);
 }
 
 void CRegPage::ShowMessage(const char* text, uint32_t code, UINT icon)

@@ -1,6 +1,7 @@
 #include "account/security_tip_dlg.h"
 
 #include "account/bar_line.h"
+#include "account/skin_answer.h"
 #include "res/account_res.h"
 #include "shell/controls/skin_images.h"
 
@@ -205,46 +206,31 @@ void CSecurityTipDlg::OnPaint()
 
 BOOL CSecurityTipDlg::OnSkinQuery(int kind, HWND window, CString& text, BOOL* skinIt)
 {
-    const bool own = window && window == m_hWnd;
-    if (kind == SKIN_QUERY_NAME) {
-        if (!own) {
-            *skinIt = FALSE;
-            return FALSE;
-        }
-        *skinIt = TRUE;
-        text = "SecurityTip.Dlg";
-        return TRUE;
-    }
-    if (kind != SKIN_QUERY_ATTRIBUTES || !own)
+    if (kind == SKIN_QUERY_NAME)
+        return AnswerSkinName(m_hWnd, window, "SecurityTip.Dlg", text, skinIt);
+    if (kind != SKIN_QUERY_ATTRIBUTES || !window || window != m_hWnd)
         return FALSE;
     if (m_header) {
         ::DeleteObject(m_header);
         m_header = nullptr;
     }
     void* source = GetSkinImageSource();
-    std::string list = text.str();
-    std::string key, value;
-    while (ParseSkinAttr(list, key, value)) {
-        if (value.empty())
-            continue;
-        CString name(key);
-        if (name.CompareNoCase("barTopClr") == 0) {
-            ParseSkinColour(value, m_topLine);
-        } else if (name.CompareNoCase("barBottomClr") == 0) {
-            ParseSkinColour(value, m_bottomLine);
-        } else if (key == "bkClr") {
-            ParseSkinColour(value, m_linkBack);
-            m_hasLinkBack = true;
-            for (TipLine& line : m_lines) {
-                if (line.link)
-                    line.link->SetBkColor(m_linkBack);
-            }
-        } else if (key == "bmpNotifySecurity") {
-            if (m_header)
-                ::DeleteObject(m_header);
-            m_header = LoadSkinImage(source, value.c_str());
-        }
-    }
+    // These two keys match in exact case only.
+    ReadSkinColours(text, {{"barTopClr", &m_topLine}, {"barBottomClr", &m_bottomLine}},
+                    [&](const std::string& key, const std::string& value) {
+                        if (key == "bkClr") {
+                            ParseSkinColour(value, m_linkBack);
+                            m_hasLinkBack = true;
+                            for (TipLine& line : m_lines) {
+                                if (line.link)
+                                    line.link->SetBkColor(m_linkBack);
+                            }
+                        } else if (key == "bmpNotifySecurity") {
+                            if (m_header)
+                                ::DeleteObject(m_header);
+                            m_header = LoadSkinImage(source, value.c_str());
+                        }
+                    });
     return TRUE;
 }
 

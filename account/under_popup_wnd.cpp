@@ -54,14 +54,19 @@ FX_ON_BN_CLICKED(ID_MODIFY, OnModify)
 FX_ON_MESSAGE(WM_LOBBY_EVENT, OnLobbyEventMessage)
 FX_END_MESSAGE_MAP()
 
+void CreatePopUpFont(CFont& font)
+{
+    LOGFONTA face = {};
+    face.lfHeight = 12;
+    face.lfWeight = 100;
+    face.lfCharSet = GB2312_CHARSET;
+    lstrcpynA(face.lfFaceName, "宋体", LF_FACESIZE);
+    font.CreateFontIndirect(face);
+}
+
 CUnderPopUpWnd::CUnderPopUpWnd()
 {
-    LOGFONTA font = {};
-    font.lfHeight = 12;
-    font.lfWeight = 100;
-    font.lfCharSet = GB2312_CHARSET;
-    lstrcpynA(font.lfFaceName, "宋体", LF_FACESIZE);
-    m_font.CreateFontIndirect(font);
+    CreatePopUpFont(m_font);
 }
 
 CUnderPopUpWnd::~CUnderPopUpWnd()

@@ -99,3 +99,7 @@ private:
     HWND m_userIdEdit = nullptr;
     HWND m_signatureEdit = nullptr;
 };
+
+// The text font of the strip and its panel: 12 pixels of "宋体", weight
+// 100, GB2312.
+void CreatePopUpFont(CFont& font);

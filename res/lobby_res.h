@@ -4,3 +4,6 @@
 
 // Shown when OLE cannot be started.
 #define IDS_OLE_INIT_FAILED 100
+
+// The chime the room plays when another player calls the user (WAVE).
+#define IDR_CALL_SOUND 189

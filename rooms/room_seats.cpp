@@ -432,7 +432,8 @@ void CLobbyRoomWnd::OpenSeatMenu(CGameSeat* seat)
     if (!seat)
         return;
     CStep step(this);
-    HideTipFor(seat);
+    seat->m_tipShown = 0;
+    HideTip();
     ROOM_PLAYER_REF* target = seat->GetPlayer();
     if (!target || Gone())
         return;
@@ -577,10 +578,12 @@ LRESULT CLobbyRoomWnd::OnPopupDone(WPARAM, LPARAM lParam)
     return 0;
 }
 
-// The player's details window comes with the player list's details view;
-// until then the request has nothing to open.
-LRESULT CLobbyRoomWnd::OnPlayerShowInfo(WPARAM, LPARAM)
+// The player list shows what its row of the player holds.
+LRESULT CLobbyRoomWnd::OnPlayerShowInfo(WPARAM, LPARAM lParam)
 {
+    CLobbyPlayerList& list = m_rightPane.GetPlayerList();
+    if (lParam && list.IsWindow())
+        list.ShowPlayInfo(IdParam(lParam));
     return 0;
 }
 

@@ -3,6 +3,7 @@
 #include "core/room/room_api.h"
 #include "fx/gdi.h"
 #include "res/room_dlgs_res.h"
+#include "rooms/room_platform.h"
 
 #include <stdio.h>
 
@@ -94,8 +95,10 @@ void CRoomTipDlg::FillAndShow()
     if (m_shown || !m_room || !*m_room)
         return;
     PLAYER_INFO info{};
-    if (LC_FindPlayer(*m_room, static_cast<uint32_t>(m_playerId),
-                      static_cast<uint32_t>(m_playerId >> 32), &info) != 1)
+    const int known = m_platform ? m_platform->FindPlayer(*m_room, m_playerId, &info)
+                                 : LC_FindPlayer(*m_room, static_cast<uint32_t>(m_playerId),
+                                                 static_cast<uint32_t>(m_playerId >> 32), &info);
+    if (known != 1)
         return;
     info.name[sizeof info.name - 1] = '\0';
     info.levelTitle[sizeof info.levelTitle - 1] = '\0';

@@ -12,6 +12,8 @@
 
 #include <stdint.h>
 
+class CRoomPlatform;
+
 // "%.1f%%" of wins and flees over all games (both 0.0% without games).
 void FormatTipRates(uint32_t wins, uint32_t draws, uint32_t losses, uint32_t flees,
                     CString& winRate, CString& fleeRate);
@@ -36,6 +38,10 @@ public:
     // rectangle and, unless the tip is shown, starts the delay. Hide:
     // stops the delay and hides the tip. Nothing before CreateTip.
     void ShowFor(bool show, ENTERED_ROOM** room, uint64_t playerId, const RECT& seat);
+
+    // Where the tip looks the player up; the room session when none is set.
+    // Not owned.
+    void SetPlatform(CRoomPlatform* platform) { m_platform = platform; }
 
     bool IsShown() const { return m_shown != 0; }
     uint64_t GetPlayerId() const { return m_playerId; }
@@ -71,4 +77,5 @@ private:
     UINT m_delay = kDelayMs;
     ENTERED_ROOM** m_room = nullptr;
     uint64_t m_playerId = 0;
+    CRoomPlatform* m_platform = nullptr;
 };

@@ -5,6 +5,8 @@
 #include "core/room/room_events.h"
 #include "core/room/room_paths.h"
 #include "core/room/room_store.h"
+#include "res/room_dlgs_res.h"
+#include "rooms/config_dlg.h"
 #include "rooms/room_step.h"
 #include "shell/controls/skin_images.h"
 #include "shell/float_msg_wnd.h"
@@ -72,6 +74,7 @@ FX_BEGIN_MESSAGE_MAP(CLobbyRoomWnd, CWnd)
 FX_ON_WM_CREATE(OnCreate)
 FX_ON_WM_DESTROY(OnDestroy)
 FX_ON_WM_SIZE(OnSize)
+FX_ON_WM_SHOWWINDOW(OnShowWindow)
 FX_ON_WM_ERASEBKGND(OnEraseBkgnd)
 FX_ON_MESSAGE(WM_LOBBY_EVENT, OnLobbyEventMessage)
 FX_ON_MESSAGE(WM_ROOM_LEAVE, OnRoomLeave)
@@ -157,6 +160,11 @@ int CLobbyRoomWnd::OnCreate(LPCREATESTRUCTA)
     if (!m_rightPane.Create(nullptr, "", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, small, right,
                             kRightPaneId))
         return -1;
+    // The find dialog lives as long as the room, hidden until asked for,
+    // as a window of its own; its searches and joins go to the table area.
+    m_findDlg.SetOwner(&m_leftPane.GetTableArea());
+    if (!m_findDlg.Create(IDD_ROOM_FIND, nullptr))
+        return -1;
     g_listeners.NotifyAll(LE_ROOM_WND_CREATED, 0, 0, reinterpret_cast<int>(m_hWnd));
     CSkinChangeListener::Attach(&g_skinListeners);
     CEventListener::Attach(&g_listeners);
@@ -165,6 +173,12 @@ int CLobbyRoomWnd::OnCreate(LPCREATESTRUCTA)
 
 void CLobbyRoomWnd::OnDestroy()
 {
+    // Both are owned pop-ups of the frame, not children of the room.
+    if (m_findDlg.GetSafeHwnd())
+        m_findDlg.DestroyWindow();
+    m_findShown = 0;
+    if (m_tip.GetSafeHwnd())
+        m_tip.DestroyWindow();
     for (CHint2Dlg* popup : m_popups)
         if (popup->IsWindow())
             popup->DestroyWindow();
@@ -183,6 +197,20 @@ void CLobbyRoomWnd::OnSize(UINT, int cx, int cy)
         ::MoveWindow(m_splitterHost, 0, 0, cx, cy, TRUE);
         ::InvalidateRect(m_splitterHost, nullptr, TRUE);
     }
+}
+
+// Another tab hides the room: its pop-ups go with it and the find dialog
+// comes back with the room when it was open.
+void CLobbyRoomWnd::OnShowWindow(BOOL show, UINT)
+{
+    if (!show) {
+        if (m_findDlg.GetSafeHwnd())
+            m_findDlg.ShowWindow(SW_HIDE);
+        HideTip();
+    } else if (m_findShown && m_findDlg.GetSafeHwnd()) {
+        m_findDlg.ShowWindow(SW_SHOW);
+    }
+    Default();
 }
 
 BOOL CLobbyRoomWnd::OnEraseBkgnd(HDC)
@@ -417,6 +445,7 @@ void CLobbyRoomWnd::RemovePlayerRef(uint64_t playerId)
     ROOM_PLAYER_REF* ref = *it;
     m_players.erase(it);
     if (ref->seat) {
+        HideTipFor(ref->seat);
         if (SeatStateIn(ref->state, PLAYER_SEATED, PLAYER_PLAYING)) {
             CGameTable* table = ref->seat->GetTable();
             if (ref->seat->GetPlayer() == ref)
@@ -558,10 +587,22 @@ LRESULT CLobbyRoomWnd::OnRoomEvent(WPARAM wParam, LPARAM lParam)
     return 0;
 }
 
+// Only the seat whose tip is open hides it.
 void CLobbyRoomWnd::HideTipFor(CGameSeat* seat)
 {
     if (seat && seat->m_tipShown)
-        seat->m_tipShown = 0;
+        HideTip();
+}
+
+// Hides the tip and clears the flag of the seat it was open for.
+void CLobbyRoomWnd::HideTip()
+{
+    if (m_tipSeat) {
+        m_tipSeat->m_tipShown = 0;
+        m_tipSeat = nullptr;
+    }
+    if (m_tip.GetSafeHwnd())
+        m_tip.ShowFor(false, &m_enteredRoom, 0, RECT{});
 }
 
 void CLobbyRoomWnd::OnSeatEvent(uint16_t code, const ROOM_PLAYER_PLACE& place)
@@ -812,10 +853,29 @@ void CLobbyRoomWnd::ForwardRoomEvent(WPARAM wParam, LPARAM lParam)
 // ---------------------------------------------------------------------------
 // Listeners and owner calls
 
-// The table area's seat and button actions. The settings and find actions
-// come with their dialogs; until then they answer 0.
+// The table area's seat and button events, and the toolbar's and the room
+// dialogs' actions. Every call answers 0 but a seat click's.
 int CLobbyRoomWnd::OnOwnerCall(int kind, int code, int param)
 {
+    if (kind == OC_ROOM_ACTION) {
+        switch (code) {
+        case RA_SETTINGS: RunSettings(); break;
+        case RA_OPEN_FIND:
+            if (m_findDlg.GetSafeHwnd()) {
+                m_findDlg.ShowWindow(SW_SHOW);
+                m_findShown = 1;
+            }
+            break;
+        case RA_SETTINGS_APPLIED: ApplyListColours(); break;
+        case RA_FIND_CLOSED:
+            if (m_findDlg.GetSafeHwnd())
+                m_findDlg.ShowWindow(SW_HIDE);
+            m_findShown = 0;
+            break;
+        default: break;
+        }
+        return 0;
+    }
     if (kind != OC_TABLE_ACTION)
         return 0;
     CGameSeat* seat = reinterpret_cast<CGameSeat*>(static_cast<intptr_t>(param));
@@ -823,8 +883,69 @@ int CLobbyRoomWnd::OnOwnerCall(int kind, int code, int param)
     case TE_SEAT_CLICK: return OnSeatChosen(seat);
     case TE_BUTTON_CLICK: LaunchOrShowGame(); return 0;
     case TE_SEAT_MENU: OpenSeatMenu(seat); return 0;
-    default: return 0;
+    default: OnTableHover(code, param); return 0;
     }
+}
+
+void CLobbyRoomWnd::OnTableHover(int code, int param)
+{
+    if (!param)
+        return;
+    if (code == TE_BUTTON_HOVER || code == TE_BUTTON_PRESS || code == TE_BUTTON_LEAVE) {
+        Redraw(reinterpret_cast<CGameTable*>(static_cast<intptr_t>(param)));
+        return;
+    }
+    auto* seat = reinterpret_cast<CGameSeat*>(static_cast<intptr_t>(param));
+    CGameTable* table = seat->GetTable();
+    const bool idle = table && table->GetPlayState() == 0;
+    switch (code) {
+    case TE_SEAT_HOVER: {
+        if (idle)
+            Redraw(table);
+        ROOM_PLAYER_REF* player = seat->GetPlayer();
+        if (!player)
+            return;
+        if (!m_tip.GetSafeHwnd() && !m_tip.CreateTip(m_hWnd))
+            return;
+        m_tip.SetPlatform(m_platform);
+        if (m_tipSeat && m_tipSeat != seat)
+            m_tipSeat->m_tipShown = 0;
+        m_tip.ShowFor(true, &m_enteredRoom, player->playerId, seat->m_screenRect);
+        seat->m_tipShown = 1;
+        m_tipSeat = seat;
+        return;
+    }
+    case TE_SEAT_LEAVE:
+        if (idle)
+            Redraw(table);
+        if (seat->GetPlayer() && m_tip.GetSafeHwnd()) {
+            HideTip();
+            seat->m_tipShown = 0;
+        }
+        return;
+    case TE_SEAT_PRESS:
+        HideTip();
+        if (idle)
+            Redraw(table);
+        return;
+    default: return;
+    }
+}
+
+// Only while the room is held; a step of the room, so that leaving it
+// ends the dialog and waits for it.
+void CLobbyRoomWnd::RunSettings()
+{
+    if (Gone() || !m_options || m_settingsDlg)
+        return;
+    CStep step(this);
+    CConfigDlg dialog(m_hWnd);
+    dialog.Setup(m_enteredRoom, m_options, this, m_kindId, &m_gameCfg);
+    BeginModal(MODAL_SETTINGS, &dialog);
+    BeginStepDialog(&dialog);
+    dialog.DoModal();
+    EndStepDialog(&dialog);
+    EndModal(MODAL_SETTINGS);
 }
 
 BOOL CLobbyRoomWnd::OnLobbyEvent(int event, int a, int, int param)

@@ -8,11 +8,13 @@
 #pragma once
 
 #include "outside/glazel/include/glazel_controls.h"
+#include "rooms/find_dlg.h"
 #include "rooms/room_left_pane.h"
 #include "rooms/room_platform.h"
 #include "rooms/room_records.h"
 #include "rooms/room_right_pane.h"
 #include "rooms/room_tables.h"
+#include "rooms/room_tip_dlg.h"
 #include "rooms/room_wnd_factory.h"
 #include "shell/listeners.h"
 #include "shell/owner_callback.h"
@@ -157,12 +159,16 @@ public:
     ENTERED_ROOM* GetEnteredRoom() const { return m_enteredRoom; }
     const GAME_CFG& GetGameCfg() const { return m_gameCfg; }
     CFloatMsgWnd* GetFloatWnd() const { return m_floatWnd; }
+    CFindDlg& GetFindDlg() { return m_findDlg; }
+    bool IsFindShown() const { return m_findShown != 0; }
+    CRoomTipDlg& GetTip() { return m_tip; }
 
 protected:
     FX_DECLARE_MESSAGE_MAP()
     int OnCreate(LPCREATESTRUCTA create);
     void OnDestroy();
     void OnSize(UINT type, int cx, int cy);
+    void OnShowWindow(BOOL show, UINT status);
     BOOL OnEraseBkgnd(HDC dc);
     LRESULT OnLobbyEventMessage(WPARAM wParam, LPARAM lParam);
     LRESULT OnRoomLeave(WPARAM wParam, LPARAM lParam);
@@ -204,6 +210,11 @@ private:
     void OnSeatEvent(uint16_t code, const ROOM_PLAYER_PLACE& place);
     void OnSeatsChanged(const ROOM_SEATS_CHANGED& seats);
     void HideTipFor(CGameSeat* seat);
+    void HideTip();
+    // The table area's pointer events over seats and buttons.
+    void OnTableHover(int code, int param);
+    // The room settings dialog, run modally as a step of the room.
+    void RunSettings();
     void OnPlayerGone(uint64_t playerId, int reason);
     void OnLevels(const void* record);
     void ForwardRoomEvent(WPARAM wParam, LPARAM lParam);
@@ -222,6 +233,10 @@ private:
     HFONT m_tableFont = nullptr;
     COwnedModule m_gameLibrary;
     bool m_gameLibraryTried = false;
+    CRoomTipDlg m_tip;
+    CGameSeat* m_tipSeat = nullptr;  // the seat whose player the tip is for
+    CFindDlg m_findDlg;
+    uint32_t m_findShown = 0;
     CWnd* m_settingsDlg = nullptr;
     CWnd* m_passwordDlg = nullptr;
     CWnd* m_notice = nullptr;

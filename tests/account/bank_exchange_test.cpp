@@ -142,7 +142,7 @@ TEST_F(BankExchange, GamesReadOnceEachAndTheBalanceNotAgainWhileLoaded)
 
 TEST_F(BankExchange, AFailedFirstReadKeepsTheTransferOffUntilRefreshSucceeds)
 {
-    ScriptFailure("MRL_GetBankInfo", MRL_E_TIMEOUT);
+    Script("MRL_GetBankInfo", MRL_E_TIMEOUT);
     OpenExchange();
     ASSERT_EQ(1u, Boxes().size());
     EXPECT_EQ(Said("读取保管箱信息失败。", LR_TIMEOUT), Boxes()[0]);
@@ -152,7 +152,7 @@ TEST_F(BankExchange, AFailedFirstReadKeepsTheTransferOffUntilRefreshSucceeds)
     // The game is read only after a balance that succeeded.
     EXPECT_TRUE(Calls("MRL_GetGameResource").empty());
 
-    ScriptFailure("MRL_GetGameResource", MRL_E_TIMEOUT);
+    Script("MRL_GetGameResource", MRL_E_TIMEOUT);
     Click(m_page, IDC_EXCHANGE_REFRESH);
     EXPECT_FALSE(TransferEnabled());
     EXPECT_TRUE(Enabled(m_page, IDC_EXCHANGE_REFRESH));

@@ -249,7 +249,7 @@ TEST_F(BankLog, AFailedFetchAndACountAboveThePage)
 {
     Gifts(12);
     OpenLog();
-    ScriptFailure("MRL_QueryBankTransferLog", MRL_E_TIMEOUT);
+    Script("MRL_QueryBankTransferLog", MRL_E_TIMEOUT);
     Click(m_page, IDC_LOG_QUERY);
     ASSERT_EQ(1u, Boxes().size());
     EXPECT_EQ(Said("查询失败,", LR_TIMEOUT), Boxes()[0]);
@@ -336,7 +336,7 @@ TEST_F(BankPwd, LengthThenExactMatchThenThePlatformDecides)
 
     // A failure keeps what the user typed.
     Boxes().clear();
-    ScriptFailure("MRL_SetBankPasswordEx", 328);
+    Script("MRL_SetBankPasswordEx", 328);
     Fill("wrong", "abcdef", "abcdef");
     ASSERT_EQ(1u, Boxes().size());
     EXPECT_EQ(Said("设置密码失败。", MapNetError(328)), Boxes()[0]);

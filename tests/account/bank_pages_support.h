@@ -91,11 +91,6 @@ protected:
         return edit ? edit->GetDisplayText() : "?";
     }
     static bool Enabled(CWnd& page, int id) { return ::IsWindowEnabled(page.GetDlgItem(id)) != 0; }
-    static void ScriptFailure(const char* function, uint32_t result, int32_t latency = 0)
-    {
-        const MRLT_ANSWER answer = {result, latency, nullptr, 0, nullptr, 0, 0};
-        ASSERT_EQ(0u, MRLT_PushAnswer(function, &answer));
-    }
     GAME_KIND_LIST m_kinds{};
     int64_t m_balance = 0;
     int m_infoLoaded = 0;

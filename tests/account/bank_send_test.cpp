@@ -214,7 +214,7 @@ TEST_F(BankSend, ANegativeBalanceStaysAfterAGiftAttempt)
 
 TEST_F(BankSend, AFailedReadKeepsTheGiftOffUntilRefresh)
 {
-    ScriptFailure("MRL_GetBankInfo", MRL_E_TIMEOUT);
+    Script("MRL_GetBankInfo", MRL_E_TIMEOUT);
     OpenSend();
     ASSERT_EQ(1u, Boxes().size());
     EXPECT_EQ(Said("读取保管箱信息失败。", LR_TIMEOUT), Boxes()[0]);

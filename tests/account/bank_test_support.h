@@ -6,38 +6,21 @@
 
 #include "account/bank_config_dlg.h"
 #include "account/bank_dlg.h"
-#include "tests/account/modify_test_support.h"
 #include "res/bank_res.h"
+#include "tests/account/account_test_support.h"
 
 #include <functional>
 #include <map>
 
 namespace banktest {
 
-class BankFixture : public ::testing::Test {
+class BankFixture : public accounttest::AccountFixture {
 protected:
     void SetUp() override
     {
-        g_skinListeners.SetUiThreadId(GetCurrentThreadId());
-        testsupport::ResetQuietStandIn();
-        accounttest::Boxes().clear();
-        m_previousBox = SetLobbyMessageBox(&accounttest::RecordBox);
-        m_window.OnMessage([](UINT message, WPARAM, LPARAM, LRESULT* result) {
-            if (message != WM_LOBBY_EVENT)
-                return false;
-            *result = 1;
-            return true;
-        });
-        testsupport::LoginSetup login(m_window.Get());
-        ASSERT_EQ(0u, LC_Login(&login.request));
+        AccountFixture::SetUp();
+        ASSERT_NO_FATAL_FAILURE(LogInAsDemo());
         CDialog::SetModalHook(&Hook, this);
-    }
-    void TearDown() override
-    {
-        CDialog::SetModalHook(nullptr, nullptr);
-        LC_Logout(m_window.Get());
-        SetLobbyMessageBox(m_previousBox);
-        MRLT_Reset();
     }
 
     // What the user does in the dialog of a template once it is up; a
@@ -54,11 +37,6 @@ protected:
             found->second(*dialog);
     }
 
-    static void Click(HWND dialog, int id)
-    {
-        ::SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
-                       reinterpret_cast<LPARAM>(::GetDlgItem(dialog, id)));
-    }
     static bool Enabled(HWND dialog, int id) { return ::IsWindowEnabled(::GetDlgItem(dialog, id)); }
     static bool Checked(HWND dialog, int id)
     {
@@ -74,21 +52,10 @@ protected:
         ::SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDC_BANK_MINUTES, CBN_SELCHANGE),
                        reinterpret_cast<LPARAM>(::GetDlgItem(dialog, IDC_BANK_MINUTES)));
     }
-    // Calls of a platform function logged since `from`.
+    // How many calls of a platform function were logged since `from`.
     static size_t Calls(const char* function, uint32_t from = 0)
     {
-        size_t n = 0;
-        for (uint32_t i = from; i < MRLT_GetLogCount(); ++i) {
-            MRLT_LOG_ENTRY entry;
-            if (MRLT_GetLogEntry(i, &entry) && std::strcmp(entry.function, function) == 0)
-                ++n;
-        }
-        return n;
-    }
-    static void Script(const char* function, uint32_t result, int32_t latency = 0)
-    {
-        const MRLT_ANSWER answer = {result, latency, nullptr, 0, nullptr, 0, 0};
-        ASSERT_EQ(0u, MRLT_PushAnswer(function, &answer));
+        return AccountFixture::Calls(function, from).size();
     }
     // Whether the stand-in takes this strongbox password now.
     bool LogsInWith(const char* password)
@@ -98,9 +65,7 @@ protected:
         return r == 0;
     }
 
-    CTestWindow m_window;
     std::map<UINT, std::function<void(CDialog&)>> m_drivers;
-    LobbyMessageBoxFn m_previousBox = nullptr;
 };
 
 }  // namespace banktest

@@ -3,6 +3,7 @@
 // order and its reversal, the jump by initial, the limit, the details
 // panel, deleting after the question, and the context menu.
 #include "tests/account/modify_test_support.h"
+#include "tests/account/fake_friend_frame.h"
 
 #include "account/friend_manager_dlg.h"
 #include "outside/mirelle/include/mirelle.h"
@@ -18,34 +19,7 @@ namespace {
 
 using accounttest::Boxes;
 
-// The main frame's friend ids and what the rooms were told.
-class FakeFrame : public CFriendFrame {
-public:
-    int UpdateFriendId(uint64_t id, BOOL add) override
-    {
-        auto found = std::find(ids.begin(), ids.end(), id);
-        if (add && found == ids.end())
-            ids.push_back(id);
-        if (!add && found != ids.end())
-            ids.erase(found);
-        return 1;
-    }
-    int GetFriendCount() const override { return static_cast<int>(ids.size()) + padding; }
-    int AddFriendsToRooms(const uint64_t* list, int count) override
-    {
-        for (int i = 0; i < count; ++i)
-            marked.push_back(list[i]);
-        return 0;
-    }
-    int RemoveFriendsFromRooms(const uint64_t* list, int count) override
-    {
-        for (int i = 0; i < count; ++i)
-            unmarked.push_back(list[i]);
-        return 0;
-    }
-    std::vector<uint64_t> ids, marked, unmarked;
-    int padding = 0;  // friends beyond these ids, for the limit
-};
+using FakeFrame = accounttest::FakeFriendFrame;
 
 std::vector<std::string> g_menus;
 

@@ -2,6 +2,7 @@
 // core and the Mirelle stand-in (logged in as demo), the add dialog as a
 // user fills it, and the details panel's texts and picture.
 #include "tests/account/modify_test_support.h"
+#include "tests/account/fake_friend_frame.h"
 
 #include "account/add_friend_dlg.h"
 #include "account/friend_info_dlg.h"
@@ -17,23 +18,7 @@ namespace {
 using accounttest::Boxes;
 using accounttest::Said;
 
-// The main frame's friend-id list as the runner sees it.
-class FakeFrame : public CFriendFrame {
-public:
-    int UpdateFriendId(uint64_t id, BOOL add) override
-    {
-        auto found = std::find(ids.begin(), ids.end(), id);
-        if (add && found == ids.end())
-            ids.push_back(id);
-        if (!add && found != ids.end())
-            ids.erase(found);
-        return 1;
-    }
-    int GetFriendCount() const override { return static_cast<int>(ids.size()); }
-    int AddFriendsToRooms(const uint64_t*, int) override { return 0; }
-    int RemoveFriendsFromRooms(const uint64_t*, int) override { return 0; }
-    std::vector<uint64_t> ids;
-};
+using FakeFrame = accounttest::FakeFriendFrame;
 
 class FriendRequests : public accounttest::ModifyDlgFixture {
 protected:

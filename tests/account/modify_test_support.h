@@ -5,73 +5,22 @@
 #pragma once
 
 #include "account/modify_dlg.h"
-#include "core/base/result_codes.h"
-#include "core/lobby/lobby_api.h"
-#include "core/platform/lobby_events.h"
-#include "outside/mirelle/include/mirelle_test.h"
 #include "res/account_res.h"
-#include "shell/lobby_message.h"
-#include "shell/skin_listener.h"
-#include "tests/support/demo_login.h"
-#include "tests/support/test_window.h"
+#include "tests/account/account_test_support.h"
 
-#include <gtest/gtest.h>
-
-#include <cstring>
 #include <functional>
-#include <string>
-#include <vector>
 
 namespace accounttest {
 
-inline std::vector<std::string>& Boxes()
-{
-    static std::vector<std::string> boxes;
-    return boxes;
-}
-
-inline int RecordBox(HWND, const char* text, const char* caption, UINT flags)
-{
-    Boxes().push_back(std::string(caption) + "|" + text + "|" + std::to_string(flags));
-    return IDOK;
-}
-
-// What a page says: caption, text (with the code's text) and the icon.
-inline std::string Said(const std::string& text, uint32_t code = 0)
-{
-    std::string shown = text;
-    if (code != 0)
-        shown += "\n" + GetResultText(code);
-    return std::string(kLobbyCaption) + "|" + shown + "|" + std::to_string(MB_ICONINFORMATION);
-}
-
-class ModifyDlgFixture : public ::testing::Test {
+class ModifyDlgFixture : public AccountFixture {
 protected:
     void SetUp() override
     {
-        g_skinListeners.SetUiThreadId(GetCurrentThreadId());
-        testsupport::ResetQuietStandIn();
-        Boxes().clear();
-        m_previousBox = SetLobbyMessageBox(&RecordBox);
-        // The notify window of the test's own calls keeps them waiting.
-        m_window.OnMessage([](UINT message, WPARAM, LPARAM, LRESULT* result) {
-            if (message != WM_LOBBY_EVENT)
-                return false;
-            *result = 1;
-            return true;
-        });
-        testsupport::LoginSetup login(m_window.Get());
-        ASSERT_EQ(0u, LC_Login(&login.request));
+        AccountFixture::SetUp();
+        ASSERT_NO_FATAL_FAILURE(LogInAsDemo());
         ASSERT_EQ(0u, LC_GetLoginInfo(&m_login, m_window.Get()));
         uint32_t mask = 0;
         ASSERT_EQ(0u, LC_GetUserInfo(&mask, &m_info, m_window.Get()));
-    }
-    void TearDown() override
-    {
-        CDialog::SetModalHook(nullptr, nullptr);
-        LC_Logout(m_window.Get());
-        SetLobbyMessageBox(m_previousBox);
-        MRLT_Reset();
     }
 
     // Runs the dialog on the page; `body` plays the user once it is up,
@@ -121,11 +70,6 @@ protected:
         }
         ADD_FAILURE() << "no tree item for page " << page;
     }
-    static void Click(CWnd& page, int id)
-    {
-        page.SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
-                         reinterpret_cast<LPARAM>(page.GetDlgItem(id)));
-    }
     // Keys as the user presses them, through the dialogs' own handling.
     static void Press(HWND target, UINT key)
     {
@@ -145,22 +89,6 @@ protected:
             ::SendMessageA(edit, WM_CHAR, static_cast<unsigned char>(*p), 1);
     }
 
-    // Calls of a platform function logged since `from`.
-    static std::vector<MRLT_LOG_ENTRY> Calls(const char* function, uint32_t from = 0)
-    {
-        std::vector<MRLT_LOG_ENTRY> calls;
-        for (uint32_t i = from; i < MRLT_GetLogCount(); ++i) {
-            MRLT_LOG_ENTRY entry;
-            if (MRLT_GetLogEntry(i, &entry) && std::strcmp(entry.function, function) == 0)
-                calls.push_back(entry);
-        }
-        return calls;
-    }
-    static void Script(const char* function, uint32_t result)
-    {
-        const MRLT_ANSWER answer = {result, 0, nullptr, 0, nullptr, 0, 0};
-        ASSERT_EQ(0u, MRLT_PushAnswer(function, &answer));
-    }
     USER_INFO Stored()
     {
         USER_INFO info{};
@@ -169,13 +97,11 @@ protected:
         return info;
     }
 
-    CTestWindow m_window;
     LOGIN_INFO m_login{};
     USER_INFO m_info{};
     const char* m_promptPassword = nullptr;  // null: the prompt is cancelled
     int m_prompts = 0;
     std::function<void(CModifyDlg&)> m_body;
-    LobbyMessageBoxFn m_previousBox = nullptr;
 };
 
 }  // namespace accounttest

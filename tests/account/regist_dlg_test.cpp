@@ -82,19 +82,7 @@ TEST_F(Regist, CaptionsAndButtonsFollowThePages)
         look(w);
         // The registration's page, seen while the platform works.
         MRLT_SetLatency("MRL_UserRegister", 200);
-        CTestWindow probe;
-        probe.OnMessage([&](UINT message, WPARAM, LPARAM, LRESULT* r) {
-            if (message != WM_APP)
-                return false;
-            if (w.IsRegistering())
-                look(w);
-            else
-                ::PostMessageA(probe.Get(), WM_APP, 0, 0);
-            *r = 0;
-            return true;
-        });
-        ::PostMessageA(probe.Get(), WM_APP, 0, 0);
-        Next(w);
+        RegisterWhile(w, [&] { look(w); });
         look(w);
         shownName = Text(w.GetFinishPage().GetDlgItem(IDC_REG_RESULT_NAME));
         shownId = Text(w.GetFinishPage().GetDlgItem(IDC_REG_RESULT_ID));
@@ -330,23 +318,14 @@ TEST_F(Regist, CancelDuringTheNameCheckAbandonsItAndStays)
         page.SetDlgItemText(IDC_REG_NAME, "freename");
         Script("MRL_TestUserExists", 0, MRLT_UNTIL_ABANDONED);
         // Once the check runs: look, then press Cancel.
-        CTestWindow probe;
-        probe.OnMessage([&](UINT message, WPARAM, LPARAM, LRESULT* r) {
-            if (message != WM_APP)
-                return false;
-            if (::IsWindowEnabled(page.GetDlgItem(IDC_REG_CHECK_NAME))) {
-                ::PostMessageA(probe.Get(), WM_APP, 0, 0);
-            } else {
-                checkDisabled = true;
-                backDisabled = !Enabled(w, IDC_REGIST_BACK);
-                nextDisabled = !Enabled(w, IDC_REGIST_NEXT);
-                Cancel(w);
-            }
-            *r = 0;
-            return true;
-        });
-        ::PostMessageA(probe.Get(), WM_APP, 0, 0);
-        Click(page, IDC_REG_CHECK_NAME);
+        RunDuring([&] { Click(page, IDC_REG_CHECK_NAME); },
+                  [&] { return !::IsWindowEnabled(page.GetDlgItem(IDC_REG_CHECK_NAME)); },
+                  [&] {
+                      checkDisabled = true;
+                      backDisabled = !Enabled(w, IDC_REGIST_BACK);
+                      nextDisabled = !Enabled(w, IDC_REGIST_NEXT);
+                      Cancel(w);
+                  });
         EXPECT_EQ(-1, w.GetEndResult());
         EXPECT_EQ(REGIST_PAGE_BASE, w.GetCurrentPage());
         EXPECT_TRUE(::IsWindowEnabled(page.GetDlgItem(IDC_REG_CHECK_NAME)));
@@ -405,15 +384,7 @@ TEST_F(Regist, NothingInterruptsARunningRegistration)
     INT_PTR result = Run([&](CRegistDlg& w) {
         ToBankPage(w);
         MRLT_SetLatency("MRL_UserRegister", 300);
-        CTestWindow probe;
-        probe.OnMessage([&](UINT message, WPARAM, LPARAM, LRESULT* r) {
-            if (message != WM_APP)
-                return false;
-            *r = 0;
-            if (!w.IsRegistering()) {
-                ::PostMessageA(probe.Get(), WM_APP, 0, 0);
-                return true;
-            }
+        RegisterWhile(w, [&] {
             Cancel(w);
             Click(w, IDOK);  // Enter on the wizard
             Next(w);
@@ -424,10 +395,7 @@ TEST_F(Regist, NothingInterruptsARunningRegistration)
             w.GetPage(REGIST_PAGE_PROGRESS)->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
             pageDuring = w.GetCurrentPage();
             endedDuring = w.GetEndResult();
-            return true;
         });
-        ::PostMessageA(probe.Get(), WM_APP, 0, 0);
-        Next(w);
         EXPECT_EQ(REGIST_PAGE_FINISH, w.GetCurrentPage());
         EXPECT_EQ(-1, w.GetEndResult());
         Cancel(w);  // "登录(&C)"

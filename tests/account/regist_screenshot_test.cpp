@@ -41,19 +41,7 @@ TEST_F(RegistScreenshot, EachPageInTheTheme)
         w.GetBankPage().SetDlgItemText(IDC_REG_BANK_CONFIRM, "box12345");
         take(3);
         MRLT_SetLatency("MRL_UserRegister", 1500);
-        CTestWindow probe;
-        probe.OnMessage([&](UINT message, WPARAM, LPARAM, LRESULT* r) {
-            if (message != WM_APP)
-                return false;
-            if (w.IsRegistering())
-                take(4);
-            else
-                ::PostMessageA(probe.Get(), WM_APP, 0, 0);
-            *r = 0;
-            return true;
-        });
-        ::PostMessageA(probe.Get(), WM_APP, 0, 0);
-        Next(w);
+        RegisterWhile(w, [&] { take(4); });
         take(5);
         CRect rule;
         ::GetWindowRect(w.GetDlgItem(IDC_REGIST_LINE), &rule);

@@ -4,46 +4,15 @@
 #pragma once
 
 #include "account/regist_dlg.h"
-#include "core/base/result_codes.h"
-#include "core/lobby/lobby_api.h"
-#include "core/platform/lobby_events.h"
-#include "outside/mirelle/include/mirelle_test.h"
 #include "res/account_res.h"
-#include "shell/lobby_message.h"
-#include "shell/skin_listener.h"
-#include "tests/support/demo_login.h"
-#include "tests/support/test_window.h"
+#include "tests/account/account_test_support.h"
 
-#include <gtest/gtest.h>
-
-#include <cstring>
 #include <functional>
-#include <string>
-#include <vector>
 
 namespace registtest {
 
-inline std::vector<std::string>& Boxes()
-{
-    static std::vector<std::string> boxes;
-    return boxes;
-}
-
-inline int RecordBox(HWND, const char* text, const char* caption, UINT flags)
-{
-    Boxes().push_back(std::string(caption) + "|" + text + "|" + std::to_string(flags));
-    return IDOK;
-}
-
-// What a page says: caption, text (with the code's text) and the icon.
-inline std::string Said(const std::string& text, uint32_t code = 0,
-                        UINT icon = MB_ICONINFORMATION)
-{
-    std::string shown = text;
-    if (code != 0)
-        shown += "\n" + GetResultText(code);
-    return std::string(kLobbyCaption) + "|" + shown + "|" + std::to_string(icon);
-}
+using accounttest::Boxes;
+using accounttest::Said;
 
 // What page 1 takes; the defaults pass.
 struct BaseData {
@@ -56,29 +25,13 @@ struct BaseData {
     const char* qq = "12345";
 };
 
-class RegistFixture : public ::testing::Test {
+class RegistFixture : public accounttest::AccountFixture {
 protected:
     void SetUp() override
     {
-        g_skinListeners.SetUiThreadId(GetCurrentThreadId());
-        testsupport::ResetQuietStandIn();
-        Boxes().clear();
-        m_previousBox = SetLobbyMessageBox(&RecordBox);
+        AccountFixture::SetUp();
         m_hosts[0].address = static_cast<uint32_t>(reinterpret_cast<uintptr_t>("127.0.0.1"));
         m_hosts[0].port = 5000;
-        // The notify window of the test's own calls keeps them waiting.
-        m_window.OnMessage([](UINT message, WPARAM, LPARAM, LRESULT* result) {
-            if (message != WM_LOBBY_EVENT)
-                return false;
-            *result = 1;
-            return true;
-        });
-    }
-    void TearDown() override
-    {
-        CDialog::SetModalHook(nullptr, nullptr);
-        SetLobbyMessageBox(m_previousBox);
-        MRLT_Reset();
     }
 
     // Runs the wizard; `drive` plays the user once it is up, and the wizard
@@ -111,11 +64,6 @@ protected:
         }
     }
 
-    static void Click(CWnd& window, int id)
-    {
-        window.SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
-                           reinterpret_cast<LPARAM>(window.GetDlgItem(id)));
-    }
     static void Next(CRegistDlg& w) { Click(w, IDC_REGIST_NEXT); }
     static void Back(CRegistDlg& w) { Click(w, IDC_REGIST_BACK); }
     static void Cancel(CRegistDlg& w) { Click(w, IDCANCEL); }
@@ -141,6 +89,32 @@ protected:
         ASSERT_EQ(REGIST_PAGE_BANK, w.GetCurrentPage());
     }
 
+    // Runs `start`, and `during` once from the message loop that `start`
+    // runs as soon as `ready` holds.
+    static void RunDuring(const std::function<void()>& start, const std::function<bool()>& ready,
+                          const std::function<void()>& during)
+    {
+        CTestWindow probe;
+        probe.OnMessage([&](UINT message, WPARAM, LPARAM, LRESULT* r) {
+            if (message != WM_APP)
+                return false;
+            *r = 0;
+            if (ready())
+                during();
+            else
+                ::PostMessageA(probe.Get(), WM_APP, 0, 0);
+            return true;
+        });
+        ::PostMessageA(probe.Get(), WM_APP, 0, 0);
+        start();
+    }
+    // Presses "注册(&N)" and runs `during` while the registration call is
+    // under way (a latency scripted for MRL_UserRegister keeps it running).
+    static void RegisterWhile(CRegistDlg& w, const std::function<void()>& during)
+    {
+        RunDuring([&] { Next(w); }, [&] { return w.IsRegistering(); }, during);
+    }
+
     static std::string Text(HWND window)
     {
         char text[256] = {};
@@ -150,27 +124,8 @@ protected:
     static std::string ButtonText(CRegistDlg& w, int id) { return Text(w.GetDlgItem(id)); }
     static bool Enabled(CRegistDlg& w, int id) { return ::IsWindowEnabled(w.GetDlgItem(id)) != 0; }
 
-    // Calls of a platform function logged since `from`.
-    static std::vector<MRLT_LOG_ENTRY> Calls(const char* function, uint32_t from = 0)
-    {
-        std::vector<MRLT_LOG_ENTRY> calls;
-        for (uint32_t i = from; i < MRLT_GetLogCount(); ++i) {
-            MRLT_LOG_ENTRY entry;
-            if (MRLT_GetLogEntry(i, &entry) && std::strcmp(entry.function, function) == 0)
-                calls.push_back(entry);
-        }
-        return calls;
-    }
-    static void Script(const char* function, uint32_t result, int32_t latencyMs = 0)
-    {
-        const MRLT_ANSWER answer = {result, latencyMs, nullptr, 0, nullptr, 0, 0};
-        ASSERT_EQ(0u, MRLT_PushAnswer(function, &answer));
-    }
-
-    CTestWindow m_window;
     HOST_PORT m_hosts[1] = {};
     std::function<void(CRegistDlg&)> m_body;
-    LobbyMessageBoxFn m_previousBox = nullptr;
     REGISTER_INFO m_record = {};
     uint64_t m_userId = 0;
     uint32_t m_logInNow = 0;

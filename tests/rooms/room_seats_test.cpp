@@ -12,6 +12,9 @@
 #include "shell/lobby_message.h"
 #include "shell/notices.h"
 #include "shell/window_messages.h"
+#include "res/room_dlgs_res.h"
+#include "rooms/config_dlg.h"
+#include "tests/rooms/room_dlg_support.h"
 #include "tests/rooms/room_theme_fixture.h"
 #include "tests/support/test_window.h"
 #include "tests/support/wait.h"
@@ -928,4 +931,307 @@ TEST_F(RoomSeats, RoomTextsAndSystemMessages)
     EXPECT_STREQ("来自\"斗地主 > 电信一区 > 新手房\"的系统消息:", floatWnd.GetMessageTitle(0));
     EXPECT_STREQ("维护通知", floatWnd.GetMessageText(0)) << "the text by its length";
     floatWnd.DestroyWindow();
+}
+
+namespace {
+
+// The middle of a seat in the table area's client coordinates.
+POINT SeatPoint(CGameSeat* seat)
+{
+    CRect rect = seat->GetRect();
+    const CRect& cell = seat->GetTable()->GetAreaRect();
+    rect.OffsetRect(cell.left, cell.top);
+    return {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+}
+
+bool Visible(HWND window)
+{
+    return window && IsWindowVisible(window);
+}
+
+}  // namespace
+
+TEST_F(RoomSeats, HoveringAnOccupiedSeatShowsItsPlayersTipUntilThePointerGoes)
+{
+    Open(0);
+    Snapshot(Room(Player(kOwnId, "我", 0, kNoPlace, kNoPlace)));
+    room->ShowWindow(SW_SHOW);
+    platform.knows = true;
+    platform.found = Player(23, "丙", PLAYER_SEATED, 2, 0);
+    platform.found.counters[0] = 3;  // wins
+    platform.found.counters[1] = 1;  // draws
+    platform.found.beans = 5678;
+    platform.found.score = 1234;
+    CLobbyRoomInnerWnd& area = room->GetLeftPane().GetTableArea();
+    area.PaintTables();
+    CGameSeat* seat = Seat(2, 0);
+    const POINT at = SeatPoint(seat);
+    auto hover = [&] {
+        area.SendMessage(WM_MOUSELEAVE);
+        area.SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(at.x, at.y));
+    };
+    CRoomTipDlg& tip = room->GetTip();
+    EXPECT_EQ(nullptr, tip.GetSafeHwnd()) << "made on the first hover";
+
+    hover();
+    ASSERT_NE(nullptr, tip.GetSafeHwnd());
+    EXPECT_EQ(GetAncestor(room->m_hWnd, GA_ROOT), GetWindow(tip.m_hWnd, GW_OWNER));
+    EXPECT_EQ(1, seat->m_tipShown);
+    EXPECT_FALSE(Visible(tip.m_hWnd)) << "only after the delay";
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return Visible(tip.m_hWnd); }));
+    EXPECT_EQ("find 23", Log());
+    EXPECT_STREQ("丙", tip.GetName());
+    EXPECT_STREQ("75.0%", tip.GetWinRate());
+    char beans[32] = {};
+    GetDlgItemTextA(tip.m_hWnd, IDC_TIP_BEANS, beans, sizeof beans);
+    EXPECT_STREQ("5678", beans);
+    const CRect own = tip.GetWindowRect();
+    const POINT placed = PlaceTip(seat->m_screenRect, own.Width(), own.Height(),
+                                  GetSystemMetrics(SM_CXFULLSCREEN), GetSystemMetrics(SM_CYFULLSCREEN));
+    EXPECT_EQ(placed.x, own.left);
+    EXPECT_EQ(placed.y, own.top);
+
+    // The pointer leaves the seat: the tip goes at once.
+    area.SendMessage(WM_MOUSELEAVE);
+    EXPECT_FALSE(Visible(tip.m_hWnd));
+    EXPECT_EQ(0, seat->m_tipShown);
+
+    // Each of these hides a shown tip: hiding the room, the seat's menu,
+    // the player standing up, a press on the seat.
+    const std::pair<const char*, std::function<void()>> hiders[] = {
+        {"room hidden", [&] { room->ShowWindow(SW_HIDE); }},
+        {"seat menu", [&] { room->OnOwnerCall(OC_TABLE_ACTION, TE_SEAT_MENU,
+                                              static_cast<int>(reinterpret_cast<intptr_t>(seat))); }},
+        {"stood up", [&] {
+             ROOM_PLAYER_PLACE up = {kRoomId, 2, 0, 23};
+             Event(LEK_ROOM_PLAYER, LRP_LEFT_TABLE, &up);
+         }},
+    };
+    for (const auto& hider : hiders) {
+        room->ShowWindow(SW_SHOW);
+        hover();
+        ASSERT_TRUE(testsupport::PumpUntil([&] { return Visible(tip.m_hWnd); })) << hider.first;
+        hider.second();
+        EXPECT_FALSE(Visible(tip.m_hWnd)) << hider.first;
+        EXPECT_EQ(0, seat->m_tipShown) << hider.first;
+    }
+
+    // An empty seat (23 stood up) asks for no tip.
+    platform.log.clear();
+    hover();
+    EXPECT_EQ(0, seat->m_tipShown);
+    MSG msg;
+    for (int i = 0; i < 60 && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE); ++i)
+        DispatchMessageA(&msg);
+    EXPECT_EQ("", Log());
+}
+
+TEST_F(RoomSeats, TheFindDialogOpensFromTheToolbarFollowsTheRoomAndSeatsTheUser)
+{
+    Open(0);
+    Snapshot(Room(Player(kOwnId, "我", 0, kNoPlace, kNoPlace)));
+    room->ShowWindow(SW_SHOW);
+    CFindDlg& find = room->GetFindDlg();
+    ASSERT_NE(nullptr, find.GetSafeHwnd()) << "made with the room";
+    EXPECT_FALSE(Visible(find.m_hWnd));
+    EXPECT_EQ(nullptr, GetWindow(find.m_hWnd, GW_OWNER)) << "a window of its own";
+
+    HWND pane = room->GetLeftPane().m_hWnd;
+    SendMessageA(pane, WM_COMMAND, MAKEWPARAM(CLobbyRoomLeftPane::kFindSeatCommand, BN_CLICKED), 0);
+    EXPECT_TRUE(Visible(find.m_hWnd));
+    EXPECT_TRUE(room->IsFindShown());
+
+    // Another tab hides the room and the dialog; coming back shows both.
+    room->ShowWindow(SW_HIDE);
+    EXPECT_FALSE(Visible(find.m_hWnd));
+    room->ShowWindow(SW_SHOW);
+    EXPECT_TRUE(Visible(find.m_hWnd));
+
+    // A search over the room's real tables, then the join sits down there.
+    find.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_FIND_SEARCH, BN_CLICKED), 0);
+    CGameSeat* found = find.GetFoundSeat();
+    ASSERT_NE(nullptr, found);
+    EXPECT_EQ(nullptr, found->GetPlayer());
+    find.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_FIND_JOIN, BN_CLICKED), 0);
+    EXPECT_EQ("sit " + ScriptedPlatform::Place(static_cast<uint32_t>(found->GetTable()->GetIndex()),
+                                                static_cast<uint32_t>(found->GetSeatNumber())) +
+                  "; sitbox",
+              Log());
+    EXPECT_EQ(found, Own()->seat);
+
+    // Closed: it stays hidden when the room comes back.
+    find.SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    EXPECT_FALSE(Visible(find.m_hWnd));
+    EXPECT_FALSE(room->IsFindShown());
+    room->ShowWindow(SW_HIDE);
+    room->ShowWindow(SW_SHOW);
+    EXPECT_FALSE(Visible(find.m_hWnd));
+    SendMessageA(pane, WM_COMMAND, MAKEWPARAM(CLobbyRoomLeftPane::kFindSeatCommand, BN_CLICKED), 0);
+    EXPECT_TRUE(Visible(find.m_hWnd)) << "opens again";
+}
+
+TEST_F(RoomSeats, SettingsRunModallyFromTheToolbarAndEndWhenTheRoomGoes)
+{
+    CTestWindow content;
+    int closed = 0;
+    content.OnMessage([&closed](UINT message, WPARAM, LPARAM, LRESULT*) {
+        closed += message == WM_ROOM_CLOSED;
+        return message == WM_ROOM_CLOSED;
+    });
+    CWnd contentWnd;
+    contentWnd.Attach(content.Get());
+    options.inviteMode = 1;
+    options.callMode = 2;
+    Open(0);
+    HWND pane = room->GetLeftPane().m_hWnd;
+    auto pressSettings = [&] {
+        SendMessageA(pane, WM_COMMAND, MAKEWPARAM(CLobbyRoomLeftPane::kSettingsCommand, BN_CLICKED), 0);
+    };
+
+    // Opened and closed by the user: the dialog shows the room's settings,
+    // runs over the room and is forgotten when it closes.
+    std::vector<std::string> seen;
+    {
+        roomdlgtest::ModalScript script(nullptr, [&](CDialog* shown) {
+            auto* config = dynamic_cast<CConfigDlg*>(shown);
+            if (!config)
+                return;
+            HWND page = config->GetPage().m_hWnd;
+            seen.push_back(std::string("invite friends ") +
+                           (IsDlgButtonChecked(page, IDC_CFG_INVITE_FRIENDS) ? "on" : "off"));
+            seen.push_back(std::string("calls none ") +
+                           (IsDlgButtonChecked(page, IDC_CFG_CALL_NONE) ? "on" : "off"));
+            seen.push_back(std::string("room disabled ") +
+                           (IsWindowEnabled(GetAncestor(room->m_hWnd, GA_ROOT)) ? "no" : "yes"));
+            EXPECT_TRUE(room->InStep());
+            config->SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+        });
+        pressSettings();
+    }
+    EXPECT_EQ((std::vector<std::string>{"invite friends on", "calls none on", "room disabled yes"}), seen);
+    EXPECT_FALSE(room->InStep());
+
+    // Opened again (the closed one was forgotten), and the room goes while
+    // it is open: the dialog ends, and the room's closing is posted once
+    // the step has returned.
+    int shownCount = 0;
+    {
+        roomdlgtest::ModalScript script(nullptr, [&](CDialog* shown) {
+            if (!dynamic_cast<CConfigDlg*>(shown))
+                return;
+            ++shownCount;
+            room->SendMessage(WM_ROOM_LEAVE, 1, reinterpret_cast<LPARAM>(&contentWnd));
+            MSG msg;
+            while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+                DispatchMessageA(&msg);
+            EXPECT_EQ(0, closed) << "not while the dialog's step runs";
+        });
+        pressSettings();
+    }
+    EXPECT_EQ(1, shownCount);
+    EXPECT_FALSE(room->InStep());
+    EXPECT_TRUE(testsupport::PumpUntil([&] { return closed == 1; }));
+
+    // A gone room opens no settings, and none is left registered.
+    {
+        roomdlgtest::ModalScript script([&](CDialog*) { ++shownCount; });
+        pressSettings();
+    }
+    EXPECT_EQ(1, shownCount);
+    EXPECT_EQ(nullptr, room->DetachRoom());
+    contentWnd.Detach();
+}
+
+namespace {
+
+struct PopupSearch {
+    HWND found = nullptr;
+};
+
+BOOL CALLBACK FindPlayInfo(HWND window, LPARAM lParam)
+{
+    char name[64] = {};
+    GetClassNameA(window, name, sizeof name);
+    if (strcmp(name, "GlazelPlayInfo") == 0 && IsWindowVisible(window)) {
+        reinterpret_cast<PopupSearch*>(lParam)->found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// The visible details pop-up of this thread, or null.
+HWND PlayInfoPopup()
+{
+    PopupSearch search;
+    EnumThreadWindows(GetCurrentThreadId(), &FindPlayInfo, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+std::vector<std::string> Lines(HWND popup)
+{
+    std::vector<std::string> lines;
+    for (HWND c = GetWindow(popup, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+        char text[128] = {};
+        GetWindowTextA(c, text, sizeof text);
+        lines.push_back(text);
+    }
+    return lines;
+}
+
+}  // namespace
+
+TEST_F(RoomSeats, DetailsShowWhatThePlayersRowHoldsInAPopupThatClosesAsExpected)
+{
+    Open(0);
+    std::vector<PLAYER_INFO> players = Room(Player(kOwnId, "我", 0, kNoPlace, kNoPlace));
+    for (PLAYER_INFO& p : players) {
+        if (p.userId == 23) {
+            strcpy(p.levelTitle, "新手");
+            p.score = -5;
+            p.beans = 12345;
+        }
+    }
+    Snapshot(players);
+    room->ShowWindow(SW_SHOW);
+    parent->ShowWindow(SW_SHOW);
+    uint64_t id = 23;
+    room->SendMessage(WM_PLAYER_SHOW_INFO, 0, reinterpret_cast<LPARAM>(&id));
+    HWND popup = PlayInfoPopup();
+    ASSERT_NE(nullptr, popup);
+    EXPECT_EQ((std::vector<std::string>{"用户名: 丙", "ID: 23", "级别: 新手", "积分: -5", "欢乐豆: 12345"}),
+              Lines(popup));
+    EXPECT_EQ(parent->m_hWnd, GetWindow(popup, GW_OWNER)) << "owned by the list's frame";
+    EXPECT_EQ(popup, GetFocus());
+
+    // Another request, here the seat menu's "详细信息" on 甲, replaces it.
+    platform.menuChoice = 3;
+    room->OnOwnerCall(OC_TABLE_ACTION, TE_SEAT_MENU, static_cast<int>(reinterpret_cast<intptr_t>(Seat(1, 0))));
+    EXPECT_FALSE(IsWindow(popup));
+    popup = PlayInfoPopup();
+    ASSERT_NE(nullptr, popup);
+    EXPECT_EQ("用户名: 甲", Lines(popup).at(0));
+
+    // Escape closes it.
+    PostMessageA(GetFocus(), WM_KEYDOWN, VK_ESCAPE, 0);
+    EXPECT_TRUE(testsupport::PumpUntil([&] { return !IsWindow(popup); }));
+
+    // So does another window becoming active.
+    room->SendMessage(WM_PLAYER_SHOW_INFO, 0, reinterpret_cast<LPARAM>(&id));
+    popup = PlayInfoPopup();
+    ASSERT_NE(nullptr, popup);
+    CTestWindow other;
+    ShowWindow(other.Get(), SW_SHOW);
+    SetActiveWindow(other.Get());
+    EXPECT_TRUE(testsupport::PumpUntil([&] { return !IsWindow(popup); }));
+
+    // A player the list does not hold opens nothing; the list going takes
+    // an open pop-up with it.
+    uint64_t unknown = 777;
+    room->SendMessage(WM_PLAYER_SHOW_INFO, 0, reinterpret_cast<LPARAM>(&unknown));
+    EXPECT_EQ(nullptr, PlayInfoPopup());
+    room->SendMessage(WM_PLAYER_SHOW_INFO, 0, reinterpret_cast<LPARAM>(&id));
+    popup = PlayInfoPopup();
+    ASSERT_NE(nullptr, popup);
+    room->DestroyWindow();
+    EXPECT_TRUE(testsupport::PumpUntil([&] { return !IsWindow(popup); }));
 }

@@ -14,7 +14,10 @@
 #include "core/platform/lobby_events.h"
 #include "core/room/room_api.h"
 #include "outside/mirelle/include/mirelle_test.h"
+#include "res/room_dlgs_res.h"
+#include "rooms/config_dlg.h"
 #include "rooms/room_wnd.h"
+#include "tests/rooms/room_dlg_support.h"
 #include "tests/rooms/room_theme_fixture.h"
 #include "tests/support/demo_login.h"
 #include "tests/support/test_window.h"
@@ -98,6 +101,66 @@ TEST(RoomWndOnTheCore, TheRoomsSnapshotFillsTheRecordsAndTheList)
     wnd->DestroyWindow();
     LC_LeaveRoom(room, window.Get());
     LC_Logout(window.Get());
+    DeleteFileA(sortFile.c_str());
+}
+
+// "设置" on the real core: the dialog edits the user's options and the
+// room's settings, OK applies both to the platform, and the room window
+// then recolours its player list from the options.
+TEST(RoomWndOnTheCore, SettingsAppliedFromTheToolbarRecolourTheList)
+{
+    roomdlgtest::EnteredRoom entered;
+    ASSERT_NO_FATAL_FAILURE(entered.Enter());
+    Frame frame;
+    CLobbyRoomWndFactory factory(&frame);
+    factory.SetProgramFolder(testsupport::ProgramFolder());
+    std::unique_ptr<ROOM_TAB_RECORD> record(new ROOM_TAB_RECORD());
+    record->isRoom = 1;
+    record->roomId = kRoom;
+    record->kindId = kKind;
+    record->schemaId = 3;
+    record->tableCount = 6;
+    record->enteredRoom = entered.room;
+    record->gameCfg = entered.gameCfg;
+    PUBLIC_CFG options = {0, 0, RGB(10, 20, 30), RGB(40, 50, 60)};
+    CTestWindow parent;
+    std::unique_ptr<CLobbyRoomWnd> wnd(
+        static_cast<CLobbyRoomWnd*>(factory.MakeRoomWnd(&options, record.get(), parent.Get())));
+    const std::string sortFile = testsupport::UniqueTempPath("sort", ".ini");
+    wnd->GetRightPane().GetPlayerList().SetSortFile(sortFile);
+    ASSERT_TRUE(wnd->CreateRoom(parent.Get(), 1, RECT{0, 0, 1000, 600}));
+    ASSERT_TRUE(wnd->BuildTables());
+    CLobbyPlayerList& list = wnd->GetRightPane().GetPlayerList();
+    list.SetColor(SKIN_LC_OWN_ROW, 0);
+    list.SetColor(SKIN_LC_FRIEND_ROW, 0);
+    const uint32_t publicCalls = roomdlgtest::CountCalls("MRL_SetPublicCfg");
+    const uint32_t gameCalls = roomdlgtest::CountCalls("MRL_SetGameCfg");
+
+    int configs = 0;
+    {
+        roomdlgtest::ModalScript script(nullptr, [&](CDialog* shown) {
+            auto* config = dynamic_cast<CConfigDlg*>(shown);
+            if (!config)
+                return;
+            ++configs;
+            // Calls from friends only, then OK.
+            HWND page = config->GetPage().m_hWnd;
+            SendMessageA(GetDlgItem(page, IDC_CFG_CALL_FRIENDS), BM_CLICK, 0, 0);
+            config->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+        });
+        SendMessageA(wnd->GetLeftPane().m_hWnd, WM_COMMAND,
+                     MAKEWPARAM(CLobbyRoomLeftPane::kSettingsCommand, BN_CLICKED), 0);
+    }
+    EXPECT_EQ(1, configs);
+    EXPECT_EQ(1, options.callMode) << "the user's options edited in place";
+    EXPECT_EQ(publicCalls + 1, roomdlgtest::CountCalls("MRL_SetPublicCfg"));
+    EXPECT_EQ(gameCalls + 1, roomdlgtest::CountCalls("MRL_SetGameCfg"));
+    EXPECT_EQ(RGB(10, 20, 30), list.GetColor(SKIN_LC_OWN_ROW));
+    EXPECT_EQ(RGB(40, 50, 60), list.GetColor(SKIN_LC_FRIEND_ROW));
+
+    wnd->DetachRoom();
+    wnd->DestroyWindow();
+    entered.Leave();
     DeleteFileA(sortFile.c_str());
 }
 

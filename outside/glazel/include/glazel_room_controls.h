@@ -321,6 +321,8 @@ protected:
 // The player list: rows by player id, the user's own row always first,
 // friends marked in their colour, sorting by column, and the player menu's
 // commands given to the overridables.
+typedef HWND (*PFN_GlazelShowPlayInfo)(HWND list, uint64_t id);
+
 class CPlayerListCtrl : public CSkinListCtrl {
 public:
     // The control calls this object's overridables.
@@ -405,6 +407,16 @@ public:
                     reinterpret_cast<LPARAM>(head));
     }
     int GetSelectedRow() const { return Int(SKIN_LCM_GETSELECTED); }
+    // A small pop-up with what the player's row holds; null when the list
+    // has no such player (GlazelShowPlayInfo).
+    HWND ShowPlayInfo(uint64_t id) const
+    {
+        HMODULE glazel = ::GetModuleHandleA("Glazel.dll");
+        auto show = glazel ? reinterpret_cast<PFN_GlazelShowPlayInfo>(
+                                 reinterpret_cast<void*>(::GetProcAddress(glazel, "GlazelShowPlayInfo")))
+                           : nullptr;
+        return show ? show(m_hWnd, id) : nullptr;
+    }
 
     // Overridables, called by the control with the menu player's id.
     virtual void OnCall(uint64_t) { }
