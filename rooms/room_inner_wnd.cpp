@@ -546,9 +546,14 @@ void CLobbyRoomInnerWnd::OnMouseMove(UINT, CPoint point)
             if (m_hoveredTable != i && m_hoveredTable >= 0 && m_hoveredTable < n)
                 Table(m_hoveredTable)->OnMouseLeave();
             m_hoveredTable = i;
-            break;
+            return;
         }
     }
+    // Off every cell (the margins, the gaps, below the last row): the table
+    // the pointer was over is left, its seat and tip with it.
+    if (m_hoveredTable >= 0 && m_hoveredTable < n)
+        Table(m_hoveredTable)->OnMouseLeave();
+    m_hoveredTable = -1;
 }
 
 LRESULT CLobbyRoomInnerWnd::OnMouseLeave(WPARAM, LPARAM)

@@ -497,6 +497,26 @@ TEST_F(LeftPane, SeatHoverAndMenuCarryTheirScreenPlaces)
     EXPECT_EQ(-1, Area().GetHoveredTable());
 }
 
+TEST_F(LeftPane, ThePointerOffEveryCellLeavesTheSeatItWasOver)
+{
+    LayoutFixture fixture(100, 100, kFourSeats);
+    Give(fixture, 2);
+    SizeArea(200, 300);
+    Area().PaintTables();
+    ROOM_PLAYER_REF player;
+    player.state = PLAYER_SEATED;
+    tables[1]->GetSeat(0)->SetPlayer(&player);
+    // Below the only row, then in the margin above it.
+    for (POINT off : {POINT{150, 200}, POINT{150, 5}}) {
+        owner.calls.clear();
+        Area().SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(150, 40));
+        ASSERT_EQ(1, owner.Count(OC_TABLE_ACTION, TE_SEAT_HOVER));
+        Area().SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(off.x, off.y));
+        EXPECT_EQ(1, owner.Count(OC_TABLE_ACTION, TE_SEAT_LEAVE)) << off.y;
+        EXPECT_EQ(-1, Area().GetHoveredTable()) << off.y;
+    }
+}
+
 TEST_F(LeftPane, PaintingKeepsCachesOnlyInViewAndRedrawsOneTableAtOnce)
 {
     LayoutFixture fixture(100, 100, kFourSeats);
