@@ -40,6 +40,8 @@ constexpr int kNoticeHeight = 23;
 constexpr char kOwnName[] = "demo";
 // The demo client's leave button.
 constexpr int kClientLeaveId = 103;
+// The player tip's beans.
+constexpr int kTipBeansId = 1082;
 
 bool WaitFor(DWORD limitMs, const std::function<bool()>& done)
 {
@@ -275,6 +277,25 @@ HWND FreshInvitation(DWORD pid)
     return search.found;
 }
 
+// The room's player tip while it shows.
+HWND FindTip(DWORD pid)
+{
+    for (HWND window = GetTopWindow(nullptr); window; window = GetWindow(window, GW_HWNDNEXT)) {
+        DWORD owner = 0;
+        GetWindowThreadProcessId(window, &owner);
+        if (owner == pid && IsWindowVisible(window) && GetDlgItem(window, kTipBeansId))
+            return window;
+    }
+    return nullptr;
+}
+
+RECT WindowRect(HWND window)
+{
+    RECT rect = {};
+    GetWindowRect(window, &rect);
+    return rect;
+}
+
 TEST(LobbyRoomTour, TheUserSitsDownStartsTheGameLeavesAndTheRoomIsLostEnteredAgainAndClosed)
 {
     const std::string folder = testsupport::NewTempFolder("lobby_room_tour_");
@@ -362,6 +383,27 @@ TEST(LobbyRoomTour, TheUserSitsDownStartsTheGameLeavesAndTheRoomIsLostEnteredAga
     EXPECT_TRUE(WaitFor(
         kStepMs, [&] { return CountColour(frameOnScreen, table.frameColour) > perimeter / 2; }));
     SaveShot(frame, "-own_frame.png");
+
+    // The pointer moved off his seat and back brings the player tip with his
+    // beans as the list has them; off the tables it goes.
+    const POINT seatPoint = Centre(table.seats[0]);
+    PostMessageA(tables, WM_MOUSEMOVE, 0, MAKELPARAM(table.cell.left + 1, table.cell.top + 1));
+    PostMessageA(tables, WM_MOUSEMOVE, 0, MAKELPARAM(seatPoint.x, seatPoint.y));
+    HWND tip = nullptr;
+    std::string beans;
+    for (const auto& entry : ListTexts(lobby.Handle(), list, {PLC_NAME, PLC_AMOUNT}))
+        if (entry[0] == kOwnName)
+            beans = entry[1];
+    EXPECT_TRUE(WaitFor(kStepMs, [&] {
+        tip = FindTip(lobby.Id());
+        return tip && TextOf(GetDlgItem(tip, kTipBeansId)) == beans;
+    })) << beans;
+    if (tip) {
+        EXPECT_TRUE(WaitFor(kStepMs, [&] { return DistinctColours(WindowRect(tip), 4) >= 4; }));
+        SaveShot(frame, "-tip.png");
+        PostMessageA(tables, WM_MOUSEMOVE, 0, MAKELPARAM(client.right - 2, client.bottom - 2));
+        EXPECT_TRUE(WaitFor(kStepMs, [&] { return !IsWindowVisible(tip); }));
+    }
 
     // His seat's menu opens where he right-clicks it, and Escape closes it.
     RightClick(tables, Centre(table.seats[0]));
