@@ -91,11 +91,16 @@ login 127.0.0.2 6000 登录服务器二
 account demo 10001 demo123 ok 快乐玩家 50000
 account check 10002 check123 verify 谨慎玩家 12000 8866
 account banned 10003 banned123 refused 违规玩家 0
+account keeper 8001 keeper123 ok 桌主 30000
+account admin 8002 admin123 ok 房间管理员 100000
 profile check 谨慎 110101199003070003
 bank demo demobank 200000
 bank check checkbank 8000
 rights demo 0xA0
 rights check 0x20
+rights keeper 0x21
+rights admin 0x21
+usertype admin 2
 gift check demo 900 12
 gift demo check 3000 8
 gift check demo 450 6.5
@@ -281,6 +286,16 @@ bool ParseWorld(const std::string& text, WorldData* world, std::string* error)
             ok = ok && account && end && *end == 0;
             if (ok)
                 account->rights = static_cast<uint32_t>(value);
+        } else if (type == "usertype") {
+            // An account named before: 1 ordinary player, 2 administrator.
+            std::string name;
+            uint32_t value = 0;
+            ok = static_cast<bool>(in >> name >> value) && (value == 1 || value == 2);
+            auto a = std::find_if(w.accounts.begin(), w.accounts.end(),
+                                  [&](const WorldAccount& x) { return x.name == name; });
+            ok = ok && a != w.accounts.end();
+            if (ok)
+                a->userType = value;
         } else if (type == "gift") {
             ok = ParseGiftLine(in, &w);
         } else if (type == "refresh") {
@@ -484,7 +499,7 @@ uint32_t World::FillLoginLocked(MRL_LOGIN_RECORD* record) const
     CopyText(r.name, m_account->name);
     CopyText(r.nickname, m_account->nickname);
     r.memberFlag = 1;
-    r.valueA = 1;  // an ordinary player
+    r.valueA = m_account->userType;
     r.rightsLow = m_account->rights;
     *record = r;
     return 0;

@@ -35,6 +35,7 @@ struct WorldAccount {
     // The beans per game kind; a kind not used yet starts with `beans`.
     std::map<uint32_t, int64_t> gameBeans;
     uint32_t rights = 0;  // the login record's rights word (0x80: online counts shown)
+    uint32_t userType = 1;  // the login record's user type: 1 ordinary player, 2 administrator
     // Kept by the platform for the account while the world runs.
     MRL_USER_RECORD profile{};  // both parts, as MRL_SetUserInfo last set them
     MRL_PUBLIC_SETTINGS publicSettings{0, 0, 0xFF8080, 0x40FF00};

@@ -409,6 +409,38 @@ TEST_F(Mirelle, IdentityVerificationTakesTheAccountsCode)
     delete ex;
 }
 
+TEST_F(Mirelle, AccountsCarryTheirRightsAndUserType)
+{
+    // Rights bits: 1 may kick, 0x20 may chat, 0x80 sees online counts; user
+    // type 1 ordinary player, 2 administrator.
+    const struct {
+        const char* user;
+        const char* password;
+        uint64_t id;
+        uint32_t rights, type;
+    } cases[] = {
+        {"demo", "demo123", 10001, 0xA0, 1},
+        {"keeper", "keeper123", 8001, 0x21, 1},
+        {"admin", "admin123", 8002, 0x21, 2},
+    };
+    for (const auto& c : cases) {
+        MRLT_Reset();
+        Session s;
+        ASSERT_EQ(s.Connect(), 0u);
+        ASSERT_EQ(MRL_Login(2, c.user, c.password, 15000, WaitHook, &s.wait), 0u) << c.user;
+        uint8_t challenge[8];
+        ASSERT_EQ(MRL_LoginWithHostInfo(s.token, 2, c.user, c.password, 15000, WaitHook, &s.wait,
+                                        challenge),
+                  0u)
+            << c.user;
+        MRL_LOGIN_RECORD record{};
+        ASSERT_EQ(MRL_GetLoginInfo(0, 0, 15000, WaitHook, &s.wait, &record), 0u);
+        EXPECT_EQ(record.userId, c.id) << c.user;
+        EXPECT_EQ(record.rightsLow, c.rights) << c.user;
+        EXPECT_EQ(record.valueA, c.type) << c.user;
+    }
+}
+
 uint32_t Word(const void* p)
 {
     return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p));
@@ -906,6 +938,16 @@ TEST(MirelleWorld, ARightsRecordNeedsAnAccountBeforeIt)
     EXPECT_EQ(RunProbeWithWorld(std::string(kTestWorld) + "rights tester 0x8z\r\n", "tester",
                                 "secret"),
               1u);
+}
+
+TEST(MirelleWorld, AUserTypeRecordNeedsAnAccountBeforeItAndTakes1Or2)
+{
+    EXPECT_EQ(RunProbeWithWorld(std::string(kTestWorld) + "usertype tester 2\r\n", "tester",
+                                "secret"),
+              102u);
+    for (const char* bad : {"usertype tester 3\r\n", "usertype nobody 2\r\n", "usertype tester\r\n"}) {
+        EXPECT_EQ(RunProbeWithWorld(std::string(kTestWorld) + bad, "tester", "secret"), 1u) << bad;
+    }
 }
 
 // ---- The call log ----
