@@ -1259,12 +1259,22 @@ void World::BotActLocked(uint32_t handle, WorldRoom* room)
                        offsetof(MRL_EV_MESSAGE_DATA, message), true);
         break;
     }
-    case 8:  // removed from the room by the platform
-        if (place.table < 0) {
-            present.erase(it);
-            QueuePlain(handle, MRL_EV_PLAYER_REMOVED, MRL_EV_REMOVED_DATA{roomId, 1, 0, bot.id});
+    case 8: {  // kicked out of the room by another bot there; words a, b: the kicker's id
+        if (place.table >= 0)
+            break;
+        uint64_t kicker = 0;
+        for (const auto& other : present) {
+            if (other.first != bot.id && (kicker == 0 || Random() % 2 == 0))
+                kicker = other.first;
         }
+        if (kicker == 0)
+            break;
+        present.erase(it);
+        QueuePlain(handle, MRL_EV_PLAYER_REMOVED,
+                   MRL_EV_REMOVED_DATA{roomId, static_cast<uint32_t>(kicker),
+                                       static_cast<uint32_t>(kicker >> 32), bot.id});
         break;
+    }
     case 9: {  // new values from the platform
         MRL_PLAYER_VALUE_CHANGE v{};
         v.playerId = bot.id;
