@@ -27,12 +27,18 @@ int __stdcall KeepWaiting(uint32_t, void*)
 struct Events {
     std::atomic<uint32_t> count{0};
     std::atomic<uint32_t> last{0};
+    // The tables of the last game start (13) and end (14).
+    std::atomic<uint32_t> started{~0u}, ended{~0u};
 };
 
-int __stdcall CountEvent(uint32_t event, const void*, void* context)
+int __stdcall CountEvent(uint32_t event, const void* data, void* context)
 {
     auto* events = static_cast<Events*>(context);
     events->last = event;
+    if (event == 13)
+        events->started = static_cast<const MRL_EV_TABLE_DATA*>(data)->table;
+    if (event == 14)
+        events->ended = static_cast<const MRL_EV_TABLE_ENDED_DATA*>(data)->table;
     ++events->count;
     return 0;
 }
@@ -100,10 +106,26 @@ TEST(MirellePipe, CommandsAnswerAsTheTestControlDoes)
                                   &room, &answer));
     SetEnvironmentVariableA(testsupport::kMirellePipeVariable, nullptr);
 
+    // Not seated: no table to play at. Seated at table 4 (free at entry).
+    EXPECT_EQ("none", AskMirelle(name, "game 10111 start", kCeilingMs));
+    ASSERT_EQ(0u, MRL_SitdownToTable(room, 4, 0, 15000, KeepWaiting, nullptr, nullptr));
+
     EXPECT_EQ("ok 0", AskMirelle(name, "violations", kCeilingMs));
     // Steps of the world bring the room's bots' events.
     EXPECT_EQ("ok 0", AskMirelle(name, "step 20", kCeilingMs));
     EXPECT_TRUE(testsupport::WaitUntil([&] { return events.count > 0; }));
+    // The game at the user's table: the bots have come and got ready, but
+    // without the user's ready it does not start (the bound of steps is
+    // taken); then its start and end.
+    EXPECT_EQ("none", AskMirelle(name, "game 10112 start", kCeilingMs));
+    EXPECT_EQ("later 64", AskMirelle(name, "game 10111 start", kCeilingMs));
+    ASSERT_EQ(0u, MRL_PreparedBySitdown(room, 15000, KeepWaiting, nullptr));
+    EXPECT_EQ("ok 1", AskMirelle(name, "game 10111 start", kCeilingMs));
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return events.started == 4; }));
+    EXPECT_EQ("ok 0", AskMirelle(name, "game 10111 start", kCeilingMs));
+    EXPECT_EQ("ok 3", AskMirelle(name, "game 10111 end", kCeilingMs));
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return events.ended == 4; }));
+    EXPECT_EQ("ok 0", AskMirelle(name, "game 10111 end", kCeilingMs));
     // A loss in a room not entered touches nothing; in 10111 it queues the
     // reason's event.
     EXPECT_EQ("ok 0", AskMirelle(name, "lose 999 0", kCeilingMs));
@@ -116,6 +138,8 @@ TEST(MirellePipe, CommandsAnswerAsTheTestControlDoes)
          {std::string("lose 1"), std::string("lose x 1"),
           std::string("lose 1 2 3"), std::string("step 0"), std::string("step 1001"),
           std::string("step -1"), std::string("violations 1"), std::string("reset"),
+          std::string("game"), std::string("game 10111"), std::string("game 10111 begin"),
+          std::string("game x start"), std::string("game 10111 start 1"),
           std::string(300, 'a')}) {
         EXPECT_EQ("error", AskMirelle(name, bad, kCeilingMs)) << bad.substr(0, 20);
     }
