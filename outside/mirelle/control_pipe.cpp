@@ -121,6 +121,10 @@ std::string RunControlCommand(const char* request)
             return Reply(MRLT_StepWorld(a));
     } else if (std::strcmp(at, "violations") == 0) {
         return Reply(MRLT_GetViolations());
+    } else if (std::strncmp(at, "activity ", 9) == 0) {
+        at += 9;
+        if (ReadWord(at, &a) && AtEnd(at) && a <= 1)
+            return Reply(MRLT_SetWorldActivity(a));
     } else if (std::strncmp(at, "game ", 5) == 0) {
         at += 5;
         if (!ReadWord(at, &a))

@@ -13,7 +13,7 @@ void StartControlPipeIfNamed();
 bool IsControlPipeName(const std::string& name);
 
 // Runs one request ("lose <room> <reason>", "step <n>" with n 1-1000,
-// "violations", "game <room> start|end") and gives its reply: "ok <number>",
+// "violations", "activity 0|1", "game <room> start|end") and gives its reply: "ok <number>",
 // for "game" also "none" or "later <steps>", or "error".
 std::string RunControlCommand(const char* request);
 

@@ -43,6 +43,22 @@ int __stdcall CountEvent(uint32_t event, const void* data, void* context)
     return 0;
 }
 
+// The rooms' online counts as the room-count enumeration gives them (they
+// drift only while the world's activity runs).
+int __stdcall CollectCount(uint32_t, const void* item, void* context)
+{
+    static_cast<std::vector<uint32_t>*>(context)->push_back(
+        static_cast<const MRL_ROOM_COUNT*>(item)->online);
+    return 1;
+}
+
+std::vector<uint32_t> OnlineCounts()
+{
+    std::vector<uint32_t> counts;
+    MRL_EnumRoomPlayers(1, 0, 15000, KeepWaiting, nullptr, CollectCount, &counts);
+    return counts;
+}
+
 // Runs pipe_probe.exe with MIRELLE_CONTROL_PIPE set to `variable` (null:
 // unset) and the probe trying `tried`; its exit code.
 DWORD RunProbe(const char* variable, const std::string& tried)
@@ -134,8 +150,25 @@ TEST(MirellePipe, CommandsAnswerAsTheTestControlDoes)
     EXPECT_EQ("ok 1", AskMirelle(name, "lose 10111 0", kCeilingMs));
     EXPECT_TRUE(testsupport::WaitUntil([&] { return events.last == 19; }));
 
+    // The world's own activity: on, the bots act without steps and the
+    // counts drift; off, the counts stay.
+    EXPECT_EQ("ok 0", AskMirelle(name, "activity 1", kCeilingMs));
+    const uint32_t before = events.count;
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return events.count > before; }));
+    const std::vector<uint32_t> first = OnlineCounts();
+    bool drifted = false;
+    for (int i = 0; i < 10 && !drifted; ++i)
+        drifted = OnlineCounts() != first;
+    EXPECT_TRUE(drifted);
+    EXPECT_EQ("ok 0", AskMirelle(name, "activity 0", kCeilingMs));
+    const std::vector<uint32_t> still = OnlineCounts();
+    ASSERT_FALSE(still.empty());
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(still, OnlineCounts());
+
     for (const std::string& bad :
-         {std::string("lose 1"), std::string("lose x 1"),
+         {std::string("activity"), std::string("activity 2"), std::string("activity 1 1"),
+          std::string("lose 1"), std::string("lose x 1"),
           std::string("lose 1 2 3"), std::string("step 0"), std::string("step 1001"),
           std::string("step -1"), std::string("violations 1"), std::string("reset"),
           std::string("game"), std::string("game 10111"), std::string("game 10111 begin"),
