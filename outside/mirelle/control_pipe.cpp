@@ -11,6 +11,7 @@
 #include <string>
 
 #include "outside/mirelle/control_pipe.h"
+#include "outside/mirelle/include/mirelle.h"
 #include "outside/mirelle/include/mirelle_test.h"
 
 namespace mirelle {
@@ -120,6 +121,24 @@ std::string RunControlCommand(const char* request)
             return Reply(MRLT_StepWorld(a));
     } else if (std::strcmp(at, "violations") == 0) {
         return Reply(MRLT_GetViolations());
+    } else if (std::strncmp(at, "activity ", 9) == 0) {
+        at += 9;
+        if (ReadWord(at, &a) && AtEnd(at) && a <= 1)
+            return Reply(MRLT_SetWorldActivity(a));
+    } else if (std::strncmp(at, "game ", 5) == 0) {
+        at += 5;
+        if (!ReadWord(at, &a))
+            return "error";
+        while (*at == ' ')
+            ++at;
+        const bool start = std::strcmp(at, "start") == 0;
+        if (!start && std::strcmp(at, "end") != 0)
+            return "error";
+        uint32_t steps = 0;
+        const uint32_t r = MRLT_StepUserTable(a, start ? 1 : 0, &steps);
+        if (r == MRL_E_BAD_ARGUMENT)
+            return "none";
+        return (r == 0 ? "ok " : "later ") + std::to_string(steps);
     }
     return "error";
 }

@@ -13,7 +13,8 @@ void StartControlPipeIfNamed();
 bool IsControlPipeName(const std::string& name);
 
 // Runs one request ("lose <room> <reason>", "step <n>" with n 1-1000,
-// "violations") and gives its reply: "ok <number>" or "error".
+// "violations", "activity 0|1", "game <room> start|end") and gives its reply: "ok <number>",
+// for "game" also "none" or "later <steps>", or "error".
 std::string RunControlCommand(const char* request);
 
 }  // namespace mirelle

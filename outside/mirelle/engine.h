@@ -145,6 +145,12 @@ std::vector<std::pair<uint32_t, uint32_t>> EnteredRoomsLocked();
 // The state lock must be held by the caller when `locked` is true.
 void QueueRoomEvent(uint32_t handle, uint32_t event, Bytes data, Bytes payload,
                     uint32_t pointerOffset, bool locked);
+// Queues an event whose data is one record without a payload (lock held).
+template <class T>
+void QueuePlain(uint32_t handle, uint32_t event, const T& data)
+{
+    QueueRoomEvent(handle, event, RecordBytes(data), {}, ~0u, true);
+}
 void HoldRoomEvents(bool hold);
 uint32_t DeliveredEvents();
 uint32_t Violations();

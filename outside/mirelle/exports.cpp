@@ -800,12 +800,26 @@ MRL_API MRL_SitdownToTable(uint32_t room, uint32_t table, uint32_t seat, int32_t
         return Serve(call, nullptr, 0, [&] { return NeedRoom(roomId); });                 \
     }
 
-ROOM_CALL_0(MRL_StandupFromTable)
-ROOM_CALL_0(MRL_PreparedBySitdown)
-ROOM_CALL_0(MRL_CancelPrepared)
-ROOM_CALL_0(MRL_ExitLookon)
-ROOM_CALL_0(MRL_LeaveTable)
 ROOM_CALL_0(MRL_ReentryGame)
+
+// The calls that change the user's own place in the world's room.
+#define ROOM_PLACE_CALL(name, change)                                                     \
+    MRL_API name(uint32_t room, int32_t timeLimit, MRL_WAIT_HOOK hook, void* hookContext) \
+    {                                                                                     \
+        CALL(name, room, WAIT_ARGS);                                                      \
+        uint32_t roomId = RoomIdOf(room);                                                 \
+        return Serve(call, nullptr, 0, [&] {                                              \
+            if (roomId != 0)                                                              \
+                TheLoadedWorld().change;                                                  \
+            return NeedRoom(roomId);                                                      \
+        });                                                                               \
+    }
+
+ROOM_PLACE_CALL(MRL_StandupFromTable, UserLeaveTableLocked(roomId))
+ROOM_PLACE_CALL(MRL_PreparedBySitdown, UserReadyLocked(roomId, true))
+ROOM_PLACE_CALL(MRL_CancelPrepared, UserReadyLocked(roomId, false))
+ROOM_PLACE_CALL(MRL_ExitLookon, UserLeaveTableLocked(roomId))
+ROOM_PLACE_CALL(MRL_LeaveTable, UserLeaveTableLocked(roomId))
 
 MRL_API MRL_EnterLookon(uint32_t room, uint32_t table, uint32_t seat, uint32_t sitterLow,
                         uint32_t sitterHigh, int32_t timeLimit, MRL_WAIT_HOOK hook,
@@ -818,6 +832,7 @@ MRL_API MRL_EnterLookon(uint32_t room, uint32_t table, uint32_t seat, uint32_t s
             return MRL_E_BAD_ARGUMENT;
         if (answer)
             *answer = MRL_SEAT_TICKET{{roomId, table, seat, sitterLow}};
+        TheLoadedWorld().UserLookonLocked(roomId, table, seat);
         return 0;
     });
 }

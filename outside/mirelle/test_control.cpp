@@ -1,6 +1,8 @@
 // The MRLT_ exports: test control of the stand-in.
 #include <windows.h>
 
+#include <algorithm>
+
 #include "outside/mirelle/engine.h"
 #include "outside/mirelle/include/mirelle_test.h"
 #include "outside/mirelle/world.h"
@@ -99,6 +101,34 @@ MRLT_API MRLT_StepWorld(uint32_t steps)
     std::lock_guard<std::mutex> lock(StateLock());
     TheWorld().StepLocked(EnteredRoomsLocked(), steps);
     return 0;
+}
+
+MRLT_API MRLT_StepUserTable(uint32_t roomId, uint32_t playing, uint32_t* steps)
+{
+    std::lock_guard<std::mutex> lock(StateLock());
+    World& world = TheWorld();
+    const auto rooms = EnteredRoomsLocked();
+    uint32_t taken = 0;
+    if (steps)
+        *steps = 0;
+    const bool entered = std::any_of(rooms.begin(), rooms.end(),
+                                     [&](const std::pair<uint32_t, uint32_t>& r) {
+                                         return r.second == roomId;
+                                     });
+    if (!entered || !world.UserSeatedLocked(roomId))
+        return MRL_E_BAD_ARGUMENT;
+    uint32_t r = 0;
+    while (world.UserTablePlayingLocked(roomId) != (playing != 0)) {
+        if (taken == MRLT_USER_TABLE_STEPS) {
+            r = MRL_E_TIMEOUT;
+            break;
+        }
+        world.StepLocked(rooms, 1);
+        ++taken;
+    }
+    if (steps)
+        *steps = taken;
+    return r;
 }
 
 MRLT_API MRLT_GetLogCount(void)

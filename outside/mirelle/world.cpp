@@ -91,11 +91,16 @@ login 127.0.0.2 6000 登录服务器二
 account demo 10001 demo123 ok 快乐玩家 50000
 account check 10002 check123 verify 谨慎玩家 12000 8866
 account banned 10003 banned123 refused 违规玩家 0
+account keeper 8001 keeper123 ok 桌主 30000
+account admin 8002 admin123 ok 房间管理员 100000
 profile check 谨慎 110101199003070003
 bank demo demobank 200000
 bank check checkbank 8000
 rights demo 0xA0
 rights check 0x20
+rights keeper 0x21
+rights admin 0x21
+usertype admin 2
 gift check demo 900 12
 gift demo check 3000 8
 gift check demo 450 6.5
@@ -281,6 +286,16 @@ bool ParseWorld(const std::string& text, WorldData* world, std::string* error)
             ok = ok && account && end && *end == 0;
             if (ok)
                 account->rights = static_cast<uint32_t>(value);
+        } else if (type == "usertype") {
+            // An account named before: 1 ordinary player, 2 administrator.
+            std::string name;
+            uint32_t value = 0;
+            ok = static_cast<bool>(in >> name >> value) && (value == 1 || value == 2);
+            auto a = std::find_if(w.accounts.begin(), w.accounts.end(),
+                                  [&](const WorldAccount& x) { return x.name == name; });
+            ok = ok && a != w.accounts.end();
+            if (ok)
+                a->userType = value;
         } else if (type == "gift") {
             ok = ParseGiftLine(in, &w);
         } else if (type == "refresh") {
@@ -341,6 +356,8 @@ void World::ReloadLocked()
     m_codeFixed = false;
     m_present.clear();
     m_playing.clear();
+    m_userPlace.clear();
+    m_userGameSteps.clear();
     ResetSessionLocked();
 }
 
@@ -484,7 +501,7 @@ uint32_t World::FillLoginLocked(MRL_LOGIN_RECORD* record) const
     CopyText(r.name, m_account->name);
     CopyText(r.nickname, m_account->nickname);
     r.memberFlag = 1;
-    r.valueA = 1;  // an ordinary player
+    r.valueA = m_account->userType;
     r.rightsLow = m_account->rights;
     *record = r;
     return 0;
@@ -992,9 +1009,11 @@ void World::LeaveRoomLocked(uint32_t roomId)
     WorldRoom* room = FindRoom(roomId);
     if (room && room->online > 0)
         --room->online;
+    UserLeaveTableLocked(roomId);
 }
 
-void World::FillBotRecord(const WorldBot& bot, const BotPlace& place, MRL_ROOM_PLAYER* p) const
+void World::FillBotRecord(const WorldBot& bot, const BotPlace& place, MRL_ROOM_PLAYER* p,
+                          bool playing) const
 {
     *p = MRL_ROOM_PLAYER{};
     p->id = bot.id;
@@ -1010,7 +1029,9 @@ void World::FillBotRecord(const WorldBot& bot, const BotPlace& place, MRL_ROOM_P
     p->value2 = looks.head;
     p->value3 = looks.profile;
     p->lookingOn = place.lookingOn ? 1 : 0;
-    p->status = place.lookingOn ? 0 : (place.table >= 0 ? 0x1 : 0) | (place.ready ? 0x2 : 0);
+    p->status = place.lookingOn ? 0
+                                : (place.table >= 0 ? 0x1 : 0) | (place.ready ? 0x2 : 0) |
+                                      (playing ? 0x4 : 0);
 }
 
 void World::QueueSnapshotLocked(uint32_t handle, uint32_t roomId)
@@ -1023,15 +1044,27 @@ void World::QueueSnapshotLocked(uint32_t handle, uint32_t roomId)
         own.secondId = m_account->id;
         own.beans = RoomBeansLocked(roomId);
     }
+    // The user's own place follows what the user asked for in this room.
     own.table = ~0u;
     own.seat = ~0u;
+    auto& playing = m_playing[roomId];
+    if (const BotPlace* place = UserPlaceLocked(roomId)) {
+        own.table = static_cast<uint32_t>(place->table);
+        own.seat = static_cast<uint32_t>(place->seat);
+        own.lookingOn = place->lookingOn ? 1 : 0;
+        own.status = place->lookingOn ? 0
+                                      : 0x1 | (place->ready ? 0x2 : 0) |
+                                            (playing[own.table] ? 0x4 : 0);
+    }
     players.push_back(own);
     for (const auto& entry : m_present[roomId]) {
         for (const auto& bot : m_data.bots) {
             if (bot.id != entry.first)
                 continue;
             MRL_ROOM_PLAYER p;
-            FillBotRecord(bot, entry.second, &p);
+            const bool seated = entry.second.table >= 0 && !entry.second.lookingOn;
+            FillBotRecord(bot, entry.second, &p,
+                          seated && playing[static_cast<uint32_t>(entry.second.table)]);
             players.push_back(p);
         }
     }
@@ -1043,22 +1076,6 @@ void World::QueueSnapshotLocked(uint32_t handle, uint32_t roomId)
     QueueRoomEvent(handle, MRL_EV_SNAPSHOT, RecordBytes(head),
                    Bytes(begin, begin + players.size() * sizeof(MRL_ROOM_PLAYER)),
                    offsetof(MRL_EV_SNAPSHOT_DATA, entries), true);
-}
-
-uint32_t World::SitLocked(uint32_t roomId, uint32_t table, uint32_t seat, MRL_SEAT_TICKET* ticket)
-{
-    WorldRoom* room = FindRoom(roomId);
-    if (!room || table >= room->tables || seat >= room->seats)
-        return MRL_E_BAD_ARGUMENT;
-    for (const auto& p : m_present[roomId]) {
-        if (!p.second.lookingOn && p.second.table == static_cast<int32_t>(table) &&
-            p.second.seat == static_cast<int32_t>(seat)) {
-            return MRL_E_BAD_ARGUMENT;
-        }
-    }
-    if (ticket)
-        *ticket = MRL_SEAT_TICKET{{roomId, table, seat, Random()}};
-    return 0;
 }
 
 void World::TickLocked(const std::vector<std::pair<uint32_t, uint32_t>>& rooms)
@@ -1088,27 +1105,13 @@ void World::StepRoomLocked(uint32_t handle, uint32_t roomId)
     WorldRoom* room = FindRoom(roomId);
     if (!room)
         return;
+    UserTableActLocked(handle, room);
     if (Random() % 4 == 0) {
         TableActLocked(handle, room);
     } else {
         BotActLocked(handle, room);
     }
 }
-
-namespace {
-
-template <class T>
-void QueuePlain(uint32_t handle, uint32_t event, const T& data)
-{
-    QueueRoomEvent(handle, event, RecordBytes(data), {}, ~0u, true);
-}
-
-bool SitsAt(const BotPlace& p, uint32_t table)
-{
-    return !p.lookingOn && p.table == static_cast<int32_t>(table);
-}
-
-}  // namespace
 
 void World::BotActLocked(uint32_t handle, WorldRoom* room)
 {
@@ -1131,6 +1134,11 @@ void World::BotActLocked(uint32_t handle, WorldRoom* room)
     }
     BotPlace& place = it->second;
     const bool atPlayingTable = place.table >= 0 && playing[static_cast<uint32_t>(place.table)];
+    // The bots at the user's table keep their seats and readiness for the
+    // user's table's own steps.
+    const bool atUserTable = AtUserTable(roomId, place);
+    const BotPlace* user = UserPlaceLocked(roomId);
+    const int32_t userTable = user && !user->lookingOn ? user->table : -1;
     switch (Random() % 12) {
     case 0: {  // sit down at a free seat, sometimes locking the table
         if (place.table >= 0 || room->tables == 0)
@@ -1143,7 +1151,7 @@ void World::BotActLocked(uint32_t handle, WorldRoom* room)
                     table = static_cast<uint32_t>(other.second.table);
             }
         }
-        if (playing[table])
+        if (playing[table] || static_cast<int32_t>(table) == userTable)
             break;
         for (uint32_t seat = 0; seat < room->seats; ++seat) {
             bool taken = false;
@@ -1163,7 +1171,8 @@ void World::BotActLocked(uint32_t handle, WorldRoom* room)
         break;
     }
     case 1:  // get ready
-        if (place.table >= 0 && !place.lookingOn && !place.ready && !atPlayingTable) {
+        if (place.table >= 0 && !place.lookingOn && !place.ready && !atPlayingTable &&
+            !atUserTable) {
             place.ready = true;
             place.marked = false;
             QueuePlain(handle, MRL_EV_PLAYER_READY, MRL_EV_PLAYER_DATA{roomId, bot.id});
@@ -1182,7 +1191,7 @@ void World::BotActLocked(uint32_t handle, WorldRoom* room)
         if (place.table >= 0 && place.lookingOn) {
             place = BotPlace{};
             QueuePlain(handle, MRL_EV_PLAYER_LOOKON_END, MRL_EV_PLAYER_DATA{roomId, bot.id});
-        } else if (place.table >= 0 && !atPlayingTable) {
+        } else if (place.table >= 0 && !atPlayingTable && !atUserTable) {
             place = BotPlace{};
             QueuePlain(handle, Random() % 3 == 0 ? MRL_EV_PLAYER_STAND : MRL_EV_LEAVE_TABLE,
                        MRL_EV_PLAYER_DATA{roomId, bot.id});
@@ -1205,7 +1214,7 @@ void World::BotActLocked(uint32_t handle, WorldRoom* room)
         break;
     }
     case 5:  // marked, and the mark ended or taken away
-        if (place.table < 0 || place.lookingOn)
+        if (place.table < 0 || place.lookingOn || atUserTable)
             break;
         if (!place.marked) {
             place.marked = true;
@@ -1244,12 +1253,22 @@ void World::BotActLocked(uint32_t handle, WorldRoom* room)
                        offsetof(MRL_EV_MESSAGE_DATA, message), true);
         break;
     }
-    case 8:  // removed from the room by the platform
-        if (place.table < 0) {
-            present.erase(it);
-            QueuePlain(handle, MRL_EV_PLAYER_REMOVED, MRL_EV_REMOVED_DATA{roomId, 1, 0, bot.id});
+    case 8: {  // kicked out of the room by another bot there; words a, b: the kicker's id
+        if (place.table >= 0)
+            break;
+        uint64_t kicker = 0;
+        for (const auto& other : present) {
+            if (other.first != bot.id && (kicker == 0 || Random() % 2 == 0))
+                kicker = other.first;
         }
+        if (kicker == 0)
+            break;
+        present.erase(it);
+        QueuePlain(handle, MRL_EV_PLAYER_REMOVED,
+                   MRL_EV_REMOVED_DATA{roomId, static_cast<uint32_t>(kicker),
+                                       static_cast<uint32_t>(kicker >> 32), bot.id});
         break;
+    }
     case 9: {  // new values from the platform
         MRL_PLAYER_VALUE_CHANGE v{};
         v.playerId = bot.id;
@@ -1279,9 +1298,10 @@ void World::TableActLocked(uint32_t handle, WorldRoom* room)
     const uint32_t roomId = room->id;
     auto& present = m_present[roomId];
     auto& playing = m_playing[roomId];
+    // The user's table has steps of its own (UserTableActLocked).
     std::vector<uint32_t> occupied;
     for (const auto& p : present) {
-        if (p.second.table >= 0 && !p.second.lookingOn)
+        if (p.second.table >= 0 && !p.second.lookingOn && !AtUserTable(roomId, p.second))
             occupied.push_back(static_cast<uint32_t>(p.second.table));
     }
     if (occupied.empty())
@@ -1322,68 +1342,15 @@ void World::TableActLocked(uint32_t handle, WorldRoom* room)
         return;
     }
     switch (Random() % 4) {
-    case 0: {  // game data for the table
-        const char data[] = "demo-move";
-        MRL_EV_TRANSFER_DATA d{};
-        d.roomId = roomId;
-        d.table = table;
-        d.length = sizeof(data);
-        QueueRoomEvent(handle, MRL_EV_GAME_DATA, RecordBytes(d), Bytes(data, data + sizeof(data)),
-                       offsetof(MRL_EV_TRANSFER_DATA, data), true);
+    case 0:
+        GameDataLocked(handle, roomId, table);
         break;
-    }
-    case 1: {  // a game notice
-        MRL_EV_NOTICE_DATA d{};
-        d.roomId = roomId;
-        d.table = table;
-        d.words[0] = 1;
-        d.words[1] = Random() % 100;
-        QueuePlain(handle, MRL_EV_GAME_NOTICE, d);
+    case 1:
+        GameNoticeLocked(handle, roomId, table);
         break;
-    }
-    default: {  // the game ends: scores added, beans taken from the losers and given to the winner
-        playing[table] = false;
-        const uint32_t stake = 100;
-        const uint8_t result[4] = {1, 0, 0, 0};
-        MRL_EV_TABLE_ENDED_DATA ended{roomId, table, static_cast<uint32_t>(sitters.size()), nullptr,
-                                      sizeof(result)};
-        QueueRoomEvent(handle, MRL_EV_TABLE_GAME_ENDED, RecordBytes(ended),
-                       Bytes(result, result + sizeof(result)),
-                       offsetof(MRL_EV_TABLE_ENDED_DATA, data), true);
-        std::vector<MRL_PLAYER_VALUE_CHANGE> deltas;
-        std::vector<MRL_BEANS_TAKEN> taken;
-        for (size_t i = 0; i < sitters.size(); ++i) {
-            MRL_PLAYER_VALUE_CHANGE v{};
-            v.playerId = sitters[i];
-            v.counter1 = 1;
-            v.counter2 = i == 0 ? 1 : 0;
-            v.score = i == 0 ? 2 : -1;
-            deltas.push_back(v);
-            if (i != 0)
-                taken.push_back(MRL_BEANS_TAKEN{0, sitters[i], stake});
-        }
-        for (auto& p : present) {
-            if (SitsAt(p.second, table))
-                p.second.ready = false;
-        }
-        const uint8_t* vb = reinterpret_cast<const uint8_t*>(deltas.data());
-        QueueRoomEvent(
-            handle, MRL_EV_VALUES_ADD,
-            RecordBytes(MRL_EV_VALUES_DATA{roomId, nullptr, static_cast<uint32_t>(deltas.size())}),
-            Bytes(vb, vb + deltas.size() * sizeof(MRL_PLAYER_VALUE_CHANGE)),
-            offsetof(MRL_EV_VALUES_DATA, entries), true);
-        const uint8_t* tb = reinterpret_cast<const uint8_t*>(taken.data());
-        QueueRoomEvent(
-            handle, MRL_EV_BEANS_TAKEN,
-            RecordBytes(MRL_EV_BEANS_DATA{roomId, nullptr, static_cast<uint32_t>(taken.size())}),
-            Bytes(tb, tb + taken.size() * sizeof(MRL_BEANS_TAKEN)),
-            offsetof(MRL_EV_BEANS_DATA, entries), true);
-        MRL_BEANS_GIVEN given{0, sitters[0], stake * (sitters.size() - 1), 0};
-        QueueRoomEvent(handle, MRL_EV_BEANS_GIVEN,
-                       RecordBytes(MRL_EV_BEANS_DATA{roomId, nullptr, 1}), RecordBytes(given),
-                       offsetof(MRL_EV_BEANS_DATA, entries), true);
+    default:  // the game ends
+        EndGameLocked(handle, room, table, sitters, 0);
         break;
-    }
     }
 }
 

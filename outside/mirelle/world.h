@@ -35,6 +35,7 @@ struct WorldAccount {
     // The beans per game kind; a kind not used yet starts with `beans`.
     std::map<uint32_t, int64_t> gameBeans;
     uint32_t rights = 0;  // the login record's rights word (0x80: online counts shown)
+    uint32_t userType = 1;  // the login record's user type: 1 ordinary player, 2 administrator
     // Kept by the platform for the account while the world runs.
     MRL_USER_RECORD profile{};  // both parts, as MRL_SetUserInfo last set them
     MRL_PUBLIC_SETTINGS publicSettings{0, 0, 0xFF8080, 0x40FF00};
@@ -110,8 +111,8 @@ struct BotLooks {
 };
 BotLooks LooksOf(const WorldBot& bot);
 
-// Where a bot is in a room: table and seat (-1: nowhere), whether it sits
-// there or looks on, ready and marked flags.
+// Where a bot (or the user) is in a room: table and seat (-1: nowhere),
+// whether it sits there or looks on, ready and marked flags.
 struct BotPlace {
     int32_t table = -1;
     int32_t seat = -1;
@@ -119,6 +120,12 @@ struct BotPlace {
     bool lookingOn = false;
     bool marked = false;
 };
+
+// Whether `p` sits (does not look on) at `table`.
+inline bool SitsAt(const BotPlace& p, uint32_t table)
+{
+    return !p.lookingOn && p.table == static_cast<int32_t>(table);
+}
 
 struct WorldData {
     std::vector<WorldLoginServer> loginServers;
@@ -240,7 +247,17 @@ public:
     void LeaveRoomLocked(uint32_t roomId);
     // Queues the room's snapshot as event 1 for the entered room `handle`.
     void QueueSnapshotLocked(uint32_t handle, uint32_t roomId);
+    // The user's own place in a room (world_tables.cpp): sitting down (or
+    // switching tables) refuses a seat a bot holds; ready and not ready
+    // count only while the user sits; leaving the table, the look-on or
+    // the room takes the user away from the table.
     uint32_t SitLocked(uint32_t roomId, uint32_t table, uint32_t seat, MRL_SEAT_TICKET* ticket);
+    void UserReadyLocked(uint32_t roomId, bool ready);
+    void UserLookonLocked(uint32_t roomId, uint32_t table, uint32_t seat);
+    void UserLeaveTableLocked(uint32_t roomId);
+    // Whether the user sits at a table in the room, and whether its game runs.
+    bool UserSeatedLocked(uint32_t roomId) const;
+    bool UserTablePlayingLocked(uint32_t roomId) const;
 
     // One step of the bots in the rooms the user is in (handle, room id).
     void TickLocked(const std::vector<std::pair<uint32_t, uint32_t>>& rooms);
@@ -268,12 +285,31 @@ public:
 private:
     WorldAccount* FindAccount(uint32_t kind, const void* user);
     WorldRoom* FindRoom(uint32_t roomId);
-    void FillBotRecord(const WorldBot& bot, const BotPlace& place, MRL_ROOM_PLAYER* p) const;
+    void FillBotRecord(const WorldBot& bot, const BotPlace& place, MRL_ROOM_PLAYER* p,
+                       bool playing = false) const;
     void FillPlayerRecord(uint64_t id, uint32_t listType, MRL_PLAYER_RECORD* r) const;
     void StepRoomLocked(uint32_t handle, uint32_t roomId);
     // The bot actions of one tick in one room.
     void BotActLocked(uint32_t handle, WorldRoom* room);
     void TableActLocked(uint32_t handle, WorldRoom* room);
+    // One step of the user's table (world_tables.cpp): a bot to a free
+    // seat, else a bot there gets ready, else the game starts when the user
+    // is ready too; a running game gets data, a notice, then ends.
+    void UserTableActLocked(uint32_t handle, WorldRoom* room);
+    // A bot free to come to the user's table, made to leave where it is
+    // (events 10 or 11); absent bots enter first (event 2). Null: none.
+    const WorldBot* FreeBotLocked(uint32_t handle, WorldRoom* room);
+    // The end of a table's game: 14, the score deltas (22), the beans taken
+    // from the losers (23) and given to the winner (24); `winner` indexes
+    // `sitters`. The user among them (its account id) has its beans moved.
+    void EndGameLocked(uint32_t handle, WorldRoom* room, uint32_t table,
+                       const std::vector<uint64_t>& sitters, size_t winner);
+    // A running game's data (15) and notice (29) for a table.
+    void GameDataLocked(uint32_t handle, uint32_t roomId, uint32_t table);
+    void GameNoticeLocked(uint32_t handle, uint32_t roomId, uint32_t table);
+    // The user's place in the room, or null.
+    const BotPlace* UserPlaceLocked(uint32_t roomId) const;
+    bool AtUserTable(uint32_t roomId, const BotPlace& place) const;
 
     WorldData m_data;
     bool m_loaded = false;
@@ -290,6 +326,10 @@ private:
     std::map<uint32_t, std::map<uint64_t, BotPlace>> m_present;
     // Per room id: the tables whose game runs.
     std::map<uint32_t, std::map<uint32_t, bool>> m_playing;
+    // Per room id: the user's own place (ready: the user said so) and the
+    // steps the game at the user's table has run.
+    std::map<uint32_t, BotPlace> m_userPlace;
+    std::map<uint32_t, uint32_t> m_userGameSteps;
     uint32_t m_random = 0x2545F491;
     uint32_t Random();
 };

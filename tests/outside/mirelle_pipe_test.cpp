@@ -27,14 +27,36 @@ int __stdcall KeepWaiting(uint32_t, void*)
 struct Events {
     std::atomic<uint32_t> count{0};
     std::atomic<uint32_t> last{0};
+    // The tables of the last game start (13) and end (14).
+    std::atomic<uint32_t> started{~0u}, ended{~0u};
 };
 
-int __stdcall CountEvent(uint32_t event, const void*, void* context)
+int __stdcall CountEvent(uint32_t event, const void* data, void* context)
 {
     auto* events = static_cast<Events*>(context);
     events->last = event;
+    if (event == 13)
+        events->started = static_cast<const MRL_EV_TABLE_DATA*>(data)->table;
+    if (event == 14)
+        events->ended = static_cast<const MRL_EV_TABLE_ENDED_DATA*>(data)->table;
     ++events->count;
     return 0;
+}
+
+// The rooms' online counts as the room-count enumeration gives them (they
+// drift only while the world's activity runs).
+int __stdcall CollectCount(uint32_t, const void* item, void* context)
+{
+    static_cast<std::vector<uint32_t>*>(context)->push_back(
+        static_cast<const MRL_ROOM_COUNT*>(item)->online);
+    return 1;
+}
+
+std::vector<uint32_t> OnlineCounts()
+{
+    std::vector<uint32_t> counts;
+    MRL_EnumRoomPlayers(1, 0, 15000, KeepWaiting, nullptr, CollectCount, &counts);
+    return counts;
 }
 
 // Runs pipe_probe.exe with MIRELLE_CONTROL_PIPE set to `variable` (null:
@@ -100,10 +122,26 @@ TEST(MirellePipe, CommandsAnswerAsTheTestControlDoes)
                                   &room, &answer));
     SetEnvironmentVariableA(testsupport::kMirellePipeVariable, nullptr);
 
+    // Not seated: no table to play at. Seated at table 4 (free at entry).
+    EXPECT_EQ("none", AskMirelle(name, "game 10111 start", kCeilingMs));
+    ASSERT_EQ(0u, MRL_SitdownToTable(room, 4, 0, 15000, KeepWaiting, nullptr, nullptr));
+
     EXPECT_EQ("ok 0", AskMirelle(name, "violations", kCeilingMs));
     // Steps of the world bring the room's bots' events.
     EXPECT_EQ("ok 0", AskMirelle(name, "step 20", kCeilingMs));
     EXPECT_TRUE(testsupport::WaitUntil([&] { return events.count > 0; }));
+    // The game at the user's table: the bots have come and got ready, but
+    // without the user's ready it does not start (the bound of steps is
+    // taken); then its start and end.
+    EXPECT_EQ("none", AskMirelle(name, "game 10112 start", kCeilingMs));
+    EXPECT_EQ("later 64", AskMirelle(name, "game 10111 start", kCeilingMs));
+    ASSERT_EQ(0u, MRL_PreparedBySitdown(room, 15000, KeepWaiting, nullptr));
+    EXPECT_EQ("ok 1", AskMirelle(name, "game 10111 start", kCeilingMs));
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return events.started == 4; }));
+    EXPECT_EQ("ok 0", AskMirelle(name, "game 10111 start", kCeilingMs));
+    EXPECT_EQ("ok 3", AskMirelle(name, "game 10111 end", kCeilingMs));
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return events.ended == 4; }));
+    EXPECT_EQ("ok 0", AskMirelle(name, "game 10111 end", kCeilingMs));
     // A loss in a room not entered touches nothing; in 10111 it queues the
     // reason's event.
     EXPECT_EQ("ok 0", AskMirelle(name, "lose 999 0", kCeilingMs));
@@ -112,10 +150,29 @@ TEST(MirellePipe, CommandsAnswerAsTheTestControlDoes)
     EXPECT_EQ("ok 1", AskMirelle(name, "lose 10111 0", kCeilingMs));
     EXPECT_TRUE(testsupport::WaitUntil([&] { return events.last == 19; }));
 
+    // The world's own activity: on, the bots act without steps and the
+    // counts drift; off, the counts stay.
+    EXPECT_EQ("ok 0", AskMirelle(name, "activity 1", kCeilingMs));
+    const uint32_t before = events.count;
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return events.count > before; }));
+    const std::vector<uint32_t> first = OnlineCounts();
+    bool drifted = false;
+    for (int i = 0; i < 10 && !drifted; ++i)
+        drifted = OnlineCounts() != first;
+    EXPECT_TRUE(drifted);
+    EXPECT_EQ("ok 0", AskMirelle(name, "activity 0", kCeilingMs));
+    const std::vector<uint32_t> still = OnlineCounts();
+    ASSERT_FALSE(still.empty());
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(still, OnlineCounts());
+
     for (const std::string& bad :
-         {std::string("lose 1"), std::string("lose x 1"),
+         {std::string("activity"), std::string("activity 2"), std::string("activity 1 1"),
+          std::string("lose 1"), std::string("lose x 1"),
           std::string("lose 1 2 3"), std::string("step 0"), std::string("step 1001"),
           std::string("step -1"), std::string("violations 1"), std::string("reset"),
+          std::string("game"), std::string("game 10111"), std::string("game 10111 begin"),
+          std::string("game x start"), std::string("game 10111 start 1"),
           std::string(300, 'a')}) {
         EXPECT_EQ("error", AskMirelle(name, bad, kCeilingMs)) << bad.substr(0, 20);
     }

@@ -409,6 +409,38 @@ TEST_F(Mirelle, IdentityVerificationTakesTheAccountsCode)
     delete ex;
 }
 
+TEST_F(Mirelle, AccountsCarryTheirRightsAndUserType)
+{
+    // Rights bits: 1 may kick, 0x20 may chat, 0x80 sees online counts; user
+    // type 1 ordinary player, 2 administrator.
+    const struct {
+        const char* user;
+        const char* password;
+        uint64_t id;
+        uint32_t rights, type;
+    } cases[] = {
+        {"demo", "demo123", 10001, 0xA0, 1},
+        {"keeper", "keeper123", 8001, 0x21, 1},
+        {"admin", "admin123", 8002, 0x21, 2},
+    };
+    for (const auto& c : cases) {
+        MRLT_Reset();
+        Session s;
+        ASSERT_EQ(s.Connect(), 0u);
+        ASSERT_EQ(MRL_Login(2, c.user, c.password, 15000, WaitHook, &s.wait), 0u) << c.user;
+        uint8_t challenge[8];
+        ASSERT_EQ(MRL_LoginWithHostInfo(s.token, 2, c.user, c.password, 15000, WaitHook, &s.wait,
+                                        challenge),
+                  0u)
+            << c.user;
+        MRL_LOGIN_RECORD record{};
+        ASSERT_EQ(MRL_GetLoginInfo(0, 0, 15000, WaitHook, &s.wait, &record), 0u);
+        EXPECT_EQ(record.userId, c.id) << c.user;
+        EXPECT_EQ(record.rightsLow, c.rights) << c.user;
+        EXPECT_EQ(record.valueA, c.type) << c.user;
+    }
+}
+
 uint32_t Word(const void* p)
 {
     return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p));
@@ -799,6 +831,69 @@ TEST_F(Mirelle, BotsProduceEveryKindOfRoomEvent)
     EXPECT_EQ(census.badPointers, 0);
 }
 
+// Who is in the room, by the snapshot and the events 2, 3 and 27; and the
+// kicks seen, with their kicker words.
+struct KickWatch {
+    std::mutex lock;
+    std::set<uint64_t> present;
+    int kicks = 0;
+    int badKickers = 0;  // a kicker not in the room, or the kicked player itself
+};
+
+int __stdcall KickHook(uint32_t event, const void* data, void* context)
+{
+    auto* w = static_cast<KickWatch*>(context);
+    std::lock_guard<std::mutex> guard(w->lock);
+    if (event == MRL_EV_SNAPSHOT) {
+        const auto* d = static_cast<const MRL_EV_SNAPSHOT_DATA*>(data);
+        for (uint32_t i = 0; i < d->entryCount; ++i)
+            w->present.insert(d->entries[i].id);
+    } else if (event == MRL_EV_PLAYER_ENTER) {
+        w->present.insert(static_cast<const MRL_EV_ENTER_DATA*>(data)->player->id);
+    } else if (event == MRL_EV_PLAYER_LEAVE) {
+        w->present.erase(static_cast<const MRL_EV_PLAYER_DATA*>(data)->playerId);
+    } else if (event == MRL_EV_PLAYER_REMOVED) {
+        const auto* d = static_cast<const MRL_EV_REMOVED_DATA*>(data);
+        const uint64_t kicker = d->a | (static_cast<uint64_t>(d->b) << 32);
+        ++w->kicks;
+        w->badKickers += kicker == d->playerId || w->present.count(kicker) == 0 || kicker < 90000;
+        w->present.erase(d->playerId);
+    }
+    return 0;
+}
+
+TEST_F(Mirelle, BotKicksCarryTheKickingBotInWordsAAndB)
+{
+    Session s;
+    ASSERT_EQ(s.LogInDemo(), 0u);
+    KickWatch watch;
+    MRL_HOST_PORT host{0x0100007F, NetPort(7101)};
+    uint32_t room = 0;
+    MRL_ROOM_ENTRY_ANSWER answer;
+    ASSERT_EQ(
+        MRL_EnterRoomEx(&host, 1, 10111, -1, WaitHook, &s.wait, KickHook, &watch, &room, &answer),
+        0u);
+    ASSERT_EQ(MRL_SetEventMonitor(room, 1, -1, WaitHook, &s.wait), 0u);
+    ASSERT_TRUE(WaitUntil([&] {
+        std::lock_guard<std::mutex> guard(watch.lock);
+        return !watch.present.empty();
+    }));
+    for (int round = 0; round < 40; ++round) {
+        MRLT_StepWorld(200);
+        if (WaitUntil(
+                [&] {
+                    std::lock_guard<std::mutex> guard(watch.lock);
+                    return watch.kicks >= 5;
+                },
+                200))
+            break;
+    }
+    MRL_ExitRoom(room, 1000, WaitHook, &s.wait);
+    std::lock_guard<std::mutex> guard(watch.lock);
+    EXPECT_GE(watch.kicks, 5);
+    EXPECT_EQ(watch.badKickers, 0);
+}
+
 TEST_F(Mirelle, OnlineCountsDriftWithinTheRoomsCapacity)
 {
     MRLT_SetWorldActivity(1);
@@ -906,6 +1001,16 @@ TEST(MirelleWorld, ARightsRecordNeedsAnAccountBeforeIt)
     EXPECT_EQ(RunProbeWithWorld(std::string(kTestWorld) + "rights tester 0x8z\r\n", "tester",
                                 "secret"),
               1u);
+}
+
+TEST(MirelleWorld, AUserTypeRecordNeedsAnAccountBeforeItAndTakes1Or2)
+{
+    EXPECT_EQ(RunProbeWithWorld(std::string(kTestWorld) + "usertype tester 2\r\n", "tester",
+                                "secret"),
+              102u);
+    for (const char* bad : {"usertype tester 3\r\n", "usertype nobody 2\r\n", "usertype tester\r\n"}) {
+        EXPECT_EQ(RunProbeWithWorld(std::string(kTestWorld) + bad, "tester", "secret"), 1u) << bad;
+    }
 }
 
 // ---- The call log ----

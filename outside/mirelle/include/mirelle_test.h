@@ -82,6 +82,18 @@ MRLT_API MRLT_SetWorldActivity(uint32_t on);
 // is active or not); their events are queued as the bots' own are.
 MRLT_API MRLT_StepWorld(uint32_t steps);
 
+// The most steps MRLT_StepUserTable takes.
+#define MRLT_USER_TABLE_STEPS 64
+
+// Runs world steps, one at a time as MRLT_StepWorld(1) does, until the game
+// at the user's table in the entered room with world id `roomId` runs
+// (`playing` nonzero) or does not (0), and writes the steps taken through
+// `steps` (0 when it already was so). Returns 0 when reached, 2 when the
+// user sits at no table of such a room (looking on does not count), 4 when
+// MRLT_USER_TABLE_STEPS steps did not reach it (the user not ready, no bot
+// free to come).
+MRLT_API MRLT_StepUserTable(uint32_t roomId, uint32_t playing, uint32_t* steps);
+
 // The platform ends the user's stay in every entered room with that world
 // room id: reason 3 (logged in to the room elsewhere) queues the own
 // player's event 3, reason 14 (kicked out) the own player's event 27, any
