@@ -169,6 +169,17 @@ bool ReportShows(const std::string& report, const std::string& line)
     });
 }
 
+// Whether the report comes to hold a line starting with `start`.
+bool ReportHas(const std::string& report, const std::string& start)
+{
+    return WaitFor(kStepMs, [&] {
+        for (const std::string& line : ReportLines(report))
+            if (line.compare(0, start.size(), start) == 0)
+                return true;
+        return false;
+    });
+}
+
 // The demo client's id from its report's first line, 0 before it.
 DWORD ClientId(const std::string& report)
 {
@@ -353,6 +364,9 @@ TEST(LobbyRoomTour, TheUserSitsDownStartsTheGameLeavesAndTheRoomIsLostEnteredAga
     // Drawn tables: far more colours than a plain background.
     EXPECT_TRUE(WaitFor(kStepMs, [&] { return DistinctColours(area, 64) >= 64; }));
     SaveShot(frame, "-room.png");
+    // From here only the test moves the bots, so that it decides when the
+    // game at his table starts.
+    EXPECT_EQ("ok 0", testsupport::AskMirelle(pipe, "activity 0", kStepMs));
 
     // A free seat: the first table in sight where the player list seats
     // nobody, its first seat clicked at the point the program lays it out.
@@ -417,15 +431,6 @@ TEST(LobbyRoomTour, TheUserSitsDownStartsTheGameLeavesAndTheRoomIsLostEnteredAga
         EXPECT_TRUE(WaitFor(kStepMs, [&] { return !IsWindowVisible(menu); }));
     }
 
-    // The table's button starts the demo client, which links and gets ready.
-    Click(tables, Centre(table.button));
-    EXPECT_TRUE(ReportShows(report, "handshake=done")) << ReportText(report);
-    EXPECT_TRUE(ReportShows(report, "ready_reply=0")) << ReportText(report);
-    EXPECT_TRUE(WaitFor(kStepMs, [&] {
-        return (place = OwnPlace(lobby.Handle(), list)) == number + "/2";
-    })) << place << " " << Joined(PlayerRows(lobby.Handle(), list)) << " " << ReportText(report);
-    SaveShot(frame, "-ready.png");
-
     // The world stepped on until a seated bot invites him: the notice names
     // the game, the inviter's table and the bot. Earlier invitations may be
     // about to close by themselves: one with time left is taken.
@@ -449,7 +454,8 @@ TEST(LobbyRoomTour, TheUserSitsDownStartsTheGameLeavesAndTheRoomIsLostEnteredAga
         EXPECT_TRUE(WaitFor(kStepMs, [&] { return !IsWindow(invitation); }));
     }
 
-    // After the world's steps the tables in sight seat whom the list seats.
+    // After the world's steps the tables in sight seat whom the list seats;
+    // bots have come to his table.
     int inSight = 0;
     for (TableGeometry t = {}; inSight < kRoomTables &&
          ComputeTable(folder, kRoomSchema, kRoomTables, client.right, inSight, &t) &&
@@ -457,10 +463,53 @@ TEST(LobbyRoomTour, TheUserSitsDownStartsTheGameLeavesAndTheRoomIsLostEnteredAga
         ++inSight;
     std::string listed, drawn;
     EXPECT_TRUE(WaitFor(kStepMs, [&] {
-        listed = SeatsListed(PlayerRows(lobby.Handle(), list), inSight);
-        drawn = SeatsDrawn(folder, tables, inSight);
-        return listed == drawn;
-    })) << "listed " << listed << " drawn " << drawn << " " << Joined(PlayerRows(lobby.Handle(), list));
+        if (SeatsListed(PlayerRows(lobby.Handle(), list), chosen + 1).back() == '3')
+            return true;
+        testsupport::AskMirelle(pipe, "step 1", kStepMs);
+        return false;
+    })) << Joined(PlayerRows(lobby.Handle(), list));
+    EXPECT_TRUE(WaitFor(kStepMs,
+                        [&] {
+                            listed = SeatsListed(PlayerRows(lobby.Handle(), list), inSight);
+                            drawn = SeatsDrawn(folder, tables, inSight);
+                            return listed == drawn;
+                        }))
+        << "listed " << listed << " drawn " << drawn << " "
+        << Joined(PlayerRows(lobby.Handle(), list));
+
+    // The table's button starts the demo client, which links and gets ready.
+    Click(tables, Centre(table.button));
+    EXPECT_TRUE(ReportShows(report, "handshake=done")) << ReportText(report);
+    EXPECT_TRUE(ReportShows(report, "ready_reply=0")) << ReportText(report);
+    EXPECT_TRUE(
+        WaitFor(kStepMs, [&] { return (place = OwnPlace(lobby.Handle(), list)) == number + "/2"; }))
+        << place << " " << Joined(PlayerRows(lobby.Handle(), list)) << " " << ReportText(report);
+    SaveShot(frame, "-ready.png");
+
+    // The bots at his table are ready: the game starts, he plays, it ends
+    // and he is seated again; the client hears both. The platform answers
+    // "later" until his ready has reached it.
+    for (const char* phase : {"start", "end"}) {
+        const std::string ask = std::string("game 10111 ") + phase;
+        std::string answer;
+        EXPECT_TRUE(WaitFor(kStepMs,
+                            [&] {
+                                answer = testsupport::AskMirelle(pipe, ask, kStepMs);
+                                return answer.compare(0, 3, "ok ") == 0;
+                            }))
+            << ask << ": " << answer;
+        const bool start = std::string(phase) == "start";
+        EXPECT_TRUE(ReportHas(report, start ? "recv id=0x0107" : "recv id=0x0108"))
+            << ReportText(report);
+        EXPECT_TRUE(WaitFor(kStepMs,
+                            [&] {
+                                return (place = OwnPlace(lobby.Handle(), list)) ==
+                                    number + (start ? "/3" : "/1");
+                            }))
+            << phase << " " << place;
+        if (start)
+            SaveShot(frame, "-game_on.png");
+    }
 
     // The client's leave button ends it and takes him off the table.
     HWND game = nullptr;
