@@ -1,12 +1,14 @@
 // A room in the real Lobby.exe, driven by window messages from this test
 // process: demo logs in, double-clicks 斗地主 › 新手房 in the game tree, and
 // the room's tab shows its tables and the world's bots; he clicks a free
-// seat at the point the program lays it out, opens the seat's menu, gets a
-// bot's invitation, starts the demo game client with the table's button,
-// the client reports ready, and its leave button takes him off the table;
-// the stand-in loses the room through its control pipe, the question that
-// follows is answered "是" and the room opens again; the tab's close button
-// asks first and closes it; the stand-in counted no violation.
+// seat at the point the program lays it out, gets the player tip over it,
+// opens its menu and a bot's invitation, the stepped world brings bots to
+// his table, the table's button starts the demo game client, which reports
+// ready, the game at his table starts and ends, and the client's leave
+// button takes him off the table; the stand-in loses the room through its
+// control pipe, the question that follows is answered "是" and the room
+// opens again; the tab's close button asks first and closes it; the
+// stand-in counted no violation.
 #include "outside/glazel/include/glazel_room_controls.h"
 #include "tests/lobby/room_tour.h"
 #include "tests/lobby/tour.h"
