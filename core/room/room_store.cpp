@@ -507,11 +507,37 @@ void CRoomStore::TableGameEnded(ENTERED_ROOM* room, uint32_t table, HWND window)
 
 void CRoomStore::RenumberSeats(ENTERED_ROOM* room, const MRL_EV_SEATS_DATA* data, HWND window)
 {
+    std::vector<ROOM_SEAT*> moved;
     for (uint32_t i = 0; i < data->count && data->entries; ++i) {
         const MRL_SEAT_CHANGE& change = data->entries[i];
         ROOM_PLAYER* p = FindPlayer(room, change.playerId, nullptr, false);
-        if (p && p->seat && p->seat->table->table == data->table)
+        if (p && p->seat && p->seat->sitter == p && p->seat->table->table == data->table) {
             p->seat->seat = change.newSeat;
+            if (!Checked([&] { moved.push_back(p->seat); }))
+                break;
+        }
+    }
+    // A seat kept only by its lookers under a number a sitter moved to would
+    // answer lookups of that number in the sitter's place: its lookers join
+    // the sitter's seat and it goes.
+    ROOM_TABLE* t = moved.empty() ? nullptr : moved.front()->table;
+    for (ROOM_SEAT* target : moved) {
+        for (size_t i = 0; i < t->seats.size();) {
+            ROOM_SEAT* other = t->seats[i];
+            const bool stale = other != target && other->seat == target->seat && !other->sitter &&
+                std::find(moved.begin(), moved.end(), other) == moved.end();
+            if (!stale || !Checked([&] {
+                    target->lookers.insert(target->lookers.end(), other->lookers.begin(),
+                                           other->lookers.end());
+                })) {
+                ++i;
+                continue;
+            }
+            for (ROOM_PLAYER* looker : other->lookers)
+                looker->seat = target;
+            other->lookers.clear();
+            RemoveSeat(room, other);
+        }
     }
     Notify(window, LEK_ROOM_TABLE, LRT_SEATS_CHANGED, data);
 }

@@ -381,4 +381,21 @@ TEST_F(RoomStoreTest, RenumberedSeatsFollowTheirPlayersAtThatTableOnly)
     ExpectConsistent();
 }
 
+TEST_F(RoomStoreTest, ASitterRenumberedOntoASeatKeptByLookersTakesItsNumberAlone)
+{
+    // 44 watches seat 0, whose sitter 41 leaves; 42 is then renumbered to 0.
+    Snapshot({View(41, PS_SEATED, 3, 0), View(44, PS_LOOKING, 3, 0), View(42, PS_SEATED, 3, 1)});
+    ASSERT_EQ(store.LeaveTable(&room, 41, 3, 0, nullptr), 0);
+    const MRL_SEAT_CHANGE changes[] = {{0, 42}};
+    MRL_EV_SEATS_DATA data{77, 3, changes, 1};
+    store.RenumberSeats(&room, &data, nullptr);
+    EXPECT_EQ(Dump(), "41:0 42:1@3/0 44:4@3/0 | t3{0:42[44,]}");
+    ExpectConsistent();
+    // Seat 0 is 42's: his ready and his leaving are found there.
+    EXPECT_EQ(store.Ready(&room, 42, 3, 0, nullptr), 0);
+    EXPECT_EQ(store.LeaveTable(&room, 42, 3, 0, nullptr), 0);
+    EXPECT_EQ(Dump(), "41:0 42:0 44:4@3/0 | t3{0:0[44,]}");
+    ExpectConsistent();
+}
+
 }  // namespace
