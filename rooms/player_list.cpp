@@ -237,14 +237,17 @@ void CLobbyPlayerList::Notice(const char* format, const CPlayerListPlayerInfo& a
     m_chat->AddText(text.data(), static_cast<COLORREF>(-1));
 }
 
+// Every call to the control is a sent message, costly under Wine while the
+// skin engine hooks the thread's messages: the record takes the place and
+// the status, and the table text's change repaints the row.
 void CLobbyPlayerList::SetTable(int row, int table, uint32_t status)
 {
-    if (row < 0)
+    CPlayerListPlayerInfo* info = row >= 0 ? GetPlayer(row) : nullptr;
+    if (!info)
         return;
+    info->table = table;
+    info->status = status;
     SetItemTextByFlag(row, PLC_TABLE, TableText(table).c_str());
-    if (CPlayerListPlayerInfo* info = GetPlayer(row))
-        info->table = table;
-    SetStatus(row, status);
 }
 
 bool CLobbyPlayerList::UpdateRow(const CPlayerListPlayerInfo& row, const char* tableText)
@@ -275,7 +278,8 @@ LRESULT CLobbyPlayerList::OnRoomEvent(WPARAM wParam, LPARAM lParam)
 {
     const uint16_t kind = LobbyEventKind(wParam);
     const uint16_t code = LobbyEventCode(wParam);
-    const bool hasName = FindColumn(PLC_NAME) >= 0;
+    // Asked only by the events that name a player in a notice.
+    auto hasName = [this] { return FindColumn(PLC_NAME) >= 0; };
     auto place = [&]() { return reinterpret_cast<const ROOM_PLAYER_PLACE*>(lParam); };
     if (kind == LEK_ROOM_PLAYER && lParam) {
         switch (code) {
@@ -315,7 +319,7 @@ LRESULT CLobbyPlayerList::OnRoomEvent(WPARAM wParam, LPARAM lParam)
             }
             if (AddPlayer(row) < 0)
                 break;
-            if (hasName)
+            if (hasName())
                 Notice("%s%s%s进来了。<br>", row);
             if (GetSortColumn() >= 0)
                 SortColumn(GetSortColumn(), GetSortAscending());
@@ -328,7 +332,7 @@ LRESULT CLobbyPlayerList::OnRoomEvent(WPARAM wParam, LPARAM lParam)
                 break;
             // The row goes even without a name column to name the player in
             // a notice: the player is no longer in the room.
-            if (hasName)
+            if (hasName())
                 Notice("%s%s%s走了。<br>", *GetPlayer(row));
             RemovePlayer(id);
             break;
@@ -370,13 +374,13 @@ LRESULT CLobbyPlayerList::OnRoomEvent(WPARAM wParam, LPARAM lParam)
         }
         case LRP_CALL: {
             int row = FindPlayer(reinterpret_cast<const ROOM_PLAYER_CALL*>(lParam)->callerId);
-            if (row >= 0 && hasName)
+            if (row >= 0 && hasName())
                 Notice("%s%s%s呼叫您。<br>", *GetPlayer(row));
             break;
         }
         case LRP_INVITE: {
             int row = FindPlayer(place()->playerId);
-            if (row >= 0 && hasName)
+            if (row >= 0 && hasName())
                 Notice("%s%s%s邀请您加入游戏。<br>", *GetPlayer(row));
             break;
         }
@@ -390,7 +394,7 @@ LRESULT CLobbyPlayerList::OnRoomEvent(WPARAM wParam, LPARAM lParam)
                 break;
             // The notice needs both names; the kicked row goes either way,
             // since the player is no longer in the room.
-            if (kickerRow >= 0 && hasName) {
+            if (kickerRow >= 0 && hasName()) {
                 CPlayerListPlayerInfo kicked = *GetPlayer(kickedRow);
                 CPlayerListPlayerInfo by = *GetPlayer(kickerRow);
                 Notice("%s%s%s被%s%s%s踢出房间。<br>", kicked, &by);
