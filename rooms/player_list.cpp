@@ -13,6 +13,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -238,12 +239,41 @@ void CLobbyPlayerList::Notice(const char* format, const CPlayerListPlayerInfo& a
 }
 
 // Every call to the control is a sent message, costly under Wine while the
-// skin engine hooks the thread's messages: the record takes the place and
-// the status, and the table text's change repaints the row.
-void CLobbyPlayerList::SetTable(int row, int table, uint32_t status)
+// skin engine hooks the thread's messages. A room's events name players by
+// id, and their rows move only when rows come, go or are sorted: the row
+// found last time is tried first and checked by its record.
+int CLobbyPlayerList::FindRecord(uint64_t id, CPlayerListPlayerInfo** record)
 {
+    *record = nullptr;
+    auto last = m_lastRows.find(id);
+    if (last != m_lastRows.end()) {
+        CPlayerListPlayerInfo* info = GetPlayer(last->second);
+        if (info && info->id == id) {
+            *record = info;
+            return last->second;
+        }
+    }
+    const int row = FindPlayer(id);
     CPlayerListPlayerInfo* info = row >= 0 ? GetPlayer(row) : nullptr;
-    if (!info)
+    if (!info) {
+        if (last != m_lastRows.end())
+            m_lastRows.erase(last);
+        return -1;
+    }
+    try {
+        m_lastRows[id] = row;
+    } catch (const std::bad_alloc&) {
+        // Without the row kept the next event searches again.
+    }
+    *record = info;
+    return row;
+}
+
+// The record takes the place and the status; the table text's change
+// repaints the row.
+void CLobbyPlayerList::SetTable(int row, CPlayerListPlayerInfo* info, int table, uint32_t status)
+{
+    if (row < 0 || !info)
         return;
     info->table = table;
     info->status = status;
@@ -335,30 +365,41 @@ LRESULT CLobbyPlayerList::OnRoomEvent(WPARAM wParam, LPARAM lParam)
             if (hasName())
                 Notice("%s%s%s走了。<br>", *GetPlayer(row));
             RemovePlayer(id);
+            m_lastRows.erase(id);
             break;
         }
-        case LRP_SAT_DOWN:
-            SetTable(FindPlayer(place()->playerId), PlaceIndex(place()->table), PS_SEATED);
+        case LRP_SAT_DOWN: {
+            CPlayerListPlayerInfo* info = nullptr;
+            int row = FindRecord(place()->playerId, &info);
+            SetTable(row, info, PlaceIndex(place()->table), PS_SEATED);
             break;
+        }
         case LRP_LEFT_TABLE:
-        case LRP_LOOKON_END:
-            SetTable(FindPlayer(place()->playerId), -1, PS_NONE);
+        case LRP_LOOKON_END: {
+            CPlayerListPlayerInfo* info = nullptr;
+            int row = FindRecord(place()->playerId, &info);
+            SetTable(row, info, -1, PS_NONE);
             break;
+        }
         case LRP_READY: {
-            int row = FindPlayer(place()->playerId);
+            CPlayerListPlayerInfo* info = nullptr;
+            int row = FindRecord(place()->playerId, &info);
             if (row >= 0)
                 SetStatus(row, PS_READY);
             break;
         }
-        case LRP_LOOKON:
-            SetTable(FindPlayer(place()->playerId), PlaceIndex(place()->table), PS_LOOKING);
+        case LRP_LOOKON: {
+            CPlayerListPlayerInfo* info = nullptr;
+            int row = FindRecord(place()->playerId, &info);
+            SetTable(row, info, PlaceIndex(place()->table), PS_LOOKING);
             break;
+        }
         case LRP_VALUES: {
             const ROOM_PLAYER_VALUES* values = reinterpret_cast<const ROOM_PLAYER_VALUES*>(lParam);
             for (uint32_t i = 0; values->rows && i < values->count; ++i) {
                 const PLAYER_VALUE_ROW& v = values->rows[i];
-                int row = FindPlayer(v.userId);
-                CPlayerListPlayerInfo* info = row >= 0 ? GetPlayer(row) : nullptr;
+                CPlayerListPlayerInfo* info = nullptr;
+                int row = FindRecord(v.userId, &info);
                 if (!info)
                     continue;
                 memcpy(info->games, v.counters, sizeof info->games);
@@ -400,6 +441,7 @@ LRESULT CLobbyPlayerList::OnRoomEvent(WPARAM wParam, LPARAM lParam)
                 Notice("%s%s%s被%s%s%s踢出房间。<br>", kicked, &by);
             }
             RemovePlayer(removed->playerId);
+            m_lastRows.erase(removed->playerId);
             break;
         }
         default:
@@ -418,7 +460,7 @@ LRESULT CLobbyPlayerList::OnRoomEvent(WPARAM wParam, LPARAM lParam)
         if (code == LGC_READY)
             SetStatus(0, PS_READY);
         else if (code == LGC_GONE)
-            SetTable(0, -1, PS_NONE);
+            SetTable(0, GetPlayer(0), -1, PS_NONE);
     }
     return 1;
 }
