@@ -321,12 +321,14 @@ LRESULT CLobbyPlayerList::OnRoomEvent(WPARAM wParam, LPARAM lParam)
             std::vector<std::string> tables(count);
             std::vector<SKIN_LIST_ROW> added(count);
             uint32_t fresh = 0;
+            // An empty list shows nobody: its thousands of searches are skipped.
+            const bool known = GetItemCount() > 0;
             for (uint32_t i = 0; i < count; ++i) {
                 FillRow(snapshot->players[i], rows[i]);
                 rows[i].status &= ~static_cast<uint32_t>(PS_MARK_BIT);
                 tables[i] = TableText(rows[i].table);
                 // A player the list already shows gets his row renewed.
-                if (UpdateRow(rows[i], tables[i].c_str()))
+                if (known && UpdateRow(rows[i], tables[i].c_str()))
                     continue;
                 added[fresh++] = {&rows[i], tables[i].c_str()};
             }
