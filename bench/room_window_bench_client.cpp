@@ -222,7 +222,9 @@ int main()
     for (int r = 0; r < kRounds && nameColumn >= 0; ++r) {
         LARGE_INTEGER a = Now();
         list.SortColumn(nameColumn, r % 2 == 0);
-        UpdateWindow(list.m_hWnd);
+        // Painted now: the list paints a change soon after its last paint
+        // by its timer, which an update alone would not wait for.
+        RedrawWindow(list.m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
         sorts.push_back(Ms(a, Now()));
     }
     const double plain = SortPlainList(top, names);

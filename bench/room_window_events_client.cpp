@@ -210,8 +210,12 @@ int main()
     room->MoveWindow(0, 0, 1000, 700);
     room->ShowWindow(SW_SHOW);
     entered->roomWindow = room->m_hWnd;
+    // The whole window is painted again at the end: the player list paints
+    // a burst's last changes by its timer, so an update region alone could
+    // leave them out.
     const double roomSeconds = RunBurst(g_room, entered, [room] {
-        RedrawWindow(room->m_hWnd, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+        RedrawWindow(room->m_hWnd, nullptr, nullptr,
+                     RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
         GdiFlush();
     });
     size_t seatedRecords = 0;

@@ -13,6 +13,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -237,14 +238,46 @@ void CLobbyPlayerList::Notice(const char* format, const CPlayerListPlayerInfo& a
     m_chat->AddText(text.data(), static_cast<COLORREF>(-1));
 }
 
-void CLobbyPlayerList::SetTable(int row, int table, uint32_t status)
+// Every call to the control is a sent message, costly under Wine while the
+// skin engine hooks the thread's messages. A room's events name players by
+// id, and their rows move only when rows come, go or are sorted: the row
+// found last time is tried first and checked by its record.
+int CLobbyPlayerList::FindRecord(uint64_t id, CPlayerListPlayerInfo** record)
 {
-    if (row < 0)
+    *record = nullptr;
+    auto last = m_lastRows.find(id);
+    if (last != m_lastRows.end()) {
+        CPlayerListPlayerInfo* info = GetPlayer(last->second);
+        if (info && info->id == id) {
+            *record = info;
+            return last->second;
+        }
+    }
+    const int row = FindPlayer(id);
+    CPlayerListPlayerInfo* info = row >= 0 ? GetPlayer(row) : nullptr;
+    if (!info) {
+        if (last != m_lastRows.end())
+            m_lastRows.erase(last);
+        return -1;
+    }
+    try {
+        m_lastRows[id] = row;
+    } catch (const std::bad_alloc&) {
+        // Without the row kept the next event searches again.
+    }
+    *record = info;
+    return row;
+}
+
+// The record takes the place and the status; the table text's change
+// repaints the row.
+void CLobbyPlayerList::SetTable(int row, CPlayerListPlayerInfo* info, int table, uint32_t status)
+{
+    if (row < 0 || !info)
         return;
+    info->table = table;
+    info->status = status;
     SetItemTextByFlag(row, PLC_TABLE, TableText(table).c_str());
-    if (CPlayerListPlayerInfo* info = GetPlayer(row))
-        info->table = table;
-    SetStatus(row, status);
 }
 
 bool CLobbyPlayerList::UpdateRow(const CPlayerListPlayerInfo& row, const char* tableText)
@@ -275,7 +308,8 @@ LRESULT CLobbyPlayerList::OnRoomEvent(WPARAM wParam, LPARAM lParam)
 {
     const uint16_t kind = LobbyEventKind(wParam);
     const uint16_t code = LobbyEventCode(wParam);
-    const bool hasName = FindColumn(PLC_NAME) >= 0;
+    // Asked only by the events that name a player in a notice.
+    auto hasName = [this] { return FindColumn(PLC_NAME) >= 0; };
     auto place = [&]() { return reinterpret_cast<const ROOM_PLAYER_PLACE*>(lParam); };
     if (kind == LEK_ROOM_PLAYER && lParam) {
         switch (code) {
@@ -287,12 +321,14 @@ LRESULT CLobbyPlayerList::OnRoomEvent(WPARAM wParam, LPARAM lParam)
             std::vector<std::string> tables(count);
             std::vector<SKIN_LIST_ROW> added(count);
             uint32_t fresh = 0;
+            // An empty list shows nobody: its thousands of searches are skipped.
+            const bool known = GetItemCount() > 0;
             for (uint32_t i = 0; i < count; ++i) {
                 FillRow(snapshot->players[i], rows[i]);
                 rows[i].status &= ~static_cast<uint32_t>(PS_MARK_BIT);
                 tables[i] = TableText(rows[i].table);
                 // A player the list already shows gets his row renewed.
-                if (UpdateRow(rows[i], tables[i].c_str()))
+                if (known && UpdateRow(rows[i], tables[i].c_str()))
                     continue;
                 added[fresh++] = {&rows[i], tables[i].c_str()};
             }
@@ -315,7 +351,7 @@ LRESULT CLobbyPlayerList::OnRoomEvent(WPARAM wParam, LPARAM lParam)
             }
             if (AddPlayer(row) < 0)
                 break;
-            if (hasName)
+            if (hasName())
                 Notice("%s%s%s进来了。<br>", row);
             if (GetSortColumn() >= 0)
                 SortColumn(GetSortColumn(), GetSortAscending());
@@ -328,33 +364,44 @@ LRESULT CLobbyPlayerList::OnRoomEvent(WPARAM wParam, LPARAM lParam)
                 break;
             // The row goes even without a name column to name the player in
             // a notice: the player is no longer in the room.
-            if (hasName)
+            if (hasName())
                 Notice("%s%s%s走了。<br>", *GetPlayer(row));
             RemovePlayer(id);
+            m_lastRows.erase(id);
             break;
         }
-        case LRP_SAT_DOWN:
-            SetTable(FindPlayer(place()->playerId), PlaceIndex(place()->table), PS_SEATED);
+        case LRP_SAT_DOWN: {
+            CPlayerListPlayerInfo* info = nullptr;
+            int row = FindRecord(place()->playerId, &info);
+            SetTable(row, info, PlaceIndex(place()->table), PS_SEATED);
             break;
+        }
         case LRP_LEFT_TABLE:
-        case LRP_LOOKON_END:
-            SetTable(FindPlayer(place()->playerId), -1, PS_NONE);
+        case LRP_LOOKON_END: {
+            CPlayerListPlayerInfo* info = nullptr;
+            int row = FindRecord(place()->playerId, &info);
+            SetTable(row, info, -1, PS_NONE);
             break;
+        }
         case LRP_READY: {
-            int row = FindPlayer(place()->playerId);
+            CPlayerListPlayerInfo* info = nullptr;
+            int row = FindRecord(place()->playerId, &info);
             if (row >= 0)
                 SetStatus(row, PS_READY);
             break;
         }
-        case LRP_LOOKON:
-            SetTable(FindPlayer(place()->playerId), PlaceIndex(place()->table), PS_LOOKING);
+        case LRP_LOOKON: {
+            CPlayerListPlayerInfo* info = nullptr;
+            int row = FindRecord(place()->playerId, &info);
+            SetTable(row, info, PlaceIndex(place()->table), PS_LOOKING);
             break;
+        }
         case LRP_VALUES: {
             const ROOM_PLAYER_VALUES* values = reinterpret_cast<const ROOM_PLAYER_VALUES*>(lParam);
             for (uint32_t i = 0; values->rows && i < values->count; ++i) {
                 const PLAYER_VALUE_ROW& v = values->rows[i];
-                int row = FindPlayer(v.userId);
-                CPlayerListPlayerInfo* info = row >= 0 ? GetPlayer(row) : nullptr;
+                CPlayerListPlayerInfo* info = nullptr;
+                int row = FindRecord(v.userId, &info);
                 if (!info)
                     continue;
                 memcpy(info->games, v.counters, sizeof info->games);
@@ -370,13 +417,13 @@ LRESULT CLobbyPlayerList::OnRoomEvent(WPARAM wParam, LPARAM lParam)
         }
         case LRP_CALL: {
             int row = FindPlayer(reinterpret_cast<const ROOM_PLAYER_CALL*>(lParam)->callerId);
-            if (row >= 0 && hasName)
+            if (row >= 0 && hasName())
                 Notice("%s%s%s呼叫您。<br>", *GetPlayer(row));
             break;
         }
         case LRP_INVITE: {
             int row = FindPlayer(place()->playerId);
-            if (row >= 0 && hasName)
+            if (row >= 0 && hasName())
                 Notice("%s%s%s邀请您加入游戏。<br>", *GetPlayer(row));
             break;
         }
@@ -390,12 +437,13 @@ LRESULT CLobbyPlayerList::OnRoomEvent(WPARAM wParam, LPARAM lParam)
                 break;
             // The notice needs both names; the kicked row goes either way,
             // since the player is no longer in the room.
-            if (kickerRow >= 0 && hasName) {
+            if (kickerRow >= 0 && hasName()) {
                 CPlayerListPlayerInfo kicked = *GetPlayer(kickedRow);
                 CPlayerListPlayerInfo by = *GetPlayer(kickerRow);
                 Notice("%s%s%s被%s%s%s踢出房间。<br>", kicked, &by);
             }
             RemovePlayer(removed->playerId);
+            m_lastRows.erase(removed->playerId);
             break;
         }
         default:
@@ -414,7 +462,7 @@ LRESULT CLobbyPlayerList::OnRoomEvent(WPARAM wParam, LPARAM lParam)
         if (code == LGC_READY)
             SetStatus(0, PS_READY);
         else if (code == LGC_GONE)
-            SetTable(0, -1, PS_NONE);
+            SetTable(0, GetPlayer(0), -1, PS_NONE);
     }
     return 1;
 }

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 
 struct ENTERED_ROOM;
 struct PLAYER_INFO;
@@ -75,7 +76,11 @@ protected:
 private:
     void Notice(const char* format, const CPlayerListPlayerInfo& a,
                 const CPlayerListPlayerInfo* b = nullptr);
-    void SetTable(int row, int table, uint32_t status);
+    // The player's row and record, -1 and null when the list has none.
+    // The row found last time for the id is asked first; only when it holds
+    // another record now is the control searched.
+    int FindRecord(uint64_t id, CPlayerListPlayerInfo** record);
+    void SetTable(int row, CPlayerListPlayerInfo* info, int table, uint32_t status);
     // Renews the row of a player the list already shows; false for a new id.
     bool UpdateRow(const CPlayerListPlayerInfo& row, const char* tableText);
     void ApplySkin();
@@ -90,4 +95,5 @@ private:
     HWND m_friendWindow = nullptr;
     int m_sortKey = -1;
     std::string m_sortFile;
+    std::unordered_map<uint64_t, int> m_lastRows;  // by player id
 };

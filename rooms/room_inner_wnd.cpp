@@ -361,6 +361,10 @@ void CLobbyRoomInnerWnd::RedrawTable(CGameTable* table)
         return;
     table->Invalidate(true);
     const CRect& cell = table->GetAreaRect();
+    // A table out of sight is drawn by the paint that scrolls it in.
+    const CRect client = GetClientRect();
+    if (cell.bottom <= client.top || cell.top >= client.bottom)
+        return;
     if (m_noticeShown && cell.top < m_noticeRect.bottom &&
         cell.top + table->GetHeight() > m_noticeRect.top) {
         m_fullRedraw = true;

@@ -23,6 +23,8 @@ namespace {
 const char kStateProp[] = "GlazelListState";
 const int kHeaderHeight = 20;
 const int kRowHeight = 20;
+const UINT_PTR kRepaintTimer = 1;
+const DWORD kRepaintIntervalMs = 50;
 
 // A column shows a player record's field by its flag, or (flag 0, put in
 // by SKIN_LCM_INSERTCOLUMN) the row's text at the column's position.
@@ -65,6 +67,9 @@ struct ListState {
     int rowHeight = kRowHeight;
     PFN_PlayerPicture profile = nullptr;
     PFN_PlayerPicture head = nullptr;
+    DWORD lastPaint = 0;          // GetTickCount at the end of the last paint
+    bool repaintPending = false;  // the repaint timer runs
+    bool frameChanged = false;    // the scroll bars await their paint
 };
 
 ListState* State(HWND window)
@@ -227,7 +232,9 @@ int VisibleRows(HWND window, const ListState& s)
     return std::max(1, static_cast<int>((client.bottom - kHeaderHeight) / s.rowHeight));
 }
 
-void UpdateScroll(HWND window, ListState& s)
+// The scroll bars follow the rows and columns; they are drawn with the
+// list's next paint.
+void SetScrollBars(HWND window, ListState& s)
 {
     int count = static_cast<int>(s.rows.size());
     int page = VisibleRows(window, s);
@@ -247,14 +254,45 @@ void UpdateScroll(HWND window, ListState& s)
                          static_cast<UINT>(std::max<LONG>(client.right, 0)), 0, 0};
         SetScrollInfo(window, SB_HORZ, &hi, FALSE);
     }
-    // The bar is drawn with the list's next paint, not at every row change.
-    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME);
 }
 
+// The rows again, and the frame with its scroll bars when they changed.
+void Invalidate(HWND window, ListState& s)
+{
+    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | (s.frameChanged ? RDW_FRAME : 0));
+    s.frameChanged = false;
+}
+
+// What the program changes is painted at once after a quiet spell, and
+// then at most once per interval: a busy room's events come one at a time,
+// and a whole repaint after each of them would cost more than the events.
+void Repaint(HWND window, ListState& s)
+{
+    if (s.repaintPending)
+        return;
+    const DWORD since = GetTickCount() - s.lastPaint;
+    if (since < kRepaintIntervalMs &&
+        SetTimer(window, kRepaintTimer, kRepaintIntervalMs - since, nullptr)) {
+        s.repaintPending = true;
+        return;
+    }
+    Invalidate(window, s);
+}
+
+// Rows or columns came or went by the program's call.
 void Changed(HWND window, ListState& s)
 {
-    UpdateScroll(window, s);
-    InvalidateRect(window, nullptr, TRUE);
+    SetScrollBars(window, s);
+    s.frameChanged = true;
+    Repaint(window, s);
+}
+
+// The user scrolled, clicked or resized: painted at once.
+void Moved(HWND window, ListState& s)
+{
+    SetScrollBars(window, s);
+    s.frameChanged = true;
+    Invalidate(window, s);
 }
 
 int HitRow(HWND window, const ListState& s, POINT p)
@@ -346,6 +384,7 @@ void Paint(HWND window, ListState& s)
     }
     SelectObject(dc, oldFont);
     EndPaint(window, &ps);
+    s.lastPaint = GetTickCount();
 }
 
 void Reflect(HWND window, NMHDR* hdr, UINT code)
@@ -453,7 +492,7 @@ LRESULT Handle(HWND window, ListState& s, UINT msg, WPARAM wParam, LPARAM lParam
         if (wParam >= s.columns.size())
             return FALSE;
         s.columns[wParam].width = static_cast<int>(lParam);
-        InvalidateRect(window, nullptr, TRUE);
+        Repaint(window, s);
         return TRUE;
     case SKIN_LCM_GETCOLUMNWIDTH:
         return wParam < s.columns.size() ? s.columns[wParam].width : -1;
@@ -496,7 +535,7 @@ LRESULT Handle(HWND window, ListState& s, UINT msg, WPARAM wParam, LPARAM lParam
         if (!validRow(wParam) || !t || t->flag != PLC_TABLE)
             return FALSE;
         s.rows[wParam].tableText = t->text ? t->text : "";
-        InvalidateRect(window, nullptr, TRUE);
+        Repaint(window, s);
         return TRUE;
     }
     case SKIN_LCM_GETITEMTEXT: {
@@ -510,10 +549,10 @@ LRESULT Handle(HWND window, ListState& s, UINT msg, WPARAM wParam, LPARAM lParam
         if (!validRow(wParam))
             return FALSE;
         s.rows[wParam].info.status = static_cast<uint32_t>(lParam);
-        InvalidateRect(window, nullptr, TRUE);
+        Repaint(window, s);
         return TRUE;
     case SKIN_LCM_REFRESHITEM:
-        InvalidateRect(window, nullptr, TRUE);
+        Repaint(window, s);
         return 0;
     case SKIN_LCM_SORT:
         if (wParam >= s.columns.size())
@@ -545,7 +584,7 @@ LRESULT Handle(HWND window, ListState& s, UINT msg, WPARAM wParam, LPARAM lParam
         for (int i = 0; i < count; ++i)
             s.friends.insert(ids[i]);
         s.friendCount = count;
-        InvalidateRect(window, nullptr, TRUE);
+        Repaint(window, s);
         return 0;
     }
     case SKIN_LCM_GETFRIENDCOUNT:
@@ -555,14 +594,14 @@ LRESULT Handle(HWND window, ListState& s, UINT msg, WPARAM wParam, LPARAM lParam
     case SKIN_LCM_SETCOLOR:
         if (wParam < SKIN_LC_COUNT) {
             s.colours[wParam] = static_cast<COLORREF>(lParam);
-            InvalidateRect(window, nullptr, TRUE);
+            Repaint(window, s);
         }
         return 0;
     case SKIN_LCM_GETCOLOR:
         return wParam < SKIN_LC_COUNT ? s.colours[wParam] : 0;
     case SKIN_LCM_SETCOLUMNIMAGELIST:
         s.columnImages[wParam] = reinterpret_cast<HIMAGELIST>(lParam);
-        InvalidateRect(window, nullptr, TRUE);
+        Repaint(window, s);
         return 0;
     case SKIN_LCM_HITTEST:
         return lParam ? HitRow(window, s, *reinterpret_cast<const POINT*>(lParam)) : -1;
@@ -638,7 +677,7 @@ LRESULT Handle(HWND window, ListState& s, UINT msg, WPARAM wParam, LPARAM lParam
         if (cells.size() <= static_cast<size_t>(c->column))
             cells.resize(static_cast<size_t>(c->column) + 1);
         cells[static_cast<size_t>(c->column)] = c->text ? c->text : "";
-        InvalidateRect(window, nullptr, TRUE);
+        Repaint(window, s);
         return TRUE;
     }
     case SKIN_LCM_GETCELLTEXT: {
@@ -656,7 +695,7 @@ LRESULT Handle(HWND window, ListState& s, UINT msg, WPARAM wParam, LPARAM lParam
             return FALSE;
         s.rows[wParam].colour = *c;
         s.rows[wParam].ownColours = true;
-        InvalidateRect(window, nullptr, TRUE);
+        Repaint(window, s);
         return TRUE;
     }
     case SKIN_LCM_GETITEMCOLOR: {
@@ -727,7 +766,14 @@ LRESULT Handle(HWND window, ListState& s, UINT msg, WPARAM wParam, LPARAM lParam
     case WM_ERASEBKGND:
         return 1;
     case WM_SIZE:
-        UpdateScroll(window, s);
+        Moved(window, s);
+        return 0;
+    case WM_TIMER:
+        if (wParam != kRepaintTimer)
+            break;
+        KillTimer(window, kRepaintTimer);
+        s.repaintPending = false;
+        Invalidate(window, s);
         return 0;
     case WM_VSCROLL: {
         int page = VisibleRows(window, s);
@@ -740,12 +786,12 @@ LRESULT Handle(HWND window, ListState& s, UINT msg, WPARAM wParam, LPARAM lParam
         case SB_THUMBPOSITION: s.top = HIWORD(wParam); break;
         default: break;
         }
-        Changed(window, s);
+        Moved(window, s);
         return 0;
     }
     case WM_MOUSEWHEEL:
         s.top -= GET_WHEEL_DELTA_WPARAM(wParam) / WHEEL_DELTA * 3;
-        Changed(window, s);
+        Moved(window, s);
         return 0;
     case WM_LBUTTONDOWN: {
         SetFocus(window);
@@ -757,7 +803,7 @@ LRESULT Handle(HWND window, ListState& s, UINT msg, WPARAM wParam, LPARAM lParam
             s.ascending = column == s.sortColumn ? !s.ascending : true;
             s.sortColumn = column;
             Arrange(s);
-            Changed(window, s);
+            Moved(window, s);
             NMLISTVIEW nm = {};
             nm.iItem = -1;
             nm.iSubItem = column;

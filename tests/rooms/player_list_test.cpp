@@ -249,6 +249,41 @@ TEST_F(PlayerList, RoomEventsGiveRowsStatusesAndNotices)
     EXPECT_EQ(RunColour(chat, last, 1), RGB(1, 2, 3));
 }
 
+// The list keeps the row it found for a player; once rows came, went or
+// were sorted, the next event still reaches that player's row and no other.
+TEST_F(PlayerList, EventsReachTheirPlayerAfterTheRowsMoved)
+{
+    Snapshot({Player(kSelf, "me"), Player(200, "bob"), Player(300, "cat"), Player(400, "dan")});
+    ROOM_PLAYER_PLACE cat = {1, 4, 0, 300};
+    ROOM_PLAYER_PLACE dan = {1, 6, 1, 400};
+    ROOM_PLAYER_ID bob = {1, 200};
+    PLAYER_INFO ann = Player(500, "ann");
+    struct Step {
+        const char* what;
+        uint16_t code;
+        const void* record;
+        std::function<void()> move;  // the rows' move before the event
+        const char* rows;
+    };
+    const std::vector<Step> steps = {
+        {"cat sits", LRP_SAT_DOWN, &cat, nullptr, "100/0/ 200/0/ 300/1/5 400/0/"},
+        {"dan sits", LRP_SAT_DOWN, &dan, nullptr, "100/0/ 200/0/ 300/1/5 400/1/7"},
+        {"ann comes before them; cat ready", LRP_READY, &cat,
+         [&] { Send(LEK_ROOM_PLAYER, LRP_ENTERED, &ann); }, "100/0/ 500/0/ 200/0/ 300/2/5 400/1/7"},
+        {"bob goes; dan stands up", LRP_LEFT_TABLE, &dan,
+         [&] { Send(LEK_ROOM_PLAYER, LRP_LEFT, &bob); }, "100/0/ 500/0/ 300/2/5 400/0/"},
+        {"sorted the other way; cat looks on", LRP_LOOKON, &cat,
+         [&] { list.SortColumn(list.GetSortColumn(), false); }, "100/0/ 400/0/ 300/4/5 500/0/"},
+        {"dan sits again", LRP_SAT_DOWN, &dan, nullptr, "100/0/ 400/1/7 300/4/5 500/0/"},
+    };
+    for (const Step& s : steps) {
+        if (s.move)
+            s.move();
+        Send(LEK_ROOM_PLAYER, s.code, s.record);
+        EXPECT_EQ(Rows(), s.rows) << s.what;
+    }
+}
+
 TEST_F(PlayerList, NewScoresReachTheRowsOfPlayersInTheList)
 {
     Snapshot({Player(kSelf, "me"), Player(200, "bob")});

@@ -543,6 +543,27 @@ TEST_F(LeftPane, PaintingKeepsCachesOnlyInViewAndRedrawsOneTableAtOnce)
     EXPECT_FALSE(tables[3]->NeedsRedraw());
 }
 
+// A changed table out of sight is not drawn then, above or below the
+// client; the paint that scrolls it in draws it.
+TEST_F(LeftPane, ATableOutOfSightIsDrawnByThePaintThatScrollsItIn)
+{
+    LayoutFixture fixture(100, 100, kFourSeats);
+    Give(fixture, 12);  // 4 rows of 3
+    SizeArea(300, 150);
+    Scroll(SB_PAGEDOWN);  // -150: rows 1 and 2 in view
+    Area().PaintTables();
+    for (CGameTable* table : {tables[0], tables[9]}) {
+        Area().RedrawTable(table);
+        EXPECT_TRUE(table->NeedsRedraw());
+        EXPECT_FALSE(table->HasCache()) << "drawn out of sight";
+    }
+    Scroll(SB_PAGEUP);
+    Area().PaintTables();
+    EXPECT_FALSE(tables[0]->NeedsRedraw());
+    EXPECT_TRUE(tables[0]->HasCache());
+    EXPECT_TRUE(tables[9]->NeedsRedraw()) << "still out of sight";
+}
+
 TEST_F(LeftPane, RoomActionsTheTableAreaAnswersOrPassesOn)
 {
     LayoutFixture fixture(100, 100, kFourSeats);
