@@ -53,7 +53,12 @@ struct Engine {
     SKIN_QUERY_CALLBACK callback = nullptr;
     void* context = nullptr;
     DWORD thread = 0;
+    // The creation watch: a CBT hook for the whole life of the engine, and
+    // a hook on returned calls only while a window of this thread is being
+    // made (every sent message pays for that hook, so it is not kept).
+    HHOOK cbtHook = nullptr;
     HHOOK hook = nullptr;
+    std::set<HWND> creating;  // made, and not yet past WM_CREATE or WM_INITDIALOG
     std::unique_ptr<glazel::Theme> loaded;   // read by LoadTheme
     std::unique_ptr<glazel::Theme> current;  // made current by ApplyTheme
     std::vector<SkinnedWindow> windows;      // in the order they were skinned
@@ -393,13 +398,57 @@ void OnCallReturned(const CWPRETSTRUCT* call)
     }
 }
 
+// A window leaves the creation watch once the call that finishes its making
+// has returned: WM_INITDIALOG for a dialog, WM_CREATE for any other.
+void EndCreationWatch(const CWPRETSTRUCT* call)
+{
+    if (call->message != WM_CREATE && call->message != WM_INITDIALOG &&
+        call->message != WM_NCDESTROY)
+        return;
+    if (call->message == WM_CREATE && IsDialog(call->hwnd))
+        return;
+    g_engine->creating.erase(call->hwnd);
+}
+
 LRESULT CALLBACK CallWndRetHook(int code, WPARAM wParam, LPARAM lParam)
 {
+    const CWPRETSTRUCT* call = reinterpret_cast<const CWPRETSTRUCT*>(lParam);
     if (code == HC_ACTION && g_engine) {
         try {
-            OnCallReturned(reinterpret_cast<const CWPRETSTRUCT*>(lParam));
+            OnCallReturned(call);
         } catch (...) {
             // A window that cannot be asked stays as it is.
+        }
+    }
+    LRESULT result = CallNextHookEx(nullptr, code, wParam, lParam);
+    if (code == HC_ACTION && g_engine) {
+        EndCreationWatch(call);
+        if (g_engine->creating.empty() && g_engine->hook) {
+            UnhookWindowsHookEx(g_engine->hook);
+            g_engine->hook = nullptr;
+        }
+    }
+    return result;
+}
+
+LRESULT CALLBACK CbtHook(int code, WPARAM wParam, LPARAM lParam)
+{
+    if (g_engine && (code == HCBT_CREATEWND || code == HCBT_DESTROYWND)) {
+        HWND window = reinterpret_cast<HWND>(wParam);
+        try {
+            if (code == HCBT_CREATEWND) {
+                g_engine->creating.insert(window);
+                if (!g_engine->hook)
+                    g_engine->hook = SetWindowsHookExA(WH_CALLWNDPROCRET, &CallWndRetHook,
+                                                       nullptr, g_engine->thread);
+            } else {
+                // Destroyed outside the watch: a later window may get this
+                // handle and must not count as an initialised dialog.
+                g_engine->initialisedDialogs.erase(window);
+                g_engine->creating.erase(window);
+            }
+        } catch (...) {
+            // Without memory the window is simply not watched.
         }
     }
     return CallNextHookEx(nullptr, code, wParam, lParam);
@@ -450,8 +499,7 @@ void* SkinEngineCreate(void)
     g_engine->callback = g_pendingCallback;
     g_engine->context = g_pendingContext;
     g_engine->thread = GetCurrentThreadId();
-    g_engine->hook =
-        SetWindowsHookExA(WH_CALLWNDPROCRET, &CallWndRetHook, nullptr, g_engine->thread);
+    g_engine->cbtHook = SetWindowsHookExA(WH_CBT, &CbtHook, nullptr, g_engine->thread);
     return g_engine;
 }
 
@@ -546,6 +594,8 @@ void SkinEngineShutdown(void)
     glazel::LogCall(SKIN_ORD_SHUTDOWN, TRUE);
     if (!g_engine)
         return;
+    if (g_engine->cbtHook)
+        UnhookWindowsHookEx(g_engine->cbtHook);
     if (g_engine->hook)
         UnhookWindowsHookEx(g_engine->hook);
     for (const auto& w : g_engine->windows) {
