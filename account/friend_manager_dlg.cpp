@@ -613,8 +613,9 @@ int CFriendManagerDlg::OnFriendAdd(const FRIEND_REQUEST& request)
         if (runner.Run() != 0)
             return ADD_FAILED;
         PLAYER_INFO player = {};
+        // 1 when the room session knows the player, 0 when not.
         if (LC_FindPlayer(request.room, static_cast<uint32_t>(id), static_cast<uint32_t>(id >> 32),
-                          &player) != 0)
+                          &player) == 0)
             return ADD_NOT_IN_ROOM;
         info.userId = player.userId;
         info.shownId = player.secondId;
