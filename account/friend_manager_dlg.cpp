@@ -766,7 +766,8 @@ void CFriendManagerDlg::ShowInfoPanel()
     CRect panel = m_info.GetWindowRect();
     CRect tree = m_tree.GetWindowRect();
     const int x = panel.Width() <= window.left ? window.left - panel.Width() : window.right;
-    m_info.SetWindowPos(nullptr, x, tree.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    // On top, as the window beside it: the frame may lie over the hidden panel.
+    m_info.SetWindowPos(HWND_TOP, x, tree.top, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
     m_info.ShowWindow(SW_SHOWNOACTIVATE);
     m_tree.SetFocus();
 }
