@@ -1,49 +1,53 @@
-// Friends in the real Lobby.exe, driven by window messages from outside:
-// demo logs in, double-clicks the splitter's bar to show the game-list
-// pane, presses the strip's "好友管理" (the friend window comes up; a
-// screenshot of it goes to build/artifacts), and double-clicks
-// 斗地主 › 新手房 in the game tree: the room opens with demo first in its
-// player list.
+// Friends in the real Lobby.exe, driven by window messages from this test
+// process: demo logs in, unfolds the game-list pane by double-clicking the
+// splitter's bar, opens "好友管理" from the strip's button and enters
+// 斗地主 › 新手房; bots are added from the player list's menu ("加为好友")
+// and are then marked in the room's list; the friend window lists them in
+// pinyin order once its group row is opened; deleting one asks first, then it is gone from the tree and
+// the room's list; a new login in the same process (the stand-in keeps the
+// lists while its world lives) reads the rest back from the platform. The
+// security reminder's links and the strip's "设置" open the account settings
+// on pages 1, 2 and 0, and a signature saved there shows in the strip's
+// panel. Screenshots of the friend window, its details and the strip with
+// its panel go to build/artifacts.
+#include "res/account_res.h"
+#include "tests/lobby/room_tour.h"
 #include "tests/lobby/tour.h"
-
-#include "outside/glazel/include/glazel_room_controls.h"
+#include "tests/support/mirelle_pipe.h"
 #include "tests/support/unique_name.h"
 
 #include <gtest/gtest.h>
 
 #include <windows.h>
-#include <commctrl.h>
 
-#include <algorithm>
-#include <cstring>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
 namespace {
 
+using namespace roomtour;
+
 constexpr DWORD kStepMs = 30000;
-constexpr int kLoginOk = 1035;
-constexpr int kLoginAccount = 1079;
-constexpr int kLoginPassword = 1022;
-constexpr int kCaptionBarId = 1001;
+constexpr int kContentId = 1002;
 constexpr uint64_t kDemoId = 10001;
-// The strip's "好友管理" picture button, in the strip's client area.
+constexpr uint64_t kAQiang = 90002;        // 阿强
+constexpr uint64_t kKuaiLeXiaoZhu = 90004;  // 快乐小猪
+constexpr uint64_t kFengQingYang = 90005;   // 风清扬
+// The strip's picture buttons "设置" and "好友管理" and its arrow, in the
+// strip's client area.
+constexpr POINT kSettingsButton = {76, 37};
 constexpr POINT kFriendsButton = {110, 37};
-
-std::string ClassOf(HWND window)
-{
-    char name[64] = {};
-    GetClassNameA(window, name, sizeof name);
-    return name;
-}
-
-std::string TextOf(HWND window)
-{
-    char text[256] = {};
-    GetWindowTextA(window, text, sizeof text);
-    return text;
-}
+constexpr POINT kArrow = {257, 45};
+constexpr int kLoginCommand = 1200;
+// The friend tree's rows: the group row, then the friends' large rows.
+constexpr int kGroupRowHeight = 28;
+constexpr int kFriendRowHeight = 40;
+// The strip's panel's signature box.
+constexpr int kPanelSignatureId = 10005;
+// The player list's menu command "加为好友".
+constexpr UINT kAddFriendCommand = 1027;
 
 bool WaitFor(DWORD limitMs, const std::function<bool()>& done)
 {
@@ -56,345 +60,289 @@ bool WaitFor(DWORD limitMs, const std::function<bool()>& done)
     return true;
 }
 
-// A page of memory in the lobby's process, for the messages whose
-// arguments are addresses.
-class Remote {
-public:
-    explicit Remote(HANDLE process) : m_process(process)
-    {
-        m_at = VirtualAllocEx(process, nullptr, 4096, MEM_COMMIT, PAGE_READWRITE);
-    }
-    ~Remote()
-    {
-        if (m_at)
-            VirtualFreeEx(m_process, m_at, 0, MEM_RELEASE);
-    }
-    bool ok() const { return m_at != nullptr; }
-    char* at(size_t offset = 0) const { return static_cast<char*>(m_at) + offset; }
-    bool Write(size_t offset, const void* data, size_t size) const
-    {
-        return WriteProcessMemory(m_process, at(offset), data, size, nullptr) != 0;
-    }
-    bool Read(size_t offset, void* data, size_t size) const
-    {
-        return ReadProcessMemory(m_process, at(offset), data, size, nullptr) != 0;
-    }
-
-private:
-    HANDLE m_process;
-    void* m_at = nullptr;
-};
-
-struct Found {
-    DWORD pid;
-    std::function<bool(HWND)> accept;
-    HWND window;
-};
-
-BOOL CALLBACK FoundStep(HWND window, LPARAM param)
+void SaveShot(HWND window, const std::string& name)
 {
-    auto* f = reinterpret_cast<Found*>(param);
-    if (IsWindowVisible(window) && f->accept(window)) {
-        f->window = window;
-        return FALSE;
-    }
-    return TRUE;
+    RECT rect;
+    GetWindowRect(window, &rect);
+    EXPECT_TRUE(tour::SaveScreenPng(rect, testsupport::ArtifactPath(name))) << name;
 }
 
-// A visible descendant of `parent` that `accept` takes.
-HWND FindChild(HWND parent, const std::function<bool(HWND)>& accept)
+// Whether `window` lies above `below` among the top-level windows.
+bool Above(HWND window, HWND below)
 {
-    Found f = {0, accept, nullptr};
-    EnumChildWindows(parent, &FoundStep, reinterpret_cast<LPARAM>(&f));
-    return f.window;
+    for (HWND w = GetWindow(below, GW_HWNDPREV); w; w = GetWindow(w, GW_HWNDPREV))
+        if (w == window)
+            return true;
+    return false;
 }
 
-BOOL CALLBACK TopStep(HWND window, LPARAM param)
+// The popup menu the lobby shows, once it is up.
+HWND FindMenu(DWORD pid)
 {
-    auto* f = reinterpret_cast<Found*>(param);
-    DWORD owner = 0;
-    GetWindowThreadProcessId(window, &owner);
-    if (owner == f->pid && IsWindowVisible(window) && f->accept(window)) {
-        f->window = window;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-HWND FindTop(DWORD pid, const std::function<bool(HWND)>& accept)
-{
-    Found f = {pid, accept, nullptr};
-    EnumWindows(&TopStep, reinterpret_cast<LPARAM>(&f));
-    return f.window;
-}
-
-std::string TreeText(HWND tree, const Remote& remote, HTREEITEM item)
-{
-    TVITEMA tv = {};
-    tv.mask = TVIF_TEXT;
-    tv.hItem = item;
-    tv.pszText = remote.at(512);
-    tv.cchTextMax = 256;
-    char text[256] = {};
-    if (!remote.Write(0, &tv, sizeof tv) ||
-        !SendMessageA(tree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(remote.at())) ||
-        !remote.Read(512, text, sizeof text - 1))
-        return std::string();
-    return text;
-}
-
-// Whether a tree text shows `name`: the tree adds a load word and online
-// counts after it ("新手房 (空闲)(87人)", "斗地主(120人)").
-bool NamedAs(const std::string& text, const std::string& name)
-{
-    return text.compare(0, name.size(), name) == 0 &&
-        (text.size() == name.size() || text[name.size()] == ' ' || text[name.size()] == '(');
-}
-
-// The room item anywhere below a top level: 斗地主 › (server) › 新手房.
-HTREEITEM FindRoomItem(HWND tree, const Remote& remote)
-{
-    for (HTREEITEM top = reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0));
-         top; top = reinterpret_cast<HTREEITEM>(
-                  SendMessageA(tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(top)))) {
-        std::vector<HTREEITEM> stack = {top};
-        while (!stack.empty()) {
-            HTREEITEM item = stack.back();
-            stack.pop_back();
-            const std::string text = TreeText(tree, remote, item);
-            if (NamedAs(text, "新手房")) {
-                HTREEITEM up = reinterpret_cast<HTREEITEM>(
-                    SendMessageA(tree, TVM_GETNEXTITEM, TVGN_PARENT, reinterpret_cast<LPARAM>(item)));
-                HTREEITEM kind = up ? reinterpret_cast<HTREEITEM>(SendMessageA(
-                                          tree, TVM_GETNEXTITEM, TVGN_PARENT,
-                                          reinterpret_cast<LPARAM>(up)))
-                                    : nullptr;
-                if ((up && NamedAs(TreeText(tree, remote, up), "斗地主")) ||
-                    (kind && NamedAs(TreeText(tree, remote, kind), "斗地主")))
-                    return item;
-            }
-            SendMessageA(tree, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(item));
-            for (HTREEITEM child = reinterpret_cast<HTREEITEM>(SendMessageA(
-                     tree, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(item)));
-                 child; child = reinterpret_cast<HTREEITEM>(SendMessageA(
-                            tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(child))))
-                stack.push_back(child);
-        }
-    }
-    return nullptr;
-}
-
-BOOL CALLBACK ClassStep(HWND w, LPARAM p)
-{
-    *reinterpret_cast<std::string*>(p) += " " + ClassOf(w) + (IsWindowVisible(w) ? "+" : "-");
-    return TRUE;
-}
-
-BOOL CALLBACK TopTextStep(HWND w, LPARAM p)
-{
-    auto* all = reinterpret_cast<std::pair<DWORD, std::string>*>(p);
-    DWORD owner = 0;
-    GetWindowThreadProcessId(w, &owner);
-    if (owner == all->first && IsWindowVisible(w))
-        all->second += " [" + ClassOf(w) + " " + TextOf(w) + "]";
-    return TRUE;
-}
-
-std::string TopTexts(DWORD pid)
-{
-    std::pair<DWORD, std::string> all(pid, std::string());
-    EnumWindows(&TopTextStep, reinterpret_cast<LPARAM>(&all));
-    return all.second;
-}
-
-std::string Classes(HWND frame)
-{
-    std::string all;
-    EnumChildWindows(frame, &ClassStep, reinterpret_cast<LPARAM>(&all));
-    return all;
-}
-
-// The texts of every tree in `frame`, for a failure's message.
-std::string TreeTexts(HWND frame, const Remote& remote)
-{
-    std::string all;
-    FindChild(frame, [&](HWND w) {
-        if (ClassOf(w) != WC_TREEVIEWA)
-            return false;
-        all += "[tree]";
-        std::vector<HTREEITEM> stack = {reinterpret_cast<HTREEITEM>(
-            SendMessageA(w, TVM_GETNEXTITEM, TVGN_ROOT, 0))};
-        while (!stack.empty()) {
-            HTREEITEM item = stack.back();
-            stack.pop_back();
-            for (; item; item = reinterpret_cast<HTREEITEM>(SendMessageA(
-                             w, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(item)))) {
-                all += " " + TreeText(w, remote, item);
-                stack.push_back(reinterpret_cast<HTREEITEM>(SendMessageA(
-                    w, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(item))));
+    HWND found = nullptr;
+    WaitFor(kStepMs, [&] {
+        for (HWND w = FindWindowExA(nullptr, nullptr, "#32768", nullptr); w;
+             w = FindWindowExA(nullptr, w, "#32768", nullptr)) {
+            DWORD owner = 0;
+            GetWindowThreadProcessId(w, &owner);
+            if (owner == pid && IsWindowVisible(w)) {
+                found = w;
+                return true;
             }
         }
         return false;
     });
-    return all;
+    return found;
 }
 
-// The player list's row of `id`, -1 when not there.
-int ListRow(HWND list, const Remote& remote, uint64_t id)
-{
-    if (!remote.Write(0, &id, sizeof id))
-        return -1;
-    return static_cast<int>(SendMessageA(list, SKIN_LCM_FINDPLAYER, 0,
-                                         reinterpret_cast<LPARAM>(remote.at())));
-}
-
-void Press(HWND dialog, int id)
-{
-    PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
-                 reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
-}
-
-void Click(HWND window, POINT at)
-{
-    POINT screen = at;
-    ClientToScreen(window, &screen);
-    SetCursorPos(screen.x, screen.y);
-    PostMessageA(window, WM_MOUSEMOVE, 0, MAKELPARAM(at.x, at.y));
-    PostMessageA(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
-    PostMessageA(window, WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
-}
-
-TEST(LobbyFriendsTour, TheFriendWindowOpensFromTheStripAndTheTreeEntersTheRoom)
-{
-    const std::string folder = testsupport::NewTempFolder("lobby_friends_tour_");
-    ASSERT_FALSE(folder.empty());
-    ASSERT_TRUE(tour::CopyProgramFolder(testsupport::ProgramFolder(), folder));
-    ASSERT_NE(INVALID_FILE_ATTRIBUTES,
-              GetFileAttributesA((folder + "games\\card\\doudizhu\\doudizhu.exe").c_str()));
-
-    std::string command = "\"" + folder + "Lobby.exe\"";
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process = {};
-    ASSERT_TRUE(CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr,
-                               folder.c_str(), &startup, &process));
-    const DWORD pid = process.dwProcessId;
-    struct Ending {
-        PROCESS_INFORMATION& p;
-        std::string folder;
-        ~Ending()
-        {
-            TerminateProcess(p.hProcess, 0);
-            WaitForSingleObject(p.hProcess, kStepMs);
-            CloseHandle(p.hThread);
-            CloseHandle(p.hProcess);
-            tour::RemoveProgramFolder(folder);
-        }
-    } ending{process, folder};
-    Remote remote(process.hProcess);
-    ASSERT_TRUE(remote.ok());
-
-    HWND login = nullptr;
-    ASSERT_TRUE(WaitFor(kStepMs, [&] { return (login = tour::FindLoginDialog(pid)) != nullptr; }));
-    HWND page = FindChild(login, [](HWND w) {
-        return ClassOf(w) == "#32770" && GetDlgItem(w, kLoginAccount) != nullptr;
-    });
-    ASSERT_TRUE(page);
-    HWND account = FindWindowExA(GetDlgItem(page, kLoginAccount), nullptr, "Edit", nullptr);
-    ASSERT_TRUE(account);
-    SendMessageA(account, EM_SETSEL, 0, -1);
-    for (const char* ch = "demo"; *ch; ++ch)
-        SendMessageA(account, WM_CHAR, static_cast<WPARAM>(*ch), 0);
-    SendMessageA(GetDlgItem(page, kLoginPassword), WM_SETTEXT, 0,
-                 reinterpret_cast<LPARAM>("demo123"));
-    Press(login, kLoginOk);
-    HWND frame = nullptr;
-    ASSERT_TRUE(WaitFor(kStepMs, [&] {
-        return (frame = FindTop(pid, [](HWND w) {
-                    return TextOf(w) == "Tev游戏大厅" && GetDlgItem(w, kCaptionBarId);
-                })) != nullptr;
-    }));
-    // demo's profile lacks a real name: the security reminder comes up; it
-    // is closed here.
-    HWND reminder = nullptr;
-    if (WaitFor(kStepMs, [&] {
-            return (reminder = FindTop(pid, [](HWND w) { return TextOf(w) == "Tev安全中心"; })) !=
-                nullptr;
-        })) {
-        PostMessageA(reminder, WM_CLOSE, 0, 0);
-        ASSERT_TRUE(WaitFor(kStepMs, [&] { return !IsWindowVisible(reminder); }));
+class LobbyFriendsTour : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_folder.path = testsupport::NewTempFolder("lobby_friends_tour_");
+        ASSERT_FALSE(m_folder.path.empty());
+        ASSERT_TRUE(tour::CopyProgramFolder(testsupport::ProgramFolder(), m_folder.path));
+        m_pipe = testsupport::NewMirellePipeName();
+        ASSERT_TRUE(m_lobby.Start(m_folder.path, m_pipe));
     }
 
-    // The home page hides the game-list pane: a double click on the
-    // splitter's bar at the left edge shows it.
-    HWND splitter = FindChild(frame, [](HWND w) { return ClassOf(w) == "GlazelSplitter"; });
-    ASSERT_TRUE(splitter);
-    RECT bar;
-    GetClientRect(splitter, &bar);
-    PostMessageA(splitter, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(2, bar.bottom / 2));
+    // The game-list pane unfolded and its strip, after a login.
+    HWND ShowStrip(HWND frame)
+    {
+        HWND content = GetDlgItem(frame, kContentId);
+        HWND splitter = FindDescendant(content, "GlazelSplitter");
+        if (!splitter)
+            return nullptr;
+        RECT bar;
+        GetClientRect(splitter, &bar);
+        DoubleClick(splitter, POINT{2, bar.bottom / 2});
+        HWND strip = nullptr;
+        WaitFor(kStepMs, [&] { return (strip = FindDescendant(frame, "GlazelPersonalInfo")); });
+        return strip;
+    }
 
-    // "好友管理" on the strip shows the friend window (the
-    // pane goes when a room is entered; the window stays).
-    HWND strip = nullptr;
-    ASSERT_TRUE(WaitFor(kStepMs, [&] {
-        return (strip = FindChild(frame, [](HWND w) {
-                    return ClassOf(w) == "GlazelPersonalInfo";
-                })) != nullptr;
-    }));
+    // 斗地主 › 新手房 entered from the game tree: the room's player list
+    // once it shows demo.
+    HWND EnterRoom(HWND frame)
+    {
+        HWND content = GetDlgItem(frame, kContentId);
+        HWND tree = nullptr;
+        if (!WaitFor(kStepMs, [&] { return (tree = FindDescendant(content, "SysTreeView32")); }))
+            return nullptr;
+        HTREEITEM room = FindRoomItem(m_lobby.Handle(), tree, "斗地主", "新手房", kStepMs);
+        RECT row = {};
+        if (!room || !ItemRect(m_lobby.Handle(), tree, room, &row))
+            return nullptr;
+        DoubleClick(tree, POINT{row.left + 4, (row.top + row.bottom) / 2});
+        HWND list = nullptr;
+        WaitFor(kStepMs, [&] {
+            list = FindDescendant(content, "GlazelListCtrl");
+            return list && ListRowOf(m_lobby.Handle(), list, kDemoId) == 0;
+        });
+        return list;
+    }
+
+    // A bot added from the player list's menu: the menu comes up on its
+    // row, is closed, and its "加为好友" goes to the list.
+    void AddFromList(HWND list, uint64_t id)
+    {
+        RECT rect = {};
+        ASSERT_TRUE(WaitFor(kStepMs, [&] {
+            return ListRowRect(m_lobby.Handle(), list, ListRowOf(m_lobby.Handle(), list, id), &rect);
+        })) << id;
+        EXPECT_FALSE(ListMarksFriend(m_lobby.Handle(), list, id)) << id;
+        RightClick(list, POINT{rect.left + 20, (rect.top + rect.bottom) / 2});
+        HWND menu = FindMenu(m_lobby.Id());
+        ASSERT_NE(nullptr, menu) << m_lobby.Shown();
+        PressKey(menu, VK_ESCAPE);
+        ASSERT_TRUE(WaitFor(kStepMs, [&] { return !IsWindowVisible(menu); }));
+        PostMessageA(list, WM_COMMAND, kAddFriendCommand, 0);
+        EXPECT_TRUE(WaitFor(kStepMs, [&] { return ListMarksFriend(m_lobby.Handle(), list, id); }))
+            << id << m_lobby.Shown();
+    }
+
+    // The friend window's names from top to bottom, as its details panel
+    // shows them when each row is clicked; a click below the last row hides
+    // the panel.
+    std::vector<std::string> FriendNames(HWND friends)
+    {
+        std::vector<std::string> names;
+        HWND tree = FindDescendant(friends, "LobbyOwnerTree");
+        if (!tree)
+            return names;
+        for (int row = 0; row < 8; ++row) {
+            const int y = kGroupRowHeight + row * kFriendRowHeight + kFriendRowHeight / 2;
+            Click(tree, POINT{60, y});
+            HWND panel = nullptr;
+            std::string name;
+            const bool shown = WaitFor(kStepMs, [&] {
+                panel = FindTopWithChild(m_lobby.Id(), IDC_FRIEND_INFO_NAME);
+                name = panel ? TextOf(GetDlgItem(panel, IDC_FRIEND_INFO_NAME)) : "";
+                if (!names.empty() && !panel)
+                    return true;
+                return panel && !name.empty() && (names.empty() || name != names.back());
+            });
+            if (!shown || !panel)
+                break;
+            names.push_back(name);
+        }
+        return names;
+    }
+
+    // The account settings dialog once it is up and shows page `page`.
+    HWND SettingsOnPage(int page)
+    {
+        const int marks[] = {IDC_BASE_SIGNATURE, IDC_EXT_PROTECT, IDC_BOUND_STATUS};
+        HWND dialog = nullptr;
+        WaitFor(kStepMs, [&] {
+            dialog = FindTopWindow(m_lobby.Id(), "#32770", "个人资料");
+            return dialog && FindDescendant(dialog, nullptr, marks[page]);
+        });
+        return dialog && FindDescendant(dialog, nullptr, marks[page]) ? dialog : nullptr;
+    }
+
+    // Closes the account settings dialog and waits until it has gone.
+    void CloseSettings(HWND dialog)
+    {
+        Press(dialog, IDCANCEL);
+        EXPECT_TRUE(WaitFor(kStepMs, [&] { return !IsWindow(dialog); }));
+    }
+
+    // Removed after the lobby has ended (members go in reverse order).
+    struct Folder {
+        std::string path;
+        ~Folder()
+        {
+            if (!path.empty())
+                tour::RemoveProgramFolder(path);
+        }
+    } m_folder;
+    std::string m_pipe;
+    CLobbyProcess m_lobby;
+};
+
+TEST_F(LobbyFriendsTour, AddedListedDeletedReadBackAndTheAccountPages)
+{
+    HWND frame = m_lobby.LogInAsDemo();
+    ASSERT_NE(nullptr, frame) << m_lobby.Shown();
+    HWND strip = ShowStrip(frame);
+    ASSERT_NE(nullptr, strip);
+
+    // "好友管理" shows the friend window, empty for now.
     Click(strip, kFriendsButton);
     HWND friends = nullptr;
     ASSERT_TRUE(WaitFor(kStepMs, [&] {
-        return (friends = FindTop(pid, [](HWND w) {
-                    return ClassOf(w) == "#32770" && TextOf(w) == "好友管理";
-                })) != nullptr;
+        return (friends = FindTopWindow(m_lobby.Id(), "#32770", "好友管理")) != nullptr;
+    })) << m_lobby.Shown();
+    ASSERT_NE(nullptr, FindDescendant(friends, "LobbyOwnerTree"));
+
+    // In the room, three bots from the player list's menu.
+    HWND list = EnterRoom(frame);
+    ASSERT_NE(nullptr, list) << m_lobby.Shown();
+    for (uint64_t id : {kFengQingYang, kKuaiLeXiaoZhu, kAQiang})
+        AddFromList(list, id);
+
+    // The friend window, brought up over the room, in pinyin order.
+    // The group row stayed closed while the list was empty: a click opens it.
+    SetWindowPos(friends, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
+    Click(FindDescendant(friends, "LobbyOwnerTree"), POINT{60, kGroupRowHeight / 2});
+    EXPECT_EQ((std::vector<std::string>{"阿强", "风清扬", "快乐小猪"}), FriendNames(friends));
+    Click(FindDescendant(friends, "LobbyOwnerTree"),
+          POINT{60, kGroupRowHeight + kFriendRowHeight + kFriendRowHeight / 2});
+    HWND panel = nullptr;
+    ASSERT_TRUE(WaitFor(kStepMs, [&] {
+        panel = FindTopWithChild(m_lobby.Id(), IDC_FRIEND_INFO_NAME);
+        return panel && TextOf(GetDlgItem(panel, IDC_FRIEND_INFO_NAME)) == "风清扬";
     }));
-    HWND friendTree = FindChild(friends, [](HWND w) { return ClassOf(w) == "LobbyOwnerTree"; });
-    ASSERT_TRUE(friendTree);
-    RECT shot;
-    GetWindowRect(friends, &shot);
-    EXPECT_TRUE(tour::SaveScreenPng(shot, testsupport::ArtifactFolder() + "lobby_friends_window_" +
-                                              std::to_string(GetCurrentProcessId()) + ".png"));
+    // Shown beside the window without taking activation, yet over the frame.
+    EXPECT_TRUE(Above(panel, frame));
+    Sleep(300);
+    RECT both, part;
+    GetWindowRect(friends, &both);
+    GetWindowRect(panel, &part);
+    UnionRect(&both, &both, &part);
+    EXPECT_TRUE(tour::SaveScreenPng(both, testsupport::ArtifactPath("-friends_details.png")));
 
-    // The game tree: double-click 新手房.
-    HWND tree = nullptr;
-    HTREEITEM room = nullptr;
+    // The delete key on 风清扬 asks; "确定" takes it off the tree and the
+    // room's list, the others stay.
+    PressKey(FindDescendant(friends, "LobbyOwnerTree"), VK_DELETE);
+    HWND question = nullptr;
     ASSERT_TRUE(WaitFor(kStepMs, [&] {
-        tree = FindChild(frame, [&](HWND w) {
-            return ClassOf(w) == WC_TREEVIEWA && FindRoomItem(w, remote) != nullptr;
-        });
-        return tree && (room = FindRoomItem(tree, remote)) != nullptr;
-    })) << TreeTexts(frame, remote) << Classes(frame);
-    SendMessageA(tree, TVM_ENSUREVISIBLE, 0, reinterpret_cast<LPARAM>(room));
-    RECT itemRect = {};
-    memcpy(&itemRect, &room, sizeof room);
-    ASSERT_TRUE(remote.Write(0, &itemRect, sizeof itemRect));
-    ASSERT_TRUE(SendMessageA(tree, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(remote.at())));
-    ASSERT_TRUE(remote.Read(0, &itemRect, sizeof itemRect));
-    // The tree finds the item under the point the double click was queued
-    // at, so the cursor is put there first.
-    const POINT at = {itemRect.left + 4, (itemRect.top + itemRect.bottom) / 2};
-    POINT screen = at;
-    ClientToScreen(tree, &screen);
-    SetCursorPos(screen.x, screen.y);
-    PostMessageA(tree, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
-    PostMessageA(tree, WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
-    PostMessageA(tree, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(at.x, at.y));
-    PostMessageA(tree, WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
+        return (question = FindMessageBox(m_lobby.Id(), "确定要删除好友\"风清扬\"吗？")) != nullptr;
+    })) << m_lobby.Shown();
+    Press(question, IDOK);
+    EXPECT_TRUE(WaitFor(kStepMs, [&] {
+        return !ListMarksFriend(m_lobby.Handle(), list, kFengQingYang);
+    }));
+    EXPECT_TRUE(ListMarksFriend(m_lobby.Handle(), list, kAQiang));
+    EXPECT_TRUE(ListMarksFriend(m_lobby.Handle(), list, kKuaiLeXiaoZhu));
+    EXPECT_EQ((std::vector<std::string>{"阿强", "快乐小猪"}), FriendNames(friends));
 
-    HWND list = nullptr;
+    // A new login in the same lobby: the reminder's links open the account
+    // settings on pages 1 and 2.
+    PostMessageA(frame, WM_COMMAND, kLoginCommand, 0);
+    HWND reminder = SubmitDemoLogin(m_lobby.Id());
+    ASSERT_NE(nullptr, reminder) << m_lobby.Shown();
+    const int links[] = {IDC_TIP_LINK_PROTECT, IDC_TIP_LINK_BIND};
+    for (int page = 1; page <= 2; ++page) {
+        HWND link = GetDlgItem(reminder, links[page - 1]);
+        ASSERT_NE(nullptr, link) << page;
+        Click(link, POINT{4, 4});
+        HWND settings = SettingsOnPage(page);
+        ASSERT_NE(nullptr, settings) << page << m_lobby.Shown();
+        CloseSettings(settings);
+    }
+    Press(reminder, IDCANCEL);
+    ASSERT_TRUE(WaitFor(kStepMs, [&] { return !IsWindow(reminder); }));
+
+    // The friend list is read again from the platform: the deletion held.
+    strip = FindDescendant(frame, "GlazelPersonalInfo");
+    if (!strip)
+        strip = ShowStrip(frame);
+    ASSERT_NE(nullptr, strip);
+    Click(strip, kFriendsButton);
     ASSERT_TRUE(WaitFor(kStepMs, [&] {
-        list = FindChild(frame, [](HWND w) { return ClassOf(w) == GLAZEL_LIST_CLASS; });
-        return list != nullptr;
-    })) << Classes(frame) << TopTexts(pid) << [&] {
-        RECT r;
-        GetWindowRect(frame, &r);
-        tour::SaveScreenPng(r, testsupport::ArtifactFolder() + "lobby_friends_no_room_" +
-                                   std::to_string(GetCurrentProcessId()) + ".png");
-        return "";
-    }();
+        return (friends = FindTopWindow(m_lobby.Id(), "#32770", "好友管理")) != nullptr;
+    })) << m_lobby.Shown();
+    EXPECT_EQ((std::vector<std::string>{"阿强", "快乐小猪"}), FriendNames(friends));
+    SaveShot(friends, "-friends.png");
+    PostMessageA(friends, WM_CLOSE, 0, 0);
 
-    // demo's own row is the list's first.
-    EXPECT_EQ(0, ListRow(list, remote, kDemoId));
+    // "设置" on the strip: page 0, where a new signature is saved; the
+    // strip's panel shows it.
+    Click(strip, kSettingsButton);
+    HWND settings = SettingsOnPage(0);
+    ASSERT_NE(nullptr, settings) << m_lobby.Shown();
+    const std::string signature = "牌友天下" + std::to_string(GetCurrentProcessId() % 1000);
+    SendMessageA(FindDescendant(settings, nullptr, IDC_BASE_SIGNATURE), WM_SETTEXT, 0,
+                 reinterpret_cast<LPARAM>(signature.c_str()));
+    Press(GetParent(FindDescendant(settings, nullptr, IDC_BASE_SIGNATURE)), IDOK);
+    HWND done = nullptr;
+    ASSERT_TRUE(WaitFor(kStepMs, [&] {
+        return (done = FindMessageBox(m_lobby.Id(), "修改成功。")) != nullptr;
+    })) << m_lobby.Shown();
+    Press(done, IDOK);
+    CloseSettings(settings);
+    Click(strip, kArrow);
+    HWND under = nullptr;
+    ASSERT_TRUE(WaitFor(kStepMs, [&] {
+        under = FindTopWithChild(m_lobby.Id(), kPanelSignatureId);
+        return under && TextOf(GetDlgItem(under, kPanelSignatureId)) == signature;
+    })) << (under ? TextOf(GetDlgItem(under, kPanelSignatureId)) : "no panel");
+    EXPECT_TRUE(Above(under, frame));
+    // Under Xvfb without a window manager the X stacking of an owned pop-up
+    // need not follow its place above the owner: for the picture it is put
+    // over everything, as the panel's own screenshot test does.
+    SetWindowPos(under, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    Sleep(300);
+    RECT shot, below;
+    GetWindowRect(strip, &shot);
+    GetWindowRect(under, &below);
+    UnionRect(&shot, &shot, &below);
+    EXPECT_TRUE(tour::SaveScreenPng(shot, testsupport::ArtifactPath("-strip_panel.png")));
+    EXPECT_TRUE(IsWindowVisible(under));
+
+    EXPECT_EQ("ok 0", testsupport::AskMirelle(m_pipe, "violations", kStepMs));
 }
 
 }  // namespace

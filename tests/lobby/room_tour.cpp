@@ -372,3 +372,160 @@ const std::vector<std::string>& BotNames()
 }
 
 }  // namespace roomtour
+
+namespace roomtour {
+
+namespace {
+
+struct TopSearch {
+    DWORD pid;
+    const char* className;
+    const std::string* text;
+    HWND found;
+};
+
+struct ChildSearch {
+    DWORD pid;
+    int id;
+    HWND found;
+};
+
+BOOL CALLBACK MatchTopWithChild(HWND window, LPARAM param)
+{
+    auto* s = reinterpret_cast<ChildSearch*>(param);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (owner == s->pid && IsWindowVisible(window) && GetDlgItem(window, s->id)) {
+        s->found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CALLBACK MatchMessageBox(HWND window, LPARAM param)
+{
+    auto* s = reinterpret_cast<QuestionSearch*>(param);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (owner != s->pid || !IsWindowVisible(window) || ClassOf(window) != "#32770")
+        return TRUE;
+    for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+        if (TextOf(child).find(*s->part) != std::string::npos) {
+            s->found = window;
+            return FALSE;
+        }
+    return TRUE;
+}
+
+BOOL CALLBACK MatchTop(HWND window, LPARAM param)
+{
+    auto* s = reinterpret_cast<TopSearch*>(param);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (owner == s->pid && IsWindowVisible(window) && ClassOf(window) == s->className &&
+        TextOf(window) == *s->text) {
+        s->found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+}  // namespace
+
+void Click(HWND window, POINT at)
+{
+    POINT screen = at;
+    ClientToScreen(window, &screen);
+    SetCursorPos(screen.x, screen.y);
+    const LPARAM where = MAKELPARAM(at.x, at.y);
+    PostMessageA(window, WM_MOUSEMOVE, 0, where);
+    PostMessageA(window, WM_LBUTTONDOWN, MK_LBUTTON, where);
+    PostMessageA(window, WM_LBUTTONUP, 0, where);
+}
+
+void RightClick(HWND window, POINT at)
+{
+    POINT screen = at;
+    ClientToScreen(window, &screen);
+    SetCursorPos(screen.x, screen.y);
+    const LPARAM where = MAKELPARAM(at.x, at.y);
+    PostMessageA(window, WM_MOUSEMOVE, 0, where);
+    PostMessageA(window, WM_RBUTTONDOWN, MK_RBUTTON, where);
+    PostMessageA(window, WM_RBUTTONUP, 0, where);
+}
+
+void PressKey(HWND window, UINT key)
+{
+    PostMessageA(window, WM_KEYDOWN, key, 1);
+    PostMessageA(window, WM_KEYUP, key, 0xC0000001);
+}
+
+HWND FindTopWindow(DWORD pid, const char* className, const std::string& text)
+{
+    TopSearch search = {pid, className, &text, nullptr};
+    EnumWindows(&MatchTop, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+int ListRowOf(HANDLE process, HWND list, uint64_t id)
+{
+    CRemoteBlock block(process, sizeof id);
+    if (!block.Write(0, &id, sizeof id))
+        return -1;
+    return static_cast<int>(
+        SendMessageA(list, SKIN_LCM_FINDPLAYER, 0, reinterpret_cast<LPARAM>(block.At())));
+}
+
+bool ListRowRect(HANDLE process, HWND list, int row, RECT* rect)
+{
+    CRemoteBlock block(process, sizeof *rect);
+    return SendMessageA(list, SKIN_LCM_GETITEMRECT, row, reinterpret_cast<LPARAM>(block.At())) &&
+        block.Read(0, rect, sizeof *rect);
+}
+
+bool ListMarksFriend(HANDLE process, HWND list, uint64_t id)
+{
+    CRemoteBlock block(process, sizeof id);
+    return block.Write(0, &id, sizeof id) &&
+        SendMessageA(list, SKIN_LCM_ISFRIEND, 0, reinterpret_cast<LPARAM>(block.At())) != 0;
+}
+
+HWND SubmitDemoLogin(DWORD pid)
+{
+    HWND dialog = nullptr;
+    if (!WaitFor(kStepMs, [&] { return (dialog = tour::FindLoginDialog(pid)) != nullptr; }))
+        return nullptr;
+    HWND page = nullptr;
+    for (HWND child = GetWindow(dialog, GW_CHILD); child && !page;
+         child = GetWindow(child, GW_HWNDNEXT))
+        if (GetDlgItem(child, IDC_TAB_ACCOUNT))
+            page = child;
+    if (!page)
+        return nullptr;
+    HWND account = FindWindowExA(GetDlgItem(page, IDC_TAB_ACCOUNT), nullptr, "Edit", nullptr);
+    SendMessageA(account, EM_SETSEL, 0, -1);
+    for (const char* ch = "demo"; *ch; ++ch)
+        SendMessageA(account, WM_CHAR, static_cast<WPARAM>(*ch), 0);
+    SendMessageA(GetDlgItem(page, IDC_TAB_PASSWORD), WM_SETTEXT, 0,
+                 reinterpret_cast<LPARAM>("demo123"));
+    Press(dialog, IDC_LOGIN_OK);
+    HWND reminder = nullptr;
+    WaitFor(kStepMs, [&] { return (reminder = tour::FindProcessWindow(pid, &IsReminder)); });
+    return reminder;
+}
+
+HWND FindMessageBox(DWORD pid, const std::string& part)
+{
+    QuestionSearch search = {pid, &part, nullptr};
+    EnumWindows(&MatchMessageBox, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+HWND FindTopWithChild(DWORD pid, int id)
+{
+    ChildSearch search = {pid, id, nullptr};
+    EnumWindows(&MatchTopWithChild, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+}  // namespace roomtour

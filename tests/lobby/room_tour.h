@@ -7,6 +7,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -63,5 +64,37 @@ int DistinctColours(const RECT& rect, int most);
 
 // The built-in world's bots.
 const std::vector<std::string>& BotNames();
+
+}  // namespace roomtour
+
+namespace roomtour {
+
+// A click of the left or right button at `at` (client coordinates of
+// `window`), the cursor put there first.
+void Click(HWND window, POINT at);
+void RightClick(HWND window, POINT at);
+// A key pressed and let go in `window` (posted).
+void PressKey(HWND window, UINT key);
+
+// The first visible top-level window of `pid` of class `className` whose
+// text is `text`.
+HWND FindTopWindow(DWORD pid, const char* className, const std::string& text);
+
+// The skinned player list's row of player `id`, -1 when not there.
+int ListRowOf(HANDLE process, HWND list, uint64_t id);
+// The row's rectangle in the list's client area; false when not shown.
+bool ListRowRect(HANDLE process, HWND list, int row, RECT* rect);
+// Whether the list marks player `id` as a friend.
+bool ListMarksFriend(HANDLE process, HWND list, uint64_t id);
+
+// Logs in as demo through the login dialog of `pid` once it is up and
+// answers the security reminder that follows, left open, or null.
+HWND SubmitDemoLogin(DWORD pid);
+// A visible message box of `pid` (the system's, whose text control has no
+// fixed id) with a child whose text holds `part`.
+HWND FindMessageBox(DWORD pid, const std::string& part);
+// The first visible top-level window of `pid` with a child of control id
+// `id`.
+HWND FindTopWithChild(DWORD pid, int id);
 
 }  // namespace roomtour
