@@ -9,7 +9,9 @@
 // security reminder's links and the strip's "设置" open the account settings
 // on pages 1, 2 and 0, and a signature saved there shows in the strip's
 // panel. Screenshots of the friend window, its details and the strip with
-// its panel go to build/artifacts.
+// its panel go to build/artifacts. In a lobby of its own, a seated bot is
+// added from its seat menu in the table area and is then marked.
+#include "outside/glazel/include/glazel_room_controls.h"
 #include "res/account_res.h"
 #include "tests/lobby/room_tour.h"
 #include "tests/lobby/tour.h"
@@ -20,7 +22,9 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -46,8 +50,15 @@ constexpr int kGroupRowHeight = 28;
 constexpr int kFriendRowHeight = 40;
 // The strip's panel's signature box.
 constexpr int kPanelSignatureId = 10005;
-// The player list's menu command "加为好友".
+// The player list's menu command "加为好友", and the seat menu's.
 constexpr UINT kAddFriendCommand = 1027;
+constexpr UINT kSeatAddFriendCommand = 4;
+// The room's table schema (three seats), the table area's id and the room
+// window's.
+constexpr uint32_t kSchema = 3;
+constexpr int kTablesId = 1001;
+constexpr int kRoomWindowId = 1;
+constexpr uint64_t kFirstBot = 90001;  // BotNames() in order from here
 
 bool WaitFor(DWORD limitMs, const std::function<bool()>& done)
 {
@@ -76,11 +87,11 @@ bool Above(HWND window, HWND below)
     return false;
 }
 
-// The popup menu the lobby shows, once it is up.
-HWND FindMenu(DWORD pid)
+// The popup menu the lobby shows, once it is up within `limitMs`.
+HWND FindMenu(DWORD pid, DWORD limitMs = kStepMs)
 {
     HWND found = nullptr;
-    WaitFor(kStepMs, [&] {
+    WaitFor(limitMs, [&] {
         for (HWND w = FindWindowExA(nullptr, nullptr, "#32768", nullptr); w;
              w = FindWindowExA(nullptr, w, "#32768", nullptr)) {
             DWORD owner = 0;
@@ -159,6 +170,73 @@ protected:
         PostMessageA(list, WM_COMMAND, kAddFriendCommand, 0);
         EXPECT_TRUE(WaitFor(kStepMs, [&] { return ListMarksFriend(m_lobby.Handle(), list, id); }))
             << id << m_lobby.Shown();
+    }
+
+    // A bot seated at a table in view is right-clicked in the table area:
+    // its seat's menu comes up, is closed, and its "加为好友" goes to the
+    // room window; the bot then marked in the list is answered (0: none).
+    // Seats are told taken by the picture drawn in them (an empty seat's
+    // middle is plain); while no bot sits in view, the stand-in's world is
+    // stepped on through its pipe.
+    uint64_t AddFromSeat(HWND content, HWND list)
+    {
+        HWND tables = FindDescendant(content, nullptr, kTablesId, WS_VSCROLL);
+        if (!tables)
+            return 0;
+        // The room window (the program's window of id 1 in its tab) holds
+        // both the table area and the player list.
+        HWND room = GetParent(tables);
+        while (room && !(ClassOf(room) == "FxWnd" && GetDlgCtrlID(room) == kRoomWindowId &&
+                         IsChild(room, list)))
+            room = GetParent(room);
+        if (!room)
+            return 0;
+        const int tableColumn =
+            static_cast<int>(SendMessageA(list, SKIN_LCM_FINDCOLUMN, PLC_TABLE, 0));
+        if (tableColumn < 0)
+            return 0;
+        RECT client;
+        GetClientRect(tables, &client);
+        uint64_t added = 0;
+        WaitFor(3 * kStepMs, [&] {
+            // No seat under the cursor (its hover picture is not plain), and
+            // no menu left from a late answer.
+            SetCursorPos(0, 0);
+            if (HWND late = FindMenu(m_lobby.Id(), 0)) {
+                PressKey(late, VK_ESCAPE);
+                WaitFor(kStepMs, [&] { return !IsWindowVisible(late); });
+            }
+            for (const auto& row : ListCells(m_lobby.Handle(), list)) {
+                if (row[tableColumn].empty())
+                    continue;
+                const int table = std::atoi(row[tableColumn].c_str()) - 1;
+                for (POINT at : SeatCentres(m_folder.path, kSchema, tables, table)) {
+                    const RECT middle = {at.x - 10, at.y - 10, at.x + 10, at.y + 10};
+                    ScreenToClient(tables, &at);
+                    if (!PtInRect(&client, at) || DistinctColours(middle, 3) < 3)
+                        continue;
+                    // The bot may have stood up since: no menu, try again.
+                    RightClick(tables, at);
+                    HWND menu = FindMenu(m_lobby.Id(), 2000);
+                    if (!menu)
+                        return false;
+                    PressKey(menu, VK_ESCAPE);
+                    if (!WaitFor(kStepMs, [&] { return !IsWindowVisible(menu); }))
+                        return false;
+                    PostMessageA(room, WM_COMMAND, kSeatAddFriendCommand, 0);
+                    WaitFor(kStepMs, [&] {
+                        for (uint64_t id = kFirstBot; id < kFirstBot + BotNames().size(); ++id)
+                            if (ListMarksFriend(m_lobby.Handle(), list, id))
+                                added = id;
+                        return added != 0;
+                    });
+                    return true;
+                }
+            }
+            testsupport::AskMirelle(m_pipe, "step 2", kStepMs);
+            return false;
+        });
+        return added;
     }
 
     // The friend window's names from top to bottom, as its details panel
@@ -343,6 +421,20 @@ TEST_F(LobbyFriendsTour, AddedListedDeletedReadBackAndTheAccountPages)
     EXPECT_TRUE(IsWindowVisible(under));
 
     EXPECT_EQ("ok 0", testsupport::AskMirelle(m_pipe, "violations", kStepMs));
+}
+
+TEST_F(LobbyFriendsTour, ASeatedBotIsAddedFromItsSeatMenu)
+{
+    HWND frame = m_lobby.LogInAsDemo();
+    ASSERT_NE(nullptr, frame) << m_lobby.Shown();
+    ASSERT_NE(nullptr, ShowStrip(frame));
+    HWND list = EnterRoom(frame);
+    ASSERT_NE(nullptr, list) << m_lobby.Shown();
+    const uint64_t seated = AddFromSeat(GetDlgItem(frame, kContentId), list);
+    ASSERT_NE(0u, seated) << m_lobby.Shown();
+    // That bot only.
+    for (uint64_t id = kFirstBot; id < kFirstBot + BotNames().size(); ++id)
+        EXPECT_EQ(id == seated, ListMarksFriend(m_lobby.Handle(), list, id)) << id;
 }
 
 }  // namespace

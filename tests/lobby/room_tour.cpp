@@ -3,6 +3,7 @@
 #include "outside/glazel/include/glazel_controls.h"
 #include "outside/glazel/include/glazel_room_controls.h"
 #include "res/shell_res.h"
+#include "rooms/room_tables.h"
 #include "tests/lobby/tour.h"
 #include "tests/support/mirelle_pipe.h"
 #include "tests/support/screenshot.h"
@@ -526,6 +527,64 @@ HWND FindTopWithChild(DWORD pid, int id)
     ChildSearch search = {pid, id, nullptr};
     EnumWindows(&MatchTopWithChild, reinterpret_cast<LPARAM>(&search));
     return search.found;
+}
+
+std::vector<POINT> SeatCentres(const std::string& folder, uint32_t schemaId, HWND tables,
+                               int table)
+{
+    std::vector<POINT> centres;
+    HMODULE library = LoadLibraryExA((folder + "common\\Pendrake.dll").c_str(), nullptr,
+                                     LOAD_WITH_ALTERED_SEARCH_PATH);
+    if (!library)
+        return centres;
+    auto getSchema = reinterpret_cast<PFN_GetRoomSchema>(
+        reinterpret_cast<void*>(GetProcAddress(library, "GetRoomSchema")));
+    ROOM_SCHEMA_SEAT seats[kSchemaSeatCapacity] = {};
+    uint32_t seatCount = kSchemaSeatCapacity;
+    ROOM_SCHEMA schema = {};
+    schema.seatCount = &seatCount;
+    schema.seats = seats;
+    RECT client;
+    if (getSchema && getSchema(schemaId, &schema) && schema.tableWidth && schema.tableHeight &&
+        GetClientRect(tables, &client)) {
+        // The area's layout: as many columns as fit, the spare width shared
+        // out as gaps, the first rows 20 pixels down.
+        const int cw = static_cast<int>(schema.tableWidth);
+        const int rowHeight = static_cast<int>(schema.tableHeight);
+        const int width = client.right < cw ? cw : client.right;
+        const int cols = width / cw;
+        const int extra = width - cols * cw;
+        const int gap = extra / (cols + 1);
+        int rest = extra % (cols + 1);
+        int x = gap, leftExtra = extra;
+        for (int col = 0; col < table % cols; ++col) {
+            int step = cw;
+            if (leftExtra > 0) {
+                step += gap;
+                leftExtra -= gap;
+                if (rest > 0) {
+                    step += 1;
+                    --rest;
+                }
+            }
+            x += step;
+        }
+        const int y = 20 + (table / cols) * rowHeight;
+        for (uint32_t i = 0; i < seatCount && i < kSchemaSeatCapacity; ++i) {
+            BITMAP picture = {};
+            HBITMAP empty = reinterpret_cast<HBITMAP>(static_cast<uintptr_t>(seats[i].emptyImages[0]));
+            if (!GetObjectA(empty, sizeof picture, &picture))
+                continue;
+            // A seat's place in its table, as the table draws it.
+            const int left = (cw - picture.bmHeight) / 2 + seats[i].seatOffsetX;
+            const int top = (rowHeight - picture.bmHeight) / 2 + seats[i].seatOffsetY;
+            POINT centre = {x + left + picture.bmWidth / 2, y + top + picture.bmHeight / 2};
+            ClientToScreen(tables, &centre);
+            centres.push_back(centre);
+        }
+    }
+    FreeLibrary(library);
+    return centres;
 }
 
 }  // namespace roomtour

@@ -93,6 +93,12 @@ HWND SubmitDemoLogin(DWORD pid);
 // A visible message box of `pid` (the system's, whose text control has no
 // fixed id) with a child whose text holds `part`.
 HWND FindMessageBox(DWORD pid, const std::string& part);
+// The screen centres of the seats of table `table` (0-based) in the room's
+// table area `tables` while its view is at the top, laid out as the area
+// lays out the schema `schemaId` of `folder`'s room library; empty when the
+// library gives no schema.
+std::vector<POINT> SeatCentres(const std::string& folder, uint32_t schemaId, HWND tables,
+                               int table);
 // The first visible top-level window of `pid` with a child of control id
 // `id`.
 HWND FindTopWithChild(DWORD pid, int id);
