@@ -608,8 +608,9 @@ int CFriendManagerDlg::OnFriendAdd(const FRIEND_REQUEST& request)
         if (runner.Run() != 0)
             return ADD_FAILED;
         PLAYER_INFO player = {};
+        // 1 when the room session knows the player, 0 when not.
         if (LC_FindPlayer(request.room, static_cast<uint32_t>(id), static_cast<uint32_t>(id >> 32),
-                          &player) != 0)
+                          &player) == 0)
             return ADD_NOT_IN_ROOM;
         info.userId = player.userId;
         info.shownId = player.secondId;
@@ -760,7 +761,8 @@ void CFriendManagerDlg::ShowInfoPanel()
     CRect panel = m_info.GetWindowRect();
     CRect tree = m_tree.GetWindowRect();
     const int x = panel.Width() <= window.left ? window.left - panel.Width() : window.right;
-    m_info.SetWindowPos(nullptr, x, tree.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    // On top, as the window beside it: the frame may lie over the hidden panel.
+    m_info.SetWindowPos(HWND_TOP, x, tree.top, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
     m_info.ShowWindow(SW_SHOWNOACTIVATE);
     m_tree.SetFocus();
 }

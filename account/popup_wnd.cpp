@@ -213,8 +213,9 @@ void CPopUpWnd::OpenPanel()
     m_panel.SetShown(TRUE);
     m_panel.LayOutButtons();
     RECT strip = GetWindowRect();
-    m_panel.SetWindowPos(nullptr, strip.left, strip.bottom, strip.right - strip.left,
-                         m_panel.GetHeightBase() + 26, SWP_NOZORDER | SWP_NOACTIVATE);
+    // Put on top: the frame may have been raised over its hidden pop-ups.
+    m_panel.SetWindowPos(HWND_TOP, strip.left, strip.bottom, strip.right - strip.left,
+                         m_panel.GetHeightBase() + 26, SWP_NOACTIVATE);
     m_panel.ShowWindow(SW_SHOWNOACTIVATE);
     SetArrowState(m_arrowState == ARROW_HOVER ? ARROW_OPEN_HOVER : ARROW_OPEN);
 }

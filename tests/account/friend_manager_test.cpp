@@ -1,13 +1,17 @@
 // The friend window as a user meets it, over the real core and the Mirelle
 // stand-in logged in as demo: the list read once per login, the pinyin
 // order and its reversal, the jump by initial, the limit, the details
-// panel, deleting after the question, and the context menu.
+// panel, deleting after the question, the context menu, and a player
+// picked in an entered room.
 #include "tests/account/modify_test_support.h"
 #include "tests/account/fake_friend_frame.h"
 
 #include "account/friend_manager_dlg.h"
+#include "core/lobby/lobby_core.h"
+#include "core/room/room_api.h"
 #include "outside/mirelle/include/mirelle.h"
 #include "tests/support/fresh_folder.h"
+#include "tests/support/test_window.h"
 #include "tests/support/unique_name.h"
 #include "tests/support/wait.h"
 
@@ -245,6 +249,80 @@ TEST_F(FriendManager, ADuplicateAddsNoItemButTheRoomsAreTold)
     ASSERT_EQ(1u, Boxes().size());
     EXPECT_EQ(0u, Boxes()[0].find(std::string(kLobbyCaption) + "|添加好友失败\n"));
     EXPECT_EQ(2u, m_frame.marked.size());
+}
+
+// A player picked in an entered room: the platform takes the id, the item is
+// built from the room's record of the player and the rooms are told; one the
+// room does not know stays on the platform and in the frame's list only.
+TEST_F(FriendManager, APlayerPickedInARoomIsAddedFromTheRoomsRecord)
+{
+    constexpr uint32_t kRoom = 10111;
+    GAME_KIND_LIST kinds{};
+    ASSERT_EQ(0u, g_core.EnumGameKinds(m_window.Get(), &kinds));
+    free(kinds.entries);
+    ASSERT_EQ(0u, g_core.RefreshOnlineCounts(m_window.Get(), m_window.Get()));
+    GAME_SERVER_LIST servers{};
+    ASSERT_EQ(0u, g_core.EnumGameServers(101, m_window.Get(), &servers));
+    free(servers.entries);
+    GAME_ROOM_LIST rooms{};
+    ASSERT_EQ(0u, g_core.EnumGameRooms(1011, m_window.Get(), &rooms));
+    free(rooms.entries);
+    ENTERED_ROOM* room = nullptr;
+    GAME_CFG cfg;
+    ASSERT_EQ(0u, LC_EnterRoom(kRoom, m_window.Get(), &room, &cfg));
+    // Both the waiting window and the room window answer the core's events,
+    // and the snapshot's posted calls are run as the lobby runs them.
+    const auto answer = [&room](UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+        if (message != WM_LOBBY_EVENT)
+            return false;
+        *result = 1;
+        if (LobbyEventKind(wParam) == LEK_ROOM_CALL)
+            LC_RunRoomCall(room, reinterpret_cast<ROOM_CALL*>(lParam));
+        return true;
+    };
+    m_window.OnMessage(answer);
+    CTestWindow roomWindow;
+    roomWindow.OnMessage(answer);
+    ASSERT_EQ(0u, LC_OpenRoomSession(room, m_window.Get(), roomWindow.Get()));
+    // The quiet world's bots come in one step at a time: the first one the
+    // room session knows is picked.
+    uint64_t bot = 0;
+    PLAYER_INFO seen = {};
+    ASSERT_TRUE(testsupport::PumpUntil([&] {
+        for (uint64_t id = 90001; id <= 90006; ++id)
+            if (LC_FindPlayer(room, static_cast<uint32_t>(id), 0, &seen) != 0) {
+                bot = id;
+                return true;
+            }
+        MRLT_StepWorld(1);
+        return false;
+    }));
+
+    FRIEND_REQUEST request = {room, 1, 0, 0, &bot};
+    EXPECT_EQ(CFriendManagerDlg::ADD_DONE,
+              m_dialog.SendMessage(WM_FRIEND_ADD, 0, reinterpret_cast<LPARAM>(&request)));
+    EXPECT_EQ((std::vector<std::string>{seen.name}), Names());
+    const FRIEND_INFO* info = CFriendManagerDlg::InfoOf(Item(seen.name));
+    ASSERT_NE(nullptr, info);
+    EXPECT_EQ(bot, info->userId);
+    EXPECT_EQ(seen.secondId, info->shownId);
+    EXPECT_STREQ(seen.secondName, info->signature);
+    EXPECT_EQ(seen.value1, info->sex);
+    EXPECT_EQ(seen.value3, info->profile);
+    EXPECT_EQ((std::vector<uint64_t>{bot}), m_frame.ids);
+    EXPECT_EQ((std::vector<uint64_t>{bot}), m_frame.marked);
+
+    // check (10002) is not in the room.
+    const uint64_t absent = 10002;
+    request.ids = &absent;
+    EXPECT_EQ(CFriendManagerDlg::ADD_NOT_IN_ROOM,
+              m_dialog.SendMessage(WM_FRIEND_ADD, 0, reinterpret_cast<LPARAM>(&request)));
+    EXPECT_EQ((std::vector<std::string>{seen.name}), Names());
+    EXPECT_EQ((std::vector<uint64_t>{bot, absent}), m_frame.ids);
+    EXPECT_EQ((std::vector<uint64_t>{bot}), m_frame.marked);
+    EXPECT_TRUE(Boxes().empty());
+
+    LC_LeaveRoom(room, m_window.Get());
 }
 
 TEST_F(FriendManager, PanelBesideTheWindowHiddenByMovingClosingAndRemoval)

@@ -525,3 +525,218 @@ int CountColour(const RECT& rect, COLORREF colour)
 }
 
 }  // namespace roomtour
+
+namespace roomtour {
+
+namespace {
+
+struct TopSearch {
+    DWORD pid;
+    const char* className;
+    const std::string* text;
+    HWND found;
+};
+
+struct ChildSearch {
+    DWORD pid;
+    int id;
+    HWND found;
+};
+
+BOOL CALLBACK MatchTopWithChild(HWND window, LPARAM param)
+{
+    auto* s = reinterpret_cast<ChildSearch*>(param);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (owner == s->pid && IsWindowVisible(window) && GetDlgItem(window, s->id)) {
+        s->found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CALLBACK MatchMessageBox(HWND window, LPARAM param)
+{
+    auto* s = reinterpret_cast<QuestionSearch*>(param);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (owner != s->pid || !IsWindowVisible(window) || ClassOf(window) != "#32770")
+        return TRUE;
+    for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+        if (TextOf(child).find(*s->part) != std::string::npos) {
+            s->found = window;
+            return FALSE;
+        }
+    return TRUE;
+}
+
+BOOL CALLBACK MatchTop(HWND window, LPARAM param)
+{
+    auto* s = reinterpret_cast<TopSearch*>(param);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (owner == s->pid && IsWindowVisible(window) && ClassOf(window) == s->className &&
+        TextOf(window) == *s->text) {
+        s->found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+}  // namespace
+
+void Click(HWND window, POINT at)
+{
+    POINT screen = at;
+    ClientToScreen(window, &screen);
+    SetCursorPos(screen.x, screen.y);
+    const LPARAM where = MAKELPARAM(at.x, at.y);
+    PostMessageA(window, WM_MOUSEMOVE, 0, where);
+    PostMessageA(window, WM_LBUTTONDOWN, MK_LBUTTON, where);
+    PostMessageA(window, WM_LBUTTONUP, 0, where);
+}
+
+void RightClick(HWND window, POINT at)
+{
+    POINT screen = at;
+    ClientToScreen(window, &screen);
+    SetCursorPos(screen.x, screen.y);
+    const LPARAM where = MAKELPARAM(at.x, at.y);
+    PostMessageA(window, WM_MOUSEMOVE, 0, where);
+    PostMessageA(window, WM_RBUTTONDOWN, MK_RBUTTON, where);
+    PostMessageA(window, WM_RBUTTONUP, 0, where);
+}
+
+void PressKey(HWND window, UINT key)
+{
+    PostMessageA(window, WM_KEYDOWN, key, 1);
+    PostMessageA(window, WM_KEYUP, key, 0xC0000001);
+}
+
+HWND FindTopWindow(DWORD pid, const char* className, const std::string& text)
+{
+    TopSearch search = {pid, className, &text, nullptr};
+    EnumWindows(&MatchTop, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+int ListRowOf(HANDLE process, HWND list, uint64_t id)
+{
+    CRemoteBlock block(process, sizeof id);
+    if (!block.Write(0, &id, sizeof id))
+        return -1;
+    return static_cast<int>(
+        SendMessageA(list, SKIN_LCM_FINDPLAYER, 0, reinterpret_cast<LPARAM>(block.At())));
+}
+
+bool ListRowRect(HANDLE process, HWND list, int row, RECT* rect)
+{
+    CRemoteBlock block(process, sizeof *rect);
+    return SendMessageA(list, SKIN_LCM_GETITEMRECT, row, reinterpret_cast<LPARAM>(block.At())) &&
+        block.Read(0, rect, sizeof *rect);
+}
+
+bool ListMarksFriend(HANDLE process, HWND list, uint64_t id)
+{
+    CRemoteBlock block(process, sizeof id);
+    return block.Write(0, &id, sizeof id) &&
+        SendMessageA(list, SKIN_LCM_ISFRIEND, 0, reinterpret_cast<LPARAM>(block.At())) != 0;
+}
+
+HWND SubmitDemoLogin(DWORD pid)
+{
+    HWND dialog = nullptr;
+    if (!WaitFor(kStepMs, [&] { return (dialog = tour::FindLoginDialog(pid)) != nullptr; }))
+        return nullptr;
+    HWND page = nullptr;
+    for (HWND child = GetWindow(dialog, GW_CHILD); child && !page;
+         child = GetWindow(child, GW_HWNDNEXT))
+        if (GetDlgItem(child, IDC_TAB_ACCOUNT))
+            page = child;
+    if (!page)
+        return nullptr;
+    HWND account = FindWindowExA(GetDlgItem(page, IDC_TAB_ACCOUNT), nullptr, "Edit", nullptr);
+    SendMessageA(account, EM_SETSEL, 0, -1);
+    for (const char* ch = "demo"; *ch; ++ch)
+        SendMessageA(account, WM_CHAR, static_cast<WPARAM>(*ch), 0);
+    SendMessageA(GetDlgItem(page, IDC_TAB_PASSWORD), WM_SETTEXT, 0,
+                 reinterpret_cast<LPARAM>("demo123"));
+    Press(dialog, IDC_LOGIN_OK);
+    HWND reminder = nullptr;
+    WaitFor(kStepMs, [&] { return (reminder = tour::FindProcessWindow(pid, &IsReminder)); });
+    return reminder;
+}
+
+HWND FindMessageBox(DWORD pid, const std::string& part)
+{
+    QuestionSearch search = {pid, &part, nullptr};
+    EnumWindows(&MatchMessageBox, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+HWND FindTopWithChild(DWORD pid, int id)
+{
+    ChildSearch search = {pid, id, nullptr};
+    EnumWindows(&MatchTopWithChild, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+std::vector<POINT> SeatCentres(const std::string& folder, uint32_t schemaId, HWND tables,
+                               int table)
+{
+    std::vector<POINT> centres;
+    HMODULE library = LoadLibraryExA((folder + "common\\Pendrake.dll").c_str(), nullptr,
+                                     LOAD_WITH_ALTERED_SEARCH_PATH);
+    if (!library)
+        return centres;
+    auto getSchema = reinterpret_cast<PFN_GetRoomSchema>(
+        reinterpret_cast<void*>(GetProcAddress(library, "GetRoomSchema")));
+    ROOM_SCHEMA_SEAT seats[kSchemaSeatCapacity] = {};
+    uint32_t seatCount = kSchemaSeatCapacity;
+    ROOM_SCHEMA schema = {};
+    schema.seatCount = &seatCount;
+    schema.seats = seats;
+    RECT client;
+    if (getSchema && getSchema(schemaId, &schema) && schema.tableWidth && schema.tableHeight &&
+        GetClientRect(tables, &client)) {
+        // The area's layout: as many columns as fit, the spare width shared
+        // out as gaps, the first rows 20 pixels down.
+        const int cw = static_cast<int>(schema.tableWidth);
+        const int rowHeight = static_cast<int>(schema.tableHeight);
+        const int width = client.right < cw ? cw : client.right;
+        const int cols = width / cw;
+        const int extra = width - cols * cw;
+        const int gap = extra / (cols + 1);
+        int rest = extra % (cols + 1);
+        int x = gap, leftExtra = extra;
+        for (int col = 0; col < table % cols; ++col) {
+            int step = cw;
+            if (leftExtra > 0) {
+                step += gap;
+                leftExtra -= gap;
+                if (rest > 0) {
+                    step += 1;
+                    --rest;
+                }
+            }
+            x += step;
+        }
+        const int y = 20 + (table / cols) * rowHeight;
+        for (uint32_t i = 0; i < seatCount && i < kSchemaSeatCapacity; ++i) {
+            BITMAP picture = {};
+            HBITMAP empty = reinterpret_cast<HBITMAP>(static_cast<uintptr_t>(seats[i].emptyImages[0]));
+            if (!GetObjectA(empty, sizeof picture, &picture))
+                continue;
+            // A seat's place in its table, as the table draws it.
+            const int left = (cw - picture.bmHeight) / 2 + seats[i].seatOffsetX;
+            const int top = (rowHeight - picture.bmHeight) / 2 + seats[i].seatOffsetY;
+            POINT centre = {x + left + picture.bmWidth / 2, y + top + picture.bmHeight / 2};
+            ClientToScreen(tables, &centre);
+            centres.push_back(centre);
+        }
+    }
+    FreeLibrary(library);
+    return centres;
+}
+
+}  // namespace roomtour

@@ -98,3 +98,41 @@ void RightClick(HWND window, POINT at);
 int CountColour(const RECT& rect, COLORREF colour);
 
 }  // namespace roomtour
+
+namespace roomtour {
+
+// A click of the left or right button at `at` (client coordinates of
+// `window`), the cursor put there first.
+void Click(HWND window, POINT at);
+void RightClick(HWND window, POINT at);
+// A key pressed and let go in `window` (posted).
+void PressKey(HWND window, UINT key);
+
+// The first visible top-level window of `pid` of class `className` whose
+// text is `text`.
+HWND FindTopWindow(DWORD pid, const char* className, const std::string& text);
+
+// The skinned player list's row of player `id`, -1 when not there.
+int ListRowOf(HANDLE process, HWND list, uint64_t id);
+// The row's rectangle in the list's client area; false when not shown.
+bool ListRowRect(HANDLE process, HWND list, int row, RECT* rect);
+// Whether the list marks player `id` as a friend.
+bool ListMarksFriend(HANDLE process, HWND list, uint64_t id);
+
+// Logs in as demo through the login dialog of `pid` once it is up and
+// answers the security reminder that follows, left open, or null.
+HWND SubmitDemoLogin(DWORD pid);
+// A visible message box of `pid` (the system's, whose text control has no
+// fixed id) with a child whose text holds `part`.
+HWND FindMessageBox(DWORD pid, const std::string& part);
+// The screen centres of the seats of table `table` (0-based) in the room's
+// table area `tables` while its view is at the top, laid out as the area
+// lays out the schema `schemaId` of `folder`'s room library; empty when the
+// library gives no schema.
+std::vector<POINT> SeatCentres(const std::string& folder, uint32_t schemaId, HWND tables,
+                               int table);
+// The first visible top-level window of `pid` with a child of control id
+// `id`.
+HWND FindTopWithChild(DWORD pid, int id);
+
+}  // namespace roomtour
