@@ -585,28 +585,6 @@ BOOL CALLBACK MatchTop(HWND window, LPARAM param)
 
 }  // namespace
 
-void Click(HWND window, POINT at)
-{
-    POINT screen = at;
-    ClientToScreen(window, &screen);
-    SetCursorPos(screen.x, screen.y);
-    const LPARAM where = MAKELPARAM(at.x, at.y);
-    PostMessageA(window, WM_MOUSEMOVE, 0, where);
-    PostMessageA(window, WM_LBUTTONDOWN, MK_LBUTTON, where);
-    PostMessageA(window, WM_LBUTTONUP, 0, where);
-}
-
-void RightClick(HWND window, POINT at)
-{
-    POINT screen = at;
-    ClientToScreen(window, &screen);
-    SetCursorPos(screen.x, screen.y);
-    const LPARAM where = MAKELPARAM(at.x, at.y);
-    PostMessageA(window, WM_MOUSEMOVE, 0, where);
-    PostMessageA(window, WM_RBUTTONDOWN, MK_RBUTTON, where);
-    PostMessageA(window, WM_RBUTTONUP, 0, where);
-}
-
 void PressKey(HWND window, UINT key)
 {
     PostMessageA(window, WM_KEYDOWN, key, 1);
@@ -684,58 +662,20 @@ HWND FindTopWithChild(DWORD pid, int id)
 std::vector<POINT> SeatCentres(const std::string& folder, uint32_t schemaId, HWND tables,
                                int table)
 {
+    // The room is taken to have more tables than fit in a row, so the
+    // columns are as many as the area's width holds.
+    const int manyTables = 10000;
     std::vector<POINT> centres;
-    HMODULE library = LoadLibraryExA((folder + "common\\Pendrake.dll").c_str(), nullptr,
-                                     LOAD_WITH_ALTERED_SEARCH_PATH);
-    if (!library)
-        return centres;
-    auto getSchema = reinterpret_cast<PFN_GetRoomSchema>(
-        reinterpret_cast<void*>(GetProcAddress(library, "GetRoomSchema")));
-    ROOM_SCHEMA_SEAT seats[kSchemaSeatCapacity] = {};
-    uint32_t seatCount = kSchemaSeatCapacity;
-    ROOM_SCHEMA schema = {};
-    schema.seatCount = &seatCount;
-    schema.seats = seats;
     RECT client;
-    if (getSchema && getSchema(schemaId, &schema) && schema.tableWidth && schema.tableHeight &&
-        GetClientRect(tables, &client)) {
-        // The area's layout: as many columns as fit, the spare width shared
-        // out as gaps, the first rows 20 pixels down.
-        const int cw = static_cast<int>(schema.tableWidth);
-        const int rowHeight = static_cast<int>(schema.tableHeight);
-        const int width = client.right < cw ? cw : client.right;
-        const int cols = width / cw;
-        const int extra = width - cols * cw;
-        const int gap = extra / (cols + 1);
-        int rest = extra % (cols + 1);
-        int x = gap, leftExtra = extra;
-        for (int col = 0; col < table % cols; ++col) {
-            int step = cw;
-            if (leftExtra > 0) {
-                step += gap;
-                leftExtra -= gap;
-                if (rest > 0) {
-                    step += 1;
-                    --rest;
-                }
-            }
-            x += step;
-        }
-        const int y = 20 + (table / cols) * rowHeight;
-        for (uint32_t i = 0; i < seatCount && i < kSchemaSeatCapacity; ++i) {
-            BITMAP picture = {};
-            HBITMAP empty = reinterpret_cast<HBITMAP>(static_cast<uintptr_t>(seats[i].emptyImages[0]));
-            if (!GetObjectA(empty, sizeof picture, &picture))
-                continue;
-            // A seat's place in its table, as the table draws it.
-            const int left = (cw - picture.bmHeight) / 2 + seats[i].seatOffsetX;
-            const int top = (rowHeight - picture.bmHeight) / 2 + seats[i].seatOffsetY;
-            POINT centre = {x + left + picture.bmWidth / 2, y + top + picture.bmHeight / 2};
-            ClientToScreen(tables, &centre);
-            centres.push_back(centre);
-        }
+    TableGeometry geometry;
+    if (!GetClientRect(tables, &client) ||
+        !ComputeTable(folder, schemaId, manyTables, client.right, table, &geometry))
+        return centres;
+    for (const RECT& seat : geometry.seats) {
+        POINT centre = {(seat.left + seat.right) / 2, (seat.top + seat.bottom) / 2};
+        ClientToScreen(tables, &centre);
+        centres.push_back(centre);
     }
-    FreeLibrary(library);
     return centres;
 }
 

@@ -101,10 +101,6 @@ int CountColour(const RECT& rect, COLORREF colour);
 
 namespace roomtour {
 
-// A click of the left or right button at `at` (client coordinates of
-// `window`), the cursor put there first.
-void Click(HWND window, POINT at);
-void RightClick(HWND window, POINT at);
 // A key pressed and let go in `window` (posted).
 void PressKey(HWND window, UINT key);
 
