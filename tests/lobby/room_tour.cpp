@@ -189,25 +189,8 @@ bool CLobbyProcess::Start(const std::string& folder, const std::string& pipe)
 HWND CLobbyProcess::LogInAsDemo()
 {
     const DWORD pid = Id();
-    HWND dialog = nullptr;
-    if (!WaitFor(kStepMs, [&] { return (dialog = tour::FindLoginDialog(pid)) != nullptr; }))
-        return nullptr;
-    HWND page = nullptr;
-    for (HWND child = GetWindow(dialog, GW_CHILD); child && !page;
-         child = GetWindow(child, GW_HWNDNEXT))
-        if (GetDlgItem(child, IDC_TAB_ACCOUNT))
-            page = child;
-    if (!page)
-        return nullptr;
-    HWND account = FindWindowExA(GetDlgItem(page, IDC_TAB_ACCOUNT), nullptr, "Edit", nullptr);
-    SendMessageA(account, EM_SETSEL, 0, -1);
-    for (const char* ch = "demo"; *ch; ++ch)
-        SendMessageA(account, WM_CHAR, static_cast<WPARAM>(*ch), 0);
-    SendMessageA(GetDlgItem(page, IDC_TAB_PASSWORD), WM_SETTEXT, 0,
-                 reinterpret_cast<LPARAM>("demo123"));
-    Press(dialog, IDC_LOGIN_OK);
-    HWND reminder = nullptr;
-    if (!WaitFor(kStepMs, [&] { return (reminder = tour::FindProcessWindow(pid, &IsReminder)); }))
+    HWND reminder = SubmitDemoLogin(pid);
+    if (!reminder)
         return nullptr;
     Press(reminder, IDCANCEL);
     HWND frame = nullptr;
