@@ -10,7 +10,11 @@
 // on pages 1, 2 and 0, and a signature saved there shows in the strip's
 // panel. Screenshots of the friend window, its details and the strip with
 // its panel go to build/artifacts. In a lobby of its own, a seated bot is
-// added from its seat menu in the table area and is then marked.
+// added from its seat menu in the table area and is then marked. In another,
+// demo sits down at a free table, its button starts the demo game client,
+// which asks the lobby over the game channel to add a bot in the room, waits
+// and leaves; the bot is then marked in the room and listed in the friend
+// window.
 #include "outside/glazel/include/glazel_room_controls.h"
 #include "res/account_res.h"
 #include "tests/lobby/room_tour.h"
@@ -24,6 +28,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -37,6 +42,7 @@ constexpr DWORD kStepMs = 30000;
 constexpr int kContentId = 1002;
 constexpr uint64_t kDemoId = 10001;
 constexpr uint64_t kAQiang = 90002;        // 阿强
+constexpr uint64_t kPaiWangLaoLi = 90003;   // 牌王老李
 constexpr uint64_t kKuaiLeXiaoZhu = 90004;  // 快乐小猪
 constexpr uint64_t kFengQingYang = 90005;   // 风清扬
 // The strip's picture buttons "设置" and "好友管理" and its arrow, in the
@@ -59,6 +65,10 @@ constexpr uint32_t kSchema = 3;
 constexpr int kTablesId = 1001;
 constexpr int kRoomWindowId = 1;
 constexpr uint64_t kFirstBot = 90001;  // BotNames() in order from here
+// 新手房 of the built-in world has 60 tables; the room's notice strip,
+// which takes clicks, covers the top of the table area.
+constexpr int kRoomTables = 60;
+constexpr int kNoticeHeight = 23;
 
 bool WaitFor(DWORD limitMs, const std::function<bool()>& done)
 {
@@ -104,6 +114,51 @@ HWND FindMenu(DWORD pid, DWORD limitMs = kStepMs)
         return false;
     });
     return found;
+}
+
+// The demo client's report, line by line as far as it is written.
+std::vector<std::string> ReportLines(const std::string& report)
+{
+    std::vector<std::string> lines;
+    FILE* file = fopen(report.c_str(), "rb");
+    if (!file)
+        return lines;
+    char line[1024];
+    while (fgets(line, sizeof line, file)) {
+        std::string text(line);
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+            text.pop_back();
+        lines.push_back(text);
+    }
+    fclose(file);
+    return lines;
+}
+
+// Whether the report comes to hold the line `line` within a step's time.
+bool ReportShows(const std::string& report, const std::string& line)
+{
+    return WaitFor(kStepMs, [&] {
+        const std::vector<std::string> lines = ReportLines(report);
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    });
+}
+
+std::string ReportText(const std::string& report)
+{
+    std::string text;
+    for (const std::string& line : ReportLines(report))
+        text += line + "; ";
+    return text;
+}
+
+// The own row's table number and status as the player list shows them
+// ("" when he has no row).
+std::string OwnPlace(HANDLE process, HWND list)
+{
+    for (const auto& row : ListTexts(process, list, {PLC_NAME, PLC_TABLE, PLC_STATUS}))
+        if (row[0] == "demo")
+            return row[1] + "/" + row[2];
+    return "";
 }
 
 class LobbyFriendsTour : public ::testing::Test {
@@ -435,6 +490,109 @@ TEST_F(LobbyFriendsTour, ASeatedBotIsAddedFromItsSeatMenu)
     // That bot only.
     for (uint64_t id = kFirstBot; id < kFirstBot + BotNames().size(); ++id)
         EXPECT_EQ(id == seated, ListMarksFriend(m_lobby.Handle(), list, id)) << id;
+}
+
+// The same tour with the demo game client's actions in the lobby's
+// environment: the client the lobby starts inherits it, reports to a file of
+// this use and asks to add 牌王老李, one of the bots the world puts in
+// 新手房 when it is entered, then waits and leaves.
+class LobbyFriendsTourWithGame : public LobbyFriendsTour {
+protected:
+    void SetUp() override
+    {
+        m_report = testsupport::UniqueTempPath("friends_tour_game", ".txt");
+        const std::string args = "-report \"" + m_report + "\" -do addfriend:" +
+            std::to_string(kPaiWangLaoLi) + ",wait:2000,leave";
+        SetEnvironmentVariableA("DEMOGAME_ARGS", args.c_str());
+        LobbyFriendsTour::SetUp();
+        SetEnvironmentVariableA("DEMOGAME_ARGS", nullptr);
+    }
+
+    void TearDown() override { DeleteFileA(m_report.c_str()); }
+
+    std::string m_report;
+};
+
+TEST_F(LobbyFriendsTourWithGame, ADemoGameClientAsksForABotInTheRoom)
+{
+    HWND frame = m_lobby.LogInAsDemo();
+    ASSERT_NE(nullptr, frame) << m_lobby.Shown();
+    HWND strip = ShowStrip(frame);
+    ASSERT_NE(nullptr, strip);
+    Click(strip, kFriendsButton);
+    HWND friends = nullptr;
+    ASSERT_TRUE(WaitFor(kStepMs, [&] {
+        return (friends = FindTopWindow(m_lobby.Id(), "#32770", "好友管理")) != nullptr;
+    })) << m_lobby.Shown();
+    HWND list = EnterRoom(frame);
+    ASSERT_NE(nullptr, list) << m_lobby.Shown();
+    // From here only the test moves the bots.
+    EXPECT_EQ("ok 0", testsupport::AskMirelle(m_pipe, "activity 0", kStepMs));
+
+    // A free seat: the first table in sight where the list seats nobody.
+    HWND content = GetDlgItem(frame, kContentId);
+    HWND tables = FindDescendant(content, nullptr, kTablesId, WS_VSCROLL);
+    ASSERT_NE(nullptr, tables);
+    RECT client;
+    GetClientRect(tables, &client);
+    const auto rows = ListTexts(m_lobby.Handle(), list, {PLC_NAME, PLC_TABLE});
+    TableGeometry table = {};
+    int chosen = -1;
+    for (int t = 0; t < kRoomTables && chosen < 0; ++t) {
+        ASSERT_TRUE(ComputeTable(m_folder.path, kSchema, kRoomTables, client.right, t, &table));
+        if (table.cell.bottom > client.bottom)
+            break;
+        const bool taken = std::any_of(rows.begin(), rows.end(), [&](const auto& row) {
+            return row[1] == std::to_string(t + 1);
+        });
+        if (!taken && table.seats.size() == kSchema && table.seats[0].top >= kNoticeHeight)
+            chosen = t;
+    }
+    ASSERT_GE(chosen, 0);
+    const std::string number = std::to_string(chosen + 1);
+    const RECT& seat = table.seats[0];
+    Click(tables, POINT{(seat.left + seat.right) / 2, (seat.top + seat.bottom) / 2});
+    std::string place;
+    ASSERT_TRUE(WaitFor(kStepMs, [&] {
+        return (place = OwnPlace(m_lobby.Handle(), list)) == number + "/1";
+    })) << place;
+
+    // The bot is in the room when the client asks: while the list does not
+    // show it (it may have left before the world stopped), the world is
+    // stepped on, one bot action at a time, until it is back.
+    EXPECT_FALSE(ListMarksFriend(m_lobby.Handle(), list, kPaiWangLaoLi));
+    ASSERT_TRUE(WaitFor(3 * kStepMs, [&] {
+        if (WaitFor(2000, [&] { return ListRowOf(m_lobby.Handle(), list, kPaiWangLaoLi) >= 0; }))
+            return true;
+        testsupport::AskMirelle(m_pipe, "step 1", kStepMs);
+        return false;
+    }));
+
+    // The table's button starts the client; it links, asks, waits and
+    // leaves, which takes him off the table.
+    const RECT& button = table.button;
+    Click(tables, POINT{(button.left + button.right) / 2, (button.top + button.bottom) / 2});
+    EXPECT_TRUE(ReportShows(m_report, "handshake=done")) << ReportText(m_report);
+    EXPECT_TRUE(ReportShows(m_report, "action addfriend:" + std::to_string(kPaiWangLaoLi)))
+        << ReportText(m_report);
+    EXPECT_TRUE(ReportShows(m_report, "action leave")) << ReportText(m_report);
+    EXPECT_TRUE(WaitFor(kStepMs, [&] { return (place = OwnPlace(m_lobby.Handle(), list)) == "/0"; }))
+        << place;
+
+    // 牌王老李 only is marked in the room.
+    EXPECT_TRUE(WaitFor(kStepMs, [&] {
+        return ListMarksFriend(m_lobby.Handle(), list, kPaiWangLaoLi);
+    })) << m_lobby.Shown();
+    for (uint64_t id = kFirstBot; id < kFirstBot + BotNames().size(); ++id)
+        EXPECT_EQ(id == kPaiWangLaoLi, ListMarksFriend(m_lobby.Handle(), list, id)) << id;
+
+    // The friend window, brought up over the room, lists him once its group
+    // row is opened.
+    SetWindowPos(friends, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
+    Click(FindDescendant(friends, "LobbyOwnerTree"), POINT{60, kGroupRowHeight / 2});
+    EXPECT_EQ((std::vector<std::string>{"牌王老李"}), FriendNames(friends));
+
+    EXPECT_EQ("ok 0", testsupport::AskMirelle(m_pipe, "violations", kStepMs));
 }
 
 }  // namespace
