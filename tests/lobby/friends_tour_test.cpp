@@ -116,51 +116,6 @@ HWND FindMenu(DWORD pid, DWORD limitMs = kStepMs)
     return found;
 }
 
-// The demo client's report, line by line as far as it is written.
-std::vector<std::string> ReportLines(const std::string& report)
-{
-    std::vector<std::string> lines;
-    FILE* file = fopen(report.c_str(), "rb");
-    if (!file)
-        return lines;
-    char line[1024];
-    while (fgets(line, sizeof line, file)) {
-        std::string text(line);
-        while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
-            text.pop_back();
-        lines.push_back(text);
-    }
-    fclose(file);
-    return lines;
-}
-
-// Whether the report comes to hold the line `line` within a step's time.
-bool ReportShows(const std::string& report, const std::string& line)
-{
-    return WaitFor(kStepMs, [&] {
-        const std::vector<std::string> lines = ReportLines(report);
-        return std::find(lines.begin(), lines.end(), line) != lines.end();
-    });
-}
-
-std::string ReportText(const std::string& report)
-{
-    std::string text;
-    for (const std::string& line : ReportLines(report))
-        text += line + "; ";
-    return text;
-}
-
-// The own row's table number and status as the player list shows them
-// ("" when he has no row).
-std::string OwnPlace(HANDLE process, HWND list)
-{
-    for (const auto& row : ListTexts(process, list, {PLC_NAME, PLC_TABLE, PLC_STATUS}))
-        if (row[0] == "demo")
-            return row[1] + "/" + row[2];
-    return "";
-}
-
 class LobbyFriendsTour : public ::testing::Test {
 protected:
     void SetUp() override

@@ -8,7 +8,9 @@
 #include "tests/support/mirelle_pipe.h"
 #include "tests/support/screenshot.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 
@@ -660,6 +662,47 @@ std::vector<POINT> SeatCentres(const std::string& folder, uint32_t schemaId, HWN
         centres.push_back(centre);
     }
     return centres;
+}
+
+std::vector<std::string> ReportLines(const std::string& report)
+{
+    std::vector<std::string> lines;
+    FILE* file = fopen(report.c_str(), "rb");
+    if (!file)
+        return lines;
+    char line[1024];
+    while (fgets(line, sizeof line, file)) {
+        std::string text(line);
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+            text.pop_back();
+        lines.push_back(text);
+    }
+    fclose(file);
+    return lines;
+}
+
+bool ReportShows(const std::string& report, const std::string& line)
+{
+    return WaitFor(kStepMs, [&] {
+        const std::vector<std::string> lines = ReportLines(report);
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    });
+}
+
+std::string ReportText(const std::string& report)
+{
+    std::string text;
+    for (const std::string& line : ReportLines(report))
+        text += line + "; ";
+    return text;
+}
+
+std::string OwnPlace(HANDLE process, HWND list)
+{
+    for (const auto& row : ListTexts(process, list, {PLC_NAME, PLC_TABLE, PLC_STATUS}))
+        if (row[0] == "demo")
+            return row[1] + "/" + row[2];
+    return "";
 }
 
 }  // namespace roomtour

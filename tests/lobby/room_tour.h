@@ -131,4 +131,14 @@ std::vector<POINT> SeatCentres(const std::string& folder, uint32_t schemaId, HWN
 // `id`.
 HWND FindTopWithChild(DWORD pid, int id);
 
+// The demo game client's report, line by line as far as it is written;
+// whether it comes to hold the line `line` within a step's time; all of it
+// on one line, for a failure's message.
+std::vector<std::string> ReportLines(const std::string& report);
+bool ReportShows(const std::string& report, const std::string& line);
+std::string ReportText(const std::string& report);
+// demo's table number and status as the player list `list` shows them
+// ("" when he has no row).
+std::string OwnPlace(HANDLE process, HWND list);
+
 }  // namespace roomtour

@@ -116,15 +116,6 @@ std::vector<std::vector<std::string>> PlayerRows(HANDLE process, HWND list)
     return ListTexts(process, list, {PLC_NAME, PLC_TABLE, PLC_STATUS});
 }
 
-// The own row's table number and status ("" when he has no row).
-std::string OwnPlace(HANDLE process, HWND list)
-{
-    for (const auto& row : PlayerRows(process, list))
-        if (row[0] == kOwnName)
-            return row[1] + "/" + row[2];
-    return "";
-}
-
 bool AnybodyAt(const std::vector<std::vector<std::string>>& rows, int number)
 {
     for (const auto& row : rows)
@@ -143,32 +134,6 @@ RECT OnScreen(HWND window, const RECT& client)
     POINT corners[2] = {{client.left, client.top}, {client.right, client.bottom}};
     MapWindowPoints(window, nullptr, corners, 2);
     return RECT{corners[0].x, corners[0].y, corners[1].x, corners[1].y};
-}
-
-// The demo client's report, line by line as far as it is written.
-std::vector<std::string> ReportLines(const std::string& report)
-{
-    std::vector<std::string> lines;
-    FILE* file = fopen(report.c_str(), "rb");
-    if (!file)
-        return lines;
-    char line[1024];
-    while (fgets(line, sizeof line, file)) {
-        std::string text(line);
-        while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
-            text.pop_back();
-        lines.push_back(text);
-    }
-    fclose(file);
-    return lines;
-}
-
-bool ReportShows(const std::string& report, const std::string& line)
-{
-    return WaitFor(kStepMs, [&] {
-        const std::vector<std::string> lines = ReportLines(report);
-        return std::find(lines.begin(), lines.end(), line) != lines.end();
-    });
 }
 
 // Whether the report comes to hold a line starting with `start`.
@@ -190,14 +155,6 @@ DWORD ClientId(const std::string& report)
     if (lines.empty() || sscanf(lines[0].c_str(), "started pid=%lu", &pid) != 1)
         return 0;
     return static_cast<DWORD>(pid);
-}
-
-std::string ReportText(const std::string& report)
-{
-    std::string text;
-    for (const std::string& line : ReportLines(report))
-        text += line + "; ";
-    return text;
 }
 
 // Whether the screen shows `window` painted: most of its area is light, as
