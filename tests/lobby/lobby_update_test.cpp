@@ -290,11 +290,18 @@ TEST(LobbySelfUpdate, AnUpdateRestartsTheLobbyWhichLogsInByItselfAndFindsNothing
     if (second)
         secondLobby.handle = OpenProcess(
             SYNCHRONIZE | PROCESS_TERMINATE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, second);
-    const std::string steps = ReadAll(record);
+    // Swapwick writes its restart line once the start has returned, which
+    // may be after the new lobby is seen.
+    const std::string restartLine =
+        "restart \"" + folder + "Lobby.exe\" -autologin 1 -updateinfo update.txt";
+    std::string steps;
+    WaitFor(kStepMs, [&] {
+        steps = ReadAll(record);
+        return steps.find(restartLine) != std::string::npos;
+    });
     const size_t waited = steps.find("waited");
     const size_t moved = steps.find("move ");
-    const size_t restarted =
-        steps.find("restart \"" + folder + "Lobby.exe\" -autologin 1 -updateinfo update.txt");
+    const size_t restarted = steps.find(restartLine);
     EXPECT_NE(std::string::npos, waited) << steps;
     EXPECT_NE(std::string::npos, moved) << steps;
     EXPECT_NE(std::string::npos, restarted) << steps;
