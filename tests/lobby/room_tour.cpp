@@ -293,7 +293,13 @@ void DoubleClick(HWND window, POINT at)
 {
     POINT screen = at;
     ClientToScreen(window, &screen);
-    SetCursorPos(screen.x, screen.y);
+    // The posted messages carry the cursor's place as it is when they are
+    // posted, so the cursor must be there first, not merely asked to go.
+    WaitFor(2000, [&] {
+        SetCursorPos(screen.x, screen.y);
+        POINT now = {};
+        return GetCursorPos(&now) && now.x == screen.x && now.y == screen.y;
+    });
     const LPARAM where = MAKELPARAM(at.x, at.y);
     PostMessageA(window, WM_LBUTTONDOWN, MK_LBUTTON, where);
     PostMessageA(window, WM_LBUTTONUP, 0, where);

@@ -116,6 +116,24 @@ std::vector<std::vector<std::string>> PlayerRows(HANDLE process, HWND list)
     return ListTexts(process, list, {PLC_NAME, PLC_TABLE, PLC_STATUS});
 }
 
+BOOL CALLBACK CountVisibleTop(HWND window, LPARAM param)
+{
+    auto* search = reinterpret_cast<std::pair<DWORD, int>*>(param);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(window, &pid);
+    if (pid == search->first && IsWindowVisible(window))
+        ++search->second;
+    return TRUE;
+}
+
+// How many visible top-level windows the process `pid` shows.
+int VisibleTopWindows(DWORD pid)
+{
+    std::pair<DWORD, int> search = {pid, 0};
+    EnumWindows(&CountVisibleTop, reinterpret_cast<LPARAM>(&search));
+    return search.second;
+}
+
 bool AnybodyAt(const std::vector<std::vector<std::string>>& rows, int number)
 {
     for (const auto& row : rows)
@@ -303,6 +321,14 @@ TEST(LobbyRoomTour, TheUserSitsDownStartsTheGameLeavesAndTheRoomIsLostEnteredAga
     RECT row = {};
     ASSERT_TRUE(ItemRect(lobby.Handle(), tree, room, &row));
     DoubleClick(tree, POINT{row.left + 4, (row.top + row.bottom) / 2});
+    // Once, a full run's double click was lost: no tab and nothing but the
+    // frame shown half a minute later. A user would click again; so does the
+    // tour, but only when the lobby shows nothing that the first click began.
+    if (!WaitFor(15000, [&] { return TabCount(content) == 2; }) &&
+        VisibleTopWindows(lobby.Id()) == 1 && ItemRect(lobby.Handle(), tree, room, &row)) {
+        std::fprintf(stderr, "the room's double click showed nothing; clicking again\n");
+        DoubleClick(tree, POINT{row.left + 4, (row.top + row.bottom) / 2});
+    }
 
     // The tab shows the tables and, soon, the bots among the players.
     HWND list = nullptr;
