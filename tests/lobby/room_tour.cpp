@@ -315,26 +315,11 @@ int TabCount(HWND content)
 
 std::vector<std::vector<std::string>> ListCells(HANDLE process, HWND list)
 {
-    std::vector<std::vector<std::string>> rows;
     std::vector<DWORD> flags;
     const int columns = static_cast<int>(SendMessageA(list, SKIN_LCM_GETCOLUMNCOUNT, 0, 0));
     for (int column = 0; column < columns; ++column)
         flags.push_back(static_cast<DWORD>(SendMessageA(list, SKIN_LCM_GETCOLUMNFLAG, column, 0)));
-    const int count = static_cast<int>(SendMessageA(list, SKIN_LCM_GETCOUNT, 0, 0));
-    CRemoteBlock block(process, sizeof(SKIN_LIST_TEXT) + 260);
-    for (int row = 0; row < count; ++row) {
-        std::vector<std::string> cells;
-        for (DWORD flag : flags) {
-            SKIN_LIST_TEXT asked = {flag, block.At() + sizeof asked, 260};
-            char text[261] = {};
-            if (block.Write(0, &asked, sizeof asked) &&
-                SendMessageA(list, SKIN_LCM_GETITEMTEXT, row, reinterpret_cast<LPARAM>(block.At())))
-                block.Read(sizeof asked, text, 260);
-            cells.push_back(text);
-        }
-        rows.push_back(cells);
-    }
-    return rows;
+    return ListTexts(process, list, flags);
 }
 
 int DistinctColours(const RECT& rect, int most)
