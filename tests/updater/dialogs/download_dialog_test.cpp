@@ -268,7 +268,12 @@ TEST(DownloadDialog, SendersWaitForTheQuestionAndAllGetTheAnswer)
             for (int i = 0; i < 4; ++i)
                 EXPECT_EQ(decision.answer, answers[i]) << "sender " << i;
             EXPECT_TRUE(WaitUntil([&] { return !IsWindow(question); }));
-            EXPECT_EQ(decision.answer == 0, IsWindowEnabled(GetDlgItem(dialog, IDCANCEL)) != FALSE);
+            // The question goes before the dialog sets its button on the UI
+            // thread, so the button's state is awaited too.
+            const HWND cancel = GetDlgItem(dialog, IDCANCEL);
+            EXPECT_TRUE(WaitUntil([&] {
+                return (decision.answer == 0) == (IsWindowEnabled(cancel) != FALSE);
+            })) << "cancel enabled " << (IsWindowEnabled(cancel) != FALSE);
             SendMessageA(dialog, WM_UPD_RUN_DONE, 0, UPD_CANCELLED);
         });
         EXPECT_EQ(1, result);
