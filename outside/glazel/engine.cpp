@@ -35,13 +35,88 @@
 #include <algorithm>
 #include <memory>
 #include <set>
+#include <unordered_map>
 #include <string>
 #include <vector>
 
 namespace {
 
-const UINT_PTR kSubclassId = 0x474C5A;  // "GLZ"
 const uint32_t kTextCapacity = 4096;
+
+// Skinned windows run through SkinProc, set in front of their own procedure
+// by hand: comctl32's subclassing reads a window property for every message
+// (twice when it passes one on), and under Wine each read is a server round
+// trip. The previous procedures outlive the engine, for windows that stay
+// chained after it stops (another procedure was set in front of ours).
+class ProcChain {
+public:
+    WNDPROC Previous(HWND window)
+    {
+        AcquireSRWLockShared(&m_lock);
+        auto it = m_previous.find(window);
+        WNDPROC previous = it == m_previous.end() ? nullptr : it->second;
+        ReleaseSRWLockShared(&m_lock);
+        return previous;
+    }
+
+    void Set(HWND window, WNDPROC previous)
+    {
+        AcquireSRWLockExclusive(&m_lock);
+        m_previous[window] = previous;
+        ReleaseSRWLockExclusive(&m_lock);
+    }
+
+    void Erase(HWND window)
+    {
+        AcquireSRWLockExclusive(&m_lock);
+        m_previous.erase(window);
+        ReleaseSRWLockExclusive(&m_lock);
+    }
+
+private:
+    SRWLOCK m_lock = SRWLOCK_INIT;
+    std::unordered_map<HWND, WNDPROC> m_previous;
+};
+
+ProcChain& Chain()
+{
+    static ProcChain* chain = new ProcChain;  // never freed: see above
+    return *chain;
+}
+
+LRESULT CallPrevious(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    WNDPROC previous = Chain().Previous(window);
+    return previous ? CallWindowProcA(previous, window, msg, wParam, lParam)
+                    : DefWindowProcA(window, msg, wParam, lParam);
+}
+
+LRESULT CALLBACK SkinProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam);
+
+void ChainWindow(HWND window)
+{
+    if (Chain().Previous(window))
+        return;
+    // Stored first: a message may arrive while the procedure is being set.
+    Chain().Set(window, reinterpret_cast<WNDPROC>(GetWindowLongPtrA(window, GWLP_WNDPROC)));
+    Chain().Set(window, reinterpret_cast<WNDPROC>(SetWindowLongPtrA(
+                            window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&SkinProc))));
+}
+
+// Takes SkinProc out of the window's chain when it is in front; behind
+// another procedure it stays and passes every message on. Answers whether
+// it is out.
+bool UnchainWindow(HWND window)
+{
+    WNDPROC previous = Chain().Previous(window);
+    if (!previous)
+        return true;
+    if (reinterpret_cast<WNDPROC>(GetWindowLongPtrA(window, GWLP_WNDPROC)) != &SkinProc)
+        return false;
+    SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous));
+    Chain().Erase(window);
+    return true;
+}
 
 struct SkinnedWindow {
     HWND window;
@@ -261,7 +336,7 @@ bool IsActiveCaption(const SkinnedWindow& skinned)
 // drawing nothing (the login dialog) still gets the theme's frame.
 LRESULT OnNcPaint(HWND window, WPARAM wParam, LPARAM lParam)
 {
-    LRESULT result = DefSubclassProc(window, WM_NCPAINT, wParam, lParam);
+    LRESULT result = CallPrevious(window, WM_NCPAINT, wParam, lParam);
     SkinnedWindow* skinned = FindSkinned(window);
     if (skinned && IsWindow(window) && DrawsFrame(window))
         PaintFrame(window, IsActiveCaption(*skinned));
@@ -279,28 +354,33 @@ LRESULT OnNcActivate(HWND window, WPARAM wParam)
     return TRUE;
 }
 
-LRESULT CALLBACK SkinProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR);
-
 LRESULT OnNcDestroy(HWND window, WPARAM wParam, LPARAM lParam)
 {
     Forget(window);
-    RemoveWindowSubclass(window, &SkinProc, kSubclassId);
-    return DefSubclassProc(window, WM_NCDESTROY, wParam, lParam);
+    WNDPROC previous = Chain().Previous(window);
+    UnchainWindow(window);
+    Chain().Erase(window);  // the handle may be given to a new window
+    return previous ? CallWindowProcA(previous, window, WM_NCDESTROY, wParam, lParam)
+                    : DefWindowProcA(window, WM_NCDESTROY, wParam, lParam);
 }
 
 // The system redraws the caption on its own when the text changes; the
 // frame is painted again the way every frame is.
 LRESULT OnSetText(HWND window, WPARAM wParam, LPARAM lParam)
 {
-    LRESULT result = DefSubclassProc(window, WM_SETTEXT, wParam, lParam);
+    LRESULT result = CallPrevious(window, WM_SETTEXT, wParam, lParam);
     if (IsWindow(window) && DrawsFrame(window))
         SendMessageA(window, WM_NCPAINT, 1, 0);
     return result;
 }
 
-LRESULT CALLBACK SkinProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR)
+LRESULT CALLBACK SkinProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     try {
+        if (msg == WM_NCDESTROY)
+            return OnNcDestroy(window, wParam, lParam);
+        if (!FindSkinned(window))
+            return CallPrevious(window, msg, wParam, lParam);  // left chained after the engine
         switch (msg) {
         case WM_ERASEBKGND:
             // Group boxes are transparent inside and tree views keep their
@@ -311,7 +391,6 @@ LRESULT CALLBACK SkinProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam, U
         case WM_CTLCOLORDLG:
         case WM_CTLCOLORSTATIC:
         case WM_CTLCOLORBTN: return OnCtlColor(window, reinterpret_cast<HDC>(wParam));
-        case WM_NCDESTROY: return OnNcDestroy(window, wParam, lParam);
         case WM_SETTEXT: return OnSetText(window, wParam, lParam);
         case WM_NCPAINT: return OnNcPaint(window, wParam, lParam);
         case WM_NCACTIVATE:
@@ -322,7 +401,7 @@ LRESULT CALLBACK SkinProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam, U
     } catch (...) {
         // Nothing may leave a window procedure; the message gets its default.
     }
-    return DefSubclassProc(window, msg, wParam, lParam);
+    return CallPrevious(window, msg, wParam, lParam);
 }
 
 BOOL Ask(int kind, HWND window, std::string& text)
@@ -355,7 +434,7 @@ void Skin(HWND window, const std::string& key)
 {
     if (!FindSkinned(window)) {
         g_engine->windows.push_back(SkinnedWindow{window, key});
-        SetWindowSubclass(window, &SkinProc, kSubclassId, 0);
+        ChainWindow(window);
     } else {
         FindSkinned(window)->key = key;
     }
@@ -598,12 +677,19 @@ void SkinEngineShutdown(void)
         UnhookWindowsHookEx(g_engine->cbtHook);
     if (g_engine->hook)
         UnhookWindowsHookEx(g_engine->hook);
+    bool allOut = true;
     for (const auto& w : g_engine->windows) {
         if (IsWindow(w.window))
-            RemoveWindowSubclass(w.window, &SkinProc, kSubclassId);
+            allOut = UnchainWindow(w.window) && allOut;
     }
     delete g_engine;
     g_engine = nullptr;
+    if (!allOut) {
+        // A window still runs through SkinProc: the library must stay.
+        HMODULE self = nullptr;
+        GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
+                           reinterpret_cast<const char*>(&SkinProc), &self);
+    }
     g_pendingCallback = nullptr;
     g_pendingContext = nullptr;
 }

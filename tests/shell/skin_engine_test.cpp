@@ -90,6 +90,16 @@ LRESULT CALLBACK SelfNamingProc(HWND window, UINT msg, WPARAM wParam, LPARAM lPa
     return DefWindowProcA(window, msg, wParam, lParam);
 }
 
+// A procedure another part of the program puts in front of a skinned one.
+WNDPROC g_covered = nullptr;
+bool g_coverSawNcDestroy = false;
+LRESULT CALLBACK CoveringProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (msg == WM_NCDESTROY)
+        g_coverSawNcDestroy = true;
+    return CallWindowProcA(g_covered, window, msg, wParam, lParam);
+}
+
 COLORREF ErasedColour(HWND window)
 {
     HDC screen = GetDC(nullptr);
@@ -224,6 +234,38 @@ TEST_F(SkinEngineTest, WindowOfAnotherModuleNamesItselfWithoutListeners)
     EXPECT_EQ(RGB(0, 0xFF, 0), ErasedColour(window));
     DestroyWindow(window);
     bystander.Detach();
+}
+
+TEST_F(SkinEngineTest, StoppedEngineLeavesSkinnedWindowsWorkingWithTheirOwnProcedures)
+{
+    ASSERT_TRUE(engine.Start(Path("a_first").c_str()));
+    WNDCLASSA wc = {};
+    wc.lpfnWndProc = SelfNamingProc;
+    wc.lpszClassName = "SelfNamingTestWnd";
+    RegisterClassA(&wc);
+    HWND plain = CreateWindowA(wc.lpszClassName, "", WS_POPUP, 0, 0, 50, 50, nullptr, nullptr,
+                               nullptr, nullptr);
+    HWND covered = CreateWindowA(wc.lpszClassName, "", WS_POPUP, 0, 0, 50, 50, nullptr, nullptr,
+                                 nullptr, nullptr);
+    ASSERT_TRUE(plain && covered);
+    ASSERT_EQ(RGB(0, 0xFF, 0), ErasedColour(plain));
+    ASSERT_EQ(RGB(0, 0xFF, 0), ErasedColour(covered));
+    g_coverSawNcDestroy = false;
+    g_covered = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrA(covered, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CoveringProc)));
+
+    engine.Shutdown();
+    // The window the engine was in front of has its own procedure again.
+    EXPECT_EQ(reinterpret_cast<LONG_PTR>(&SelfNamingProc), GetWindowLongPtrA(plain, GWLP_WNDPROC));
+    EXPECT_NE(RGB(0, 0xFF, 0), ErasedColour(plain));
+    // Behind the other procedure the engine only passes messages on.
+    EXPECT_NE(RGB(0, 0xFF, 0), ErasedColour(covered));
+    char name[64] = {};
+    SendMessageA(covered, WM_SKIN_CHANGE_CHECK, sizeof name, reinterpret_cast<LPARAM>(name));
+    EXPECT_STREQ("Lobby.EnterRoom.Dlg", name);
+    EXPECT_TRUE(DestroyWindow(covered));
+    EXPECT_TRUE(g_coverSawNcDestroy);
+    EXPECT_TRUE(DestroyWindow(plain));
 }
 
 TEST_F(SkinEngineTest, WorkerThreadWindowsStayPlain)
