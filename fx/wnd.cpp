@@ -3,10 +3,11 @@
 #include "fx/ddx.h"
 
 #include <cassert>
+#include <new>
+#include <unordered_map>
 
 namespace {
 
-const char kObjectProperty[] = "FxWndObject";
 const char kWindowClass[] = "FxWnd";
 const char kDeleterClass[] = "FxDeleter";
 const UINT kDeleteMessage = WM_APP + 1;
@@ -39,6 +40,56 @@ bool RegisterFrameworkClass()
     wc.lpszClassName = kWindowClass;
     registered = RegisterClassA(&wc) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
     return registered;
+}
+
+// The object of each bound window. A window property would serve, but under
+// Wine every property read is a server round trip, and the table is read
+// for every message. Windows of any thread share it.
+class ObjectTable {
+public:
+    CWnd* Find(HWND window)
+    {
+        AcquireSRWLockShared(&m_lock);
+        auto it = m_objects.find(window);
+        CWnd* object = it == m_objects.end() ? nullptr : it->second;
+        ReleaseSRWLockShared(&m_lock);
+        return object;
+    }
+
+    bool Set(HWND window, CWnd* object)
+    {
+        bool stored = true;
+        AcquireSRWLockExclusive(&m_lock);
+        try {
+            m_objects[window] = object;
+        } catch (const std::bad_alloc&) {
+            stored = false;
+        }
+        ReleaseSRWLockExclusive(&m_lock);
+        return stored;
+    }
+
+    // Forgets the window only while it is still bound to this object.
+    void Remove(HWND window, CWnd* object)
+    {
+        AcquireSRWLockExclusive(&m_lock);
+        auto it = m_objects.find(window);
+        if (it != m_objects.end() && it->second == object)
+            m_objects.erase(it);
+        ReleaseSRWLockExclusive(&m_lock);
+    }
+
+private:
+    SRWLOCK m_lock = SRWLOCK_INIT;
+    std::unordered_map<HWND, CWnd*> m_objects;
+};
+
+// Never freed: objects of windows that outlive static destruction still
+// unbind through it.
+ObjectTable& Objects()
+{
+    static ObjectTable* table = new ObjectTable;
+    return *table;
 }
 
 }  // namespace
@@ -93,7 +144,7 @@ HINSTANCE FxGetResourceModule()
 
 LRESULT CALLBACK FxWndProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    CWnd* object = static_cast<CWnd*>(GetPropA(window, kObjectProperty));
+    CWnd* object = Objects().Find(window);
     if (!object || object->m_hWnd != window)
         return DefWindowProcA(window, msg, wParam, lParam);
     return object->Dispatch(msg, wParam, lParam);
@@ -105,7 +156,7 @@ LRESULT CALLBACK FxCbtHook(int code, WPARAM wParam, LPARAM lParam)
         CWnd* object = t_creating;
         t_creating = nullptr;
         object->Bind(reinterpret_cast<HWND>(wParam));
-        object->m_createdHere = true;
+        object->m_createdHere = object->m_subclassed;
     }
     return CallNextHookEx(nullptr, code, wParam, lParam);
 }
@@ -132,14 +183,15 @@ CWnd* CWnd::FromHandle(HWND window)
 {
     if (!window)
         return nullptr;
-    CWnd* object = static_cast<CWnd*>(GetPropA(window, kObjectProperty));
+    CWnd* object = Objects().Find(window);
     return object && object->m_hWnd == window ? object : nullptr;
 }
 
 void CWnd::Bind(HWND window)
 {
+    if (!Objects().Set(window, this))
+        return;  // out of memory: the window keeps its own procedure
     m_hWnd = window;
-    SetPropA(window, kObjectProperty, this);
     m_previousProc = reinterpret_cast<WNDPROC>(
         SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&FxWndProc)));
     m_subclassed = true;
@@ -149,8 +201,7 @@ void CWnd::Unbind()
 {
     if (!m_hWnd || !m_subclassed)
         return;
-    if (GetPropA(m_hWnd, kObjectProperty) == this)
-        RemovePropA(m_hWnd, kObjectProperty);
+    Objects().Remove(m_hWnd, this);
     if (reinterpret_cast<WNDPROC>(GetWindowLongPtrA(m_hWnd, GWLP_WNDPROC)) == &FxWndProc)
         SetWindowLongPtrA(m_hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_previousProc));
     m_subclassed = false;
@@ -208,7 +259,7 @@ bool CWnd::SubclassWindow(HWND window)
         return false;
     Bind(window);
     m_createdHere = false;
-    return true;
+    return m_subclassed;
 }
 
 bool CWnd::SubclassDlgItem(UINT id, HWND parent)

@@ -18,7 +18,6 @@ namespace glazel {
 
 namespace {
 
-const char kStateProp[] = "GlazelChatState";
 const int kInputHeight = 22;
 const int kSendWidth = 50;
 const int kPhraseWidth = 90;
@@ -43,7 +42,7 @@ struct ChatState {
 
 ChatState* State(HWND window)
 {
-    return static_cast<ChatState*>(GetPropA(window, kStateProp));
+    return reinterpret_cast<ChatState*>(GetWindowLongPtrA(window, 0));
 }
 
 bool IsLeadByte(unsigned char c)
@@ -315,11 +314,11 @@ LRESULT CALLBACK ChatProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
             const CREATESTRUCTA* cs = reinterpret_cast<const CREATESTRUCTA*>(lParam);
             ChatState* s = new ChatState;
             s->owner = static_cast<CChatRegionWnd*>(cs->lpCreateParams);
-            SetPropA(window, kStateProp, s);
+            SetWindowLongPtrA(window, 0, reinterpret_cast<LONG_PTR>(s));
         }
         ChatState* s = State(window);
         if (msg == WM_NCDESTROY) {
-            RemovePropA(window, kStateProp);
+            SetWindowLongPtrA(window, 0, 0);
             delete s;
             return DefWindowProcA(window, msg, wParam, lParam);
         }
@@ -338,6 +337,7 @@ bool RegisterChatClass(HINSTANCE instance)
     WNDCLASSA wc = {};
     wc.style = CS_GLOBALCLASS;
     wc.lpfnWndProc = ChatProc;
+    wc.cbWndExtra = sizeof(LONG_PTR);  // the state (a property read is a server call under Wine)
     wc.hInstance = instance;
     wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
     wc.lpszClassName = GLAZEL_CHAT_CLASS;

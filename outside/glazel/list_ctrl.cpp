@@ -20,7 +20,6 @@ namespace glazel {
 
 namespace {
 
-const char kStateProp[] = "GlazelListState";
 const int kHeaderHeight = 20;
 const int kRowHeight = 20;
 const UINT_PTR kRepaintTimer = 1;
@@ -46,8 +45,67 @@ struct Row {
     LPARAM data = 0;
 };
 
+// The picture a paint is drawn on before it reaches the window in one copy.
+// Drawn straight onto a window's DC, every image-list icon makes Wine ask
+// the server about the display.
+class BackBuffer {
+public:
+    BackBuffer() = default;
+    BackBuffer(const BackBuffer&) = delete;
+    BackBuffer& operator=(const BackBuffer&) = delete;
+    ~BackBuffer() { Release(); }
+
+    // A memory DC of at least the size given; null when none can be made.
+    HDC Get(int width, int height)
+    {
+        if (m_dc && width <= m_size.cx && height <= m_size.cy)
+            return m_dc;
+        Release();
+        if (width <= 0 || height <= 0)
+            return nullptr;
+        BITMAPINFO info = {};
+        info.bmiHeader.biSize = sizeof info.bmiHeader;
+        info.bmiHeader.biWidth = width;
+        info.bmiHeader.biHeight = -height;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        info.bmiHeader.biCompression = BI_RGB;
+        void* bits = nullptr;
+        m_bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        m_dc = m_bitmap ? CreateCompatibleDC(nullptr) : nullptr;
+        if (!m_dc) {
+            Release();
+            return nullptr;
+        }
+        m_old = SelectObject(m_dc, m_bitmap);
+        m_size = SIZE{width, height};
+        return m_dc;
+    }
+
+    void Release()
+    {
+        if (m_dc) {
+            SelectObject(m_dc, m_old);
+            DeleteDC(m_dc);
+        }
+        if (m_bitmap)
+            DeleteObject(m_bitmap);
+        m_dc = nullptr;
+        m_bitmap = nullptr;
+        m_old = nullptr;
+        m_size = SIZE{0, 0};
+    }
+
+private:
+    HDC m_dc = nullptr;
+    HBITMAP m_bitmap = nullptr;
+    HGDIOBJ m_old = nullptr;
+    SIZE m_size = {0, 0};
+};
+
 struct ListState {
     CPlayerListCtrl* owner = nullptr;
+    BackBuffer buffer;
     std::vector<Column> columns;
     std::map<size_t, HIMAGELIST> columnImages;  // by column index, kept across skins
     std::vector<Row> rows;
@@ -74,7 +132,7 @@ struct ListState {
 
 ListState* State(HWND window)
 {
-    return static_cast<ListState*>(GetPropA(window, kStateProp));
+    return reinterpret_cast<ListState*>(GetWindowLongPtrA(window, 0));
 }
 
 std::string CellText(const Row& row, DWORD flag)
@@ -332,9 +390,12 @@ COLORREF RowColour(const ListState& s, const Row& row, int index)
 void Paint(HWND window, ListState& s)
 {
     PAINTSTRUCT ps;
-    HDC dc = BeginPaint(window, &ps);
+    HDC target = BeginPaint(window, &ps);
     RECT client;
     GetClientRect(window, &client);
+    HDC dc = s.buffer.Get(client.right, client.bottom);
+    if (!dc)
+        dc = target;  // no memory for the picture: painted straight
     HBRUSH bk = CreateSolidBrush(s.colours[SKIN_LC_BACKGROUND]);
     FillRect(dc, &client, bk);
     DeleteObject(bk);
@@ -383,6 +444,9 @@ void Paint(HWND window, ListState& s)
         }
     }
     SelectObject(dc, oldFont);
+    if (dc != target)
+        BitBlt(target, ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right - ps.rcPaint.left,
+               ps.rcPaint.bottom - ps.rcPaint.top, dc, ps.rcPaint.left, ps.rcPaint.top, SRCCOPY);
     EndPaint(window, &ps);
     s.lastPaint = GetTickCount();
 }
@@ -857,11 +921,11 @@ LRESULT CALLBACK ListProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
             const CREATESTRUCTA* cs = reinterpret_cast<const CREATESTRUCTA*>(lParam);
             ListState* s = new ListState;
             s->owner = static_cast<CPlayerListCtrl*>(cs->lpCreateParams);
-            SetPropA(window, kStateProp, s);
+            SetWindowLongPtrA(window, 0, reinterpret_cast<LONG_PTR>(s));
         }
         ListState* s = State(window);
         if (msg == WM_NCDESTROY) {
-            RemovePropA(window, kStateProp);
+            SetWindowLongPtrA(window, 0, 0);
             delete s;
             return DefWindowProcA(window, msg, wParam, lParam);
         }
@@ -881,6 +945,7 @@ bool RegisterListClass(HINSTANCE instance)
     WNDCLASSA wc = {};
     wc.style = CS_GLOBALCLASS | CS_DBLCLKS;
     wc.lpfnWndProc = ListProc;
+    wc.cbWndExtra = sizeof(LONG_PTR);  // the state (a property read is a server call under Wine)
     wc.hInstance = instance;
     wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
     wc.lpszClassName = GLAZEL_LIST_CLASS;

@@ -13,7 +13,6 @@ namespace glazel {
 
 namespace {
 
-const char kStateProp[] = "GlazelSysMsgState";
 const UINT_PTR kTickTimer = 1;
 
 struct Message {
@@ -33,7 +32,7 @@ struct SysMsgState {
 
 SysMsgState* State(HWND window)
 {
-    return static_cast<SysMsgState*>(GetPropA(window, kStateProp));
+    return reinterpret_cast<SysMsgState*>(GetWindowLongPtrA(window, 0));
 }
 
 std::string Shown(const Message& m)
@@ -184,10 +183,10 @@ LRESULT CALLBACK SysMsgProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     try {
         if (msg == WM_NCCREATE)
-            SetPropA(window, kStateProp, new SysMsgState);
+            SetWindowLongPtrA(window, 0, reinterpret_cast<LONG_PTR>(new SysMsgState));
         SysMsgState* s = State(window);
         if (msg == WM_NCDESTROY) {
-            RemovePropA(window, kStateProp);
+            SetWindowLongPtrA(window, 0, 0);
             delete s;
             return DefWindowProcA(window, msg, wParam, lParam);
         }
@@ -206,6 +205,7 @@ bool RegisterSysMsgClass(HINSTANCE instance)
     WNDCLASSA wc = {};
     wc.style = CS_GLOBALCLASS;
     wc.lpfnWndProc = SysMsgProc;
+    wc.cbWndExtra = sizeof(LONG_PTR);  // the state (a property read is a server call under Wine)
     wc.hInstance = instance;
     wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
     wc.lpszClassName = GLAZEL_SYSMSG_CLASS;
