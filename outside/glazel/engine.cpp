@@ -43,13 +43,18 @@ namespace {
 
 const uint32_t kTextCapacity = 4096;
 
-// Skinned windows run through SkinProc, set in front of their own procedure
-// by hand: comctl32's subclassing reads a window property for every message
-// (twice when it passes one on), and under Wine each read is a server round
-// trip. The previous procedures outlive the engine, for windows that stay
-// chained after it stops (another procedure was set in front of ours).
+// The engine sets two procedures of its own in front of a window's, by
+// hand: CreationProc while the window is being made (it learns when
+// WM_CREATE or WM_INITDIALOG has returned) and SkinProc once it is skinned.
+// comctl32's subclassing would read a window property for every message,
+// and a hook on returned calls costs every sent message of the thread; under
+// Wine each is a server round trip. A procedure that cannot leave a window
+// because another was set in front of it stays and passes every message on.
+// The tables outlive the engine for such windows.
 class ProcChain {
 public:
+    explicit ProcChain(WNDPROC proc) : m_proc(proc) { }
+
     WNDPROC Previous(HWND window)
     {
         AcquireSRWLockShared(&m_lock);
@@ -59,13 +64,30 @@ public:
         return previous;
     }
 
-    void Set(HWND window, WNDPROC previous)
+    void Insert(HWND window)
     {
-        AcquireSRWLockExclusive(&m_lock);
-        m_previous[window] = previous;
-        ReleaseSRWLockExclusive(&m_lock);
+        if (Previous(window))
+            return;
+        // Stored first: a message may arrive while the procedure is being set.
+        Set(window, reinterpret_cast<WNDPROC>(GetWindowLongPtrA(window, GWLP_WNDPROC)));
+        Set(window, reinterpret_cast<WNDPROC>(
+                        SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_proc))));
     }
 
+    // Takes the procedure out when it is in front; answers whether it is out.
+    bool Remove(HWND window)
+    {
+        WNDPROC previous = Previous(window);
+        if (!previous)
+            return true;
+        if (reinterpret_cast<WNDPROC>(GetWindowLongPtrA(window, GWLP_WNDPROC)) != m_proc)
+            return false;
+        SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous));
+        Erase(window);
+        return true;
+    }
+
+    // The window is gone (WM_NCDESTROY): its handle may be given to another.
     void Erase(HWND window)
     {
         AcquireSRWLockExclusive(&m_lock);
@@ -73,49 +95,55 @@ public:
         ReleaseSRWLockExclusive(&m_lock);
     }
 
+    LRESULT CallPrevious(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
+    {
+        WNDPROC previous = Previous(window);
+        return previous ? CallWindowProcA(previous, window, msg, wParam, lParam)
+                        : DefWindowProcA(window, msg, wParam, lParam);
+    }
+
+    // Every window still run through the procedure.
+    std::vector<HWND> Windows()
+    {
+        std::vector<HWND> windows;
+        AcquireSRWLockShared(&m_lock);
+        for (const auto& entry : m_previous)
+            windows.push_back(entry.first);
+        ReleaseSRWLockShared(&m_lock);
+        return windows;
+    }
+
 private:
+    void Set(HWND window, WNDPROC previous)
+    {
+        AcquireSRWLockExclusive(&m_lock);
+        m_previous[window] = previous;
+        ReleaseSRWLockExclusive(&m_lock);
+    }
+
+    const WNDPROC m_proc;
     SRWLOCK m_lock = SRWLOCK_INIT;
     std::unordered_map<HWND, WNDPROC> m_previous;
 };
 
-ProcChain& Chain()
+LRESULT CALLBACK SkinProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK CreationProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam);
+
+ProcChain& Skins()
 {
-    static ProcChain* chain = new ProcChain;  // never freed: see above
+    static ProcChain* chain = new ProcChain(&SkinProc);  // never freed: see above
+    return *chain;
+}
+
+ProcChain& Creations()
+{
+    static ProcChain* chain = new ProcChain(&CreationProc);  // never freed: see above
     return *chain;
 }
 
 LRESULT CallPrevious(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    WNDPROC previous = Chain().Previous(window);
-    return previous ? CallWindowProcA(previous, window, msg, wParam, lParam)
-                    : DefWindowProcA(window, msg, wParam, lParam);
-}
-
-LRESULT CALLBACK SkinProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam);
-
-void ChainWindow(HWND window)
-{
-    if (Chain().Previous(window))
-        return;
-    // Stored first: a message may arrive while the procedure is being set.
-    Chain().Set(window, reinterpret_cast<WNDPROC>(GetWindowLongPtrA(window, GWLP_WNDPROC)));
-    Chain().Set(window, reinterpret_cast<WNDPROC>(SetWindowLongPtrA(
-                            window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&SkinProc))));
-}
-
-// Takes SkinProc out of the window's chain when it is in front; behind
-// another procedure it stays and passes every message on. Answers whether
-// it is out.
-bool UnchainWindow(HWND window)
-{
-    WNDPROC previous = Chain().Previous(window);
-    if (!previous)
-        return true;
-    if (reinterpret_cast<WNDPROC>(GetWindowLongPtrA(window, GWLP_WNDPROC)) != &SkinProc)
-        return false;
-    SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous));
-    Chain().Erase(window);
-    return true;
+    return Skins().CallPrevious(window, msg, wParam, lParam);
 }
 
 struct SkinnedWindow {
@@ -128,12 +156,9 @@ struct Engine {
     SKIN_QUERY_CALLBACK callback = nullptr;
     void* context = nullptr;
     DWORD thread = 0;
-    // The creation watch: a CBT hook for the whole life of the engine, and
-    // a hook on returned calls only while a window of this thread is being
-    // made (every sent message pays for that hook, so it is not kept).
+    // The creation watch: a CBT hook for the whole life of the engine sets
+    // CreationProc in front of every window of this thread as it is made.
     HHOOK cbtHook = nullptr;
-    HHOOK hook = nullptr;
-    std::set<HWND> creating;  // made, and not yet past WM_CREATE or WM_INITDIALOG
     std::unique_ptr<glazel::Theme> loaded;   // read by LoadTheme
     std::unique_ptr<glazel::Theme> current;  // made current by ApplyTheme
     std::vector<SkinnedWindow> windows;      // in the order they were skinned
@@ -357,9 +382,9 @@ LRESULT OnNcActivate(HWND window, WPARAM wParam)
 LRESULT OnNcDestroy(HWND window, WPARAM wParam, LPARAM lParam)
 {
     Forget(window);
-    WNDPROC previous = Chain().Previous(window);
-    UnchainWindow(window);
-    Chain().Erase(window);  // the handle may be given to a new window
+    WNDPROC previous = Skins().Previous(window);
+    Skins().Remove(window);
+    Skins().Erase(window);
     return previous ? CallWindowProcA(previous, window, WM_NCDESTROY, wParam, lParam)
                     : DefWindowProcA(window, WM_NCDESTROY, wParam, lParam);
 }
@@ -434,7 +459,7 @@ void Skin(HWND window, const std::string& key)
 {
     if (!FindSkinned(window)) {
         g_engine->windows.push_back(SkinnedWindow{window, key});
-        ChainWindow(window);
+        Skins().Insert(window);
     } else {
         FindSkinned(window)->key = key;
     }
@@ -479,33 +504,28 @@ void OnCallReturned(const CWPRETSTRUCT* call)
 
 // A window leaves the creation watch once the call that finishes its making
 // has returned: WM_INITDIALOG for a dialog, WM_CREATE for any other.
-void EndCreationWatch(const CWPRETSTRUCT* call)
+bool EndsCreation(HWND window, UINT msg)
 {
-    if (call->message != WM_CREATE && call->message != WM_INITDIALOG &&
-        call->message != WM_NCDESTROY)
-        return;
-    if (call->message == WM_CREATE && IsDialog(call->hwnd))
-        return;
-    g_engine->creating.erase(call->hwnd);
+    return msg == WM_NCDESTROY || msg == WM_INITDIALOG || (msg == WM_CREATE && !IsDialog(window));
 }
 
-LRESULT CALLBACK CallWndRetHook(int code, WPARAM wParam, LPARAM lParam)
+LRESULT CALLBACK CreationProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    const CWPRETSTRUCT* call = reinterpret_cast<const CWPRETSTRUCT*>(lParam);
-    if (code == HC_ACTION && g_engine) {
-        try {
-            OnCallReturned(call);
-        } catch (...) {
-            // A window that cannot be asked stays as it is.
+    LRESULT result = Creations().CallPrevious(window, msg, wParam, lParam);
+    try {
+        if (EndsCreation(window, msg)) {
+            // Out before the window is skinned, so SkinProc comes in front
+            // of the window's own procedure.
+            Creations().Remove(window);
+            if (msg == WM_NCDESTROY)
+                Creations().Erase(window);
+            if (g_engine) {
+                const CWPRETSTRUCT call = {result, lParam, wParam, msg, window};
+                OnCallReturned(&call);
+            }
         }
-    }
-    LRESULT result = CallNextHookEx(nullptr, code, wParam, lParam);
-    if (code == HC_ACTION && g_engine) {
-        EndCreationWatch(call);
-        if (g_engine->creating.empty() && g_engine->hook) {
-            UnhookWindowsHookEx(g_engine->hook);
-            g_engine->hook = nullptr;
-        }
+    } catch (...) {
+        // A window that cannot be asked stays as it is.
     }
     return result;
 }
@@ -516,15 +536,11 @@ LRESULT CALLBACK CbtHook(int code, WPARAM wParam, LPARAM lParam)
         HWND window = reinterpret_cast<HWND>(wParam);
         try {
             if (code == HCBT_CREATEWND) {
-                g_engine->creating.insert(window);
-                if (!g_engine->hook)
-                    g_engine->hook = SetWindowsHookExA(WH_CALLWNDPROCRET, &CallWndRetHook,
-                                                       nullptr, g_engine->thread);
+                Creations().Insert(window);
             } else {
                 // Destroyed outside the watch: a later window may get this
                 // handle and must not count as an initialised dialog.
                 g_engine->initialisedDialogs.erase(window);
-                g_engine->creating.erase(window);
             }
         } catch (...) {
             // Without memory the window is simply not watched.
@@ -675,17 +691,17 @@ void SkinEngineShutdown(void)
         return;
     if (g_engine->cbtHook)
         UnhookWindowsHookEx(g_engine->cbtHook);
-    if (g_engine->hook)
-        UnhookWindowsHookEx(g_engine->hook);
     bool allOut = true;
     for (const auto& w : g_engine->windows) {
         if (IsWindow(w.window))
-            allOut = UnchainWindow(w.window) && allOut;
+            allOut = Skins().Remove(w.window) && allOut;
     }
+    for (HWND window : Creations().Windows())
+        allOut = (!IsWindow(window) || Creations().Remove(window)) && allOut;
     delete g_engine;
     g_engine = nullptr;
     if (!allOut) {
-        // A window still runs through SkinProc: the library must stay.
+        // A window still runs through a procedure of ours: the library must stay.
         HMODULE self = nullptr;
         GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
                            reinterpret_cast<const char*>(&SkinProc), &self);
