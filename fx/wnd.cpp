@@ -1,10 +1,9 @@
 #include "fx/wnd.h"
 
 #include "fx/ddx.h"
+#include "fx/window_table.h"
 
 #include <cassert>
-#include <new>
-#include <unordered_map>
 
 namespace {
 
@@ -42,53 +41,11 @@ bool RegisterFrameworkClass()
     return registered;
 }
 
-// The object of each bound window. A window property would serve, but under
-// Wine every property read is a server round trip, and the table is read
-// for every message. Windows of any thread share it.
-class ObjectTable {
-public:
-    CWnd* Find(HWND window)
-    {
-        AcquireSRWLockShared(&m_lock);
-        auto it = m_objects.find(window);
-        CWnd* object = it == m_objects.end() ? nullptr : it->second;
-        ReleaseSRWLockShared(&m_lock);
-        return object;
-    }
-
-    bool Set(HWND window, CWnd* object)
-    {
-        bool stored = true;
-        AcquireSRWLockExclusive(&m_lock);
-        try {
-            m_objects[window] = object;
-        } catch (const std::bad_alloc&) {
-            stored = false;
-        }
-        ReleaseSRWLockExclusive(&m_lock);
-        return stored;
-    }
-
-    // Forgets the window only while it is still bound to this object.
-    void Remove(HWND window, CWnd* object)
-    {
-        AcquireSRWLockExclusive(&m_lock);
-        auto it = m_objects.find(window);
-        if (it != m_objects.end() && it->second == object)
-            m_objects.erase(it);
-        ReleaseSRWLockExclusive(&m_lock);
-    }
-
-private:
-    SRWLOCK m_lock = SRWLOCK_INIT;
-    std::unordered_map<HWND, CWnd*> m_objects;
-};
-
-// Never freed: objects of windows that outlive static destruction still
-// unbind through it.
-ObjectTable& Objects()
+// The object of each bound window. Never freed: objects of windows that
+// outlive static destruction still unbind through it.
+CWindowTable<CWnd*>& Objects()
 {
-    static ObjectTable* table = new ObjectTable;
+    static auto* table = new CWindowTable<CWnd*>;
     return *table;
 }
 
@@ -201,7 +158,7 @@ void CWnd::Unbind()
 {
     if (!m_hWnd || !m_subclassed)
         return;
-    Objects().Remove(m_hWnd, this);
+    Objects().EraseIf(m_hWnd, this);
     if (reinterpret_cast<WNDPROC>(GetWindowLongPtrA(m_hWnd, GWLP_WNDPROC)) == &FxWndProc)
         SetWindowLongPtrA(m_hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_previousProc));
     m_subclassed = false;

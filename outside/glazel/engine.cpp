@@ -20,6 +20,7 @@
 // engine. WM_NCACTIVATE and WM_SETTEXT paint the frame again through
 // WM_NCPAINT.
 // Other windows keep the system's frames.
+#include "fx/window_table.h"
 #include "outside/glazel/include/glazel.h"
 #include "outside/glazel/room_controls.h"
 #include "outside/glazel/bar_ctrl.h"
@@ -35,7 +36,6 @@
 #include <algorithm>
 #include <memory>
 #include <set>
-#include <unordered_map>
 #include <string>
 #include <vector>
 
@@ -55,23 +55,18 @@ class ProcChain {
 public:
     explicit ProcChain(WNDPROC proc) : m_proc(proc) { }
 
-    WNDPROC Previous(HWND window)
-    {
-        AcquireSRWLockShared(&m_lock);
-        auto it = m_previous.find(window);
-        WNDPROC previous = it == m_previous.end() ? nullptr : it->second;
-        ReleaseSRWLockShared(&m_lock);
-        return previous;
-    }
+    WNDPROC Previous(HWND window) const { return m_previous.Find(window); }
 
     void Insert(HWND window)
     {
         if (Previous(window))
             return;
         // Stored first: a message may arrive while the procedure is being set.
-        Set(window, reinterpret_cast<WNDPROC>(GetWindowLongPtrA(window, GWLP_WNDPROC)));
-        Set(window, reinterpret_cast<WNDPROC>(
-                        SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_proc))));
+        auto own = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(window, GWLP_WNDPROC));
+        if (!m_previous.Set(window, own))
+            return;  // without memory the window keeps its own procedure
+        m_previous.Set(window, reinterpret_cast<WNDPROC>(SetWindowLongPtrA(
+                                   window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_proc))));
     }
 
     // Takes the procedure out when it is in front; answers whether it is out.
@@ -83,47 +78,31 @@ public:
         if (reinterpret_cast<WNDPROC>(GetWindowLongPtrA(window, GWLP_WNDPROC)) != m_proc)
             return false;
         SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous));
-        Erase(window);
+        m_previous.Erase(window);
         return true;
     }
 
-    // The window is gone (WM_NCDESTROY): its handle may be given to another.
-    void Erase(HWND window)
+    // The window's last message: WM_NCDESTROY is passed on and the window
+    // forgotten, as its handle may be given to another.
+    LRESULT PassLast(HWND window, WPARAM wParam, LPARAM lParam)
     {
-        AcquireSRWLockExclusive(&m_lock);
-        m_previous.erase(window);
-        ReleaseSRWLockExclusive(&m_lock);
+        LRESULT result = CallPrevious(window, WM_NCDESTROY, wParam, lParam);
+        m_previous.Erase(window);
+        return result;
     }
 
-    LRESULT CallPrevious(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
+    LRESULT CallPrevious(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) const
     {
         WNDPROC previous = Previous(window);
         return previous ? CallWindowProcA(previous, window, msg, wParam, lParam)
                         : DefWindowProcA(window, msg, wParam, lParam);
     }
 
-    // Every window still run through the procedure.
-    std::vector<HWND> Windows()
-    {
-        std::vector<HWND> windows;
-        AcquireSRWLockShared(&m_lock);
-        for (const auto& entry : m_previous)
-            windows.push_back(entry.first);
-        ReleaseSRWLockShared(&m_lock);
-        return windows;
-    }
+    std::vector<HWND> Windows() const { return m_previous.Windows(); }
 
 private:
-    void Set(HWND window, WNDPROC previous)
-    {
-        AcquireSRWLockExclusive(&m_lock);
-        m_previous[window] = previous;
-        ReleaseSRWLockExclusive(&m_lock);
-    }
-
     const WNDPROC m_proc;
-    SRWLOCK m_lock = SRWLOCK_INIT;
-    std::unordered_map<HWND, WNDPROC> m_previous;
+    CWindowTable<WNDPROC> m_previous;
 };
 
 LRESULT CALLBACK SkinProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam);
@@ -382,11 +361,7 @@ LRESULT OnNcActivate(HWND window, WPARAM wParam)
 LRESULT OnNcDestroy(HWND window, WPARAM wParam, LPARAM lParam)
 {
     Forget(window);
-    WNDPROC previous = Skins().Previous(window);
-    Skins().Remove(window);
-    Skins().Erase(window);
-    return previous ? CallWindowProcA(previous, window, WM_NCDESTROY, wParam, lParam)
-                    : DefWindowProcA(window, WM_NCDESTROY, wParam, lParam);
+    return Skins().PassLast(window, wParam, lParam);
 }
 
 // The system redraws the caption on its own when the text changes; the
@@ -511,14 +486,14 @@ bool EndsCreation(HWND window, UINT msg)
 
 LRESULT CALLBACK CreationProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    LRESULT result = Creations().CallPrevious(window, msg, wParam, lParam);
+    const LRESULT result = msg == WM_NCDESTROY
+        ? Creations().PassLast(window, wParam, lParam)
+        : Creations().CallPrevious(window, msg, wParam, lParam);
     try {
         if (EndsCreation(window, msg)) {
             // Out before the window is skinned, so SkinProc comes in front
             // of the window's own procedure.
             Creations().Remove(window);
-            if (msg == WM_NCDESTROY)
-                Creations().Erase(window);
             if (g_engine) {
                 const CWPRETSTRUCT call = {result, lParam, wParam, msg, window};
                 OnCallReturned(&call);
