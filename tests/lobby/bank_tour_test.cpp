@@ -61,16 +61,7 @@ std::string TextOf(HWND window)
     return text;
 }
 
-bool WaitFor(DWORD limitMs, const std::function<bool()>& done)
-{
-    const DWORD start = GetTickCount();
-    while (!done()) {
-        if (GetTickCount() - start > limitMs)
-            return false;
-        Sleep(50);
-    }
-    return true;
-}
+using tour::WaitFor;
 
 bool IsMainFrame(HWND window, void*)
 {

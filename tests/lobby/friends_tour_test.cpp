@@ -70,16 +70,7 @@ constexpr uint64_t kFirstBot = 90001;  // BotNames() in order from here
 constexpr int kRoomTables = 60;
 constexpr int kNoticeHeight = 23;
 
-bool WaitFor(DWORD limitMs, const std::function<bool()>& done)
-{
-    const DWORD start = GetTickCount();
-    while (!done()) {
-        if (GetTickCount() - start > limitMs)
-            return false;
-        Sleep(50);
-    }
-    return true;
-}
+using tour::WaitFor;
 
 void SaveShot(HWND window, const std::string& name)
 {
@@ -140,6 +131,17 @@ protected:
         HWND strip = nullptr;
         WaitFor(kStepMs, [&] { return (strip = FindDescendant(frame, "GlazelPersonalInfo")); });
         return strip;
+    }
+
+    // "好友管理" on the strip: the friend window once it shows.
+    HWND OpenFriendWindow(HWND strip)
+    {
+        Click(strip, kFriendsButton);
+        HWND friends = nullptr;
+        WaitFor(kStepMs, [&] {
+            return (friends = FindTopWindow(m_lobby.Id(), "#32770", "好友管理")) != nullptr;
+        });
+        return friends;
     }
 
     // 斗地主 › 新手房 entered from the game tree: the room's player list
@@ -317,11 +319,8 @@ TEST_F(LobbyFriendsTour, AddedListedDeletedReadBackAndTheAccountPages)
     ASSERT_NE(nullptr, strip);
 
     // "好友管理" shows the friend window, empty for now.
-    Click(strip, kFriendsButton);
-    HWND friends = nullptr;
-    ASSERT_TRUE(WaitFor(kStepMs, [&] {
-        return (friends = FindTopWindow(m_lobby.Id(), "#32770", "好友管理")) != nullptr;
-    })) << m_lobby.Shown();
+    HWND friends = OpenFriendWindow(strip);
+    ASSERT_NE(nullptr, friends) << m_lobby.Shown();
     ASSERT_NE(nullptr, FindDescendant(friends, "LobbyOwnerTree"));
 
     // In the room, three bots from the player list's menu.
@@ -388,10 +387,8 @@ TEST_F(LobbyFriendsTour, AddedListedDeletedReadBackAndTheAccountPages)
     if (!strip)
         strip = ShowStrip(frame);
     ASSERT_NE(nullptr, strip);
-    Click(strip, kFriendsButton);
-    ASSERT_TRUE(WaitFor(kStepMs, [&] {
-        return (friends = FindTopWindow(m_lobby.Id(), "#32770", "好友管理")) != nullptr;
-    })) << m_lobby.Shown();
+    friends = OpenFriendWindow(strip);
+    ASSERT_NE(nullptr, friends) << m_lobby.Shown();
     EXPECT_EQ((std::vector<std::string>{"阿强", "快乐小猪"}), FriendNames(friends));
     SaveShot(friends, "-friends.png");
     PostMessageA(friends, WM_CLOSE, 0, 0);
@@ -474,11 +471,8 @@ TEST_F(LobbyFriendsTourWithGame, ADemoGameClientAsksForABotInTheRoom)
     ASSERT_NE(nullptr, frame) << m_lobby.Shown();
     HWND strip = ShowStrip(frame);
     ASSERT_NE(nullptr, strip);
-    Click(strip, kFriendsButton);
-    HWND friends = nullptr;
-    ASSERT_TRUE(WaitFor(kStepMs, [&] {
-        return (friends = FindTopWindow(m_lobby.Id(), "#32770", "好友管理")) != nullptr;
-    })) << m_lobby.Shown();
+    HWND friends = OpenFriendWindow(strip);
+    ASSERT_NE(nullptr, friends) << m_lobby.Shown();
     HWND list = EnterRoom(frame);
     ASSERT_NE(nullptr, list) << m_lobby.Shown();
     // From here only the test moves the bots.

@@ -28,16 +28,7 @@ using namespace roomtour;
 constexpr DWORD kStepMs = 30000;
 constexpr int kContentId = 1002;
 
-bool WaitFor(DWORD limitMs, const std::function<bool()>& done)
-{
-    const DWORD start = GetTickCount();
-    while (!done()) {
-        if (GetTickCount() - start > limitMs)
-            return false;
-        Sleep(50);
-    }
-    return true;
-}
+using tour::WaitFor;
 
 std::string ReadAll(const std::string& path)
 {

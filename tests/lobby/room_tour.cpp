@@ -21,16 +21,7 @@ namespace {
 constexpr DWORD kStepMs = 30000;
 constexpr int kCaptionBarId = 1001;
 
-bool WaitFor(DWORD limitMs, const std::function<bool()>& done)
-{
-    const DWORD start = GetTickCount();
-    while (!done()) {
-        if (GetTickCount() - start > limitMs)
-            return false;
-        Sleep(50);
-    }
-    return true;
-}
+using tour::WaitFor;
 
 // A block of memory in the lobby's process for a message that carries a
 // pointer.
@@ -113,25 +104,11 @@ BOOL CALLBACK MatchDescendant(HWND window, LPARAM param)
     return TRUE;
 }
 
-struct QuestionSearch {
-    DWORD pid;
-    const std::string* part;
-    HWND found;
-};
-
-BOOL CALLBACK MatchQuestion(HWND window, LPARAM param)
+// A notice whose text (control 1070) holds the part given as context.
+bool IsQuestion(HWND window, void* part)
 {
-    auto* s = reinterpret_cast<QuestionSearch*>(param);
-    DWORD owner = 0;
-    GetWindowThreadProcessId(window, &owner);
-    if (owner != s->pid || !IsWindowVisible(window))
-        return TRUE;
     HWND text = GetDlgItem(window, 1070);
-    if (text && TextOf(text).find(*s->part) != std::string::npos) {
-        s->found = window;
-        return FALSE;
-    }
-    return TRUE;
+    return text && TextOf(text).find(*static_cast<const std::string*>(part)) != std::string::npos;
 }
 
 bool IsMainFrame(HWND window, void*)
@@ -234,9 +211,7 @@ HWND FindDescendant(HWND root, const char* className, int id, DWORD style)
 
 HWND FindQuestion(DWORD pid, const std::string& part)
 {
-    QuestionSearch search = {pid, &part, nullptr};
-    EnumWindows(&MatchQuestion, reinterpret_cast<LPARAM>(&search));
-    return search.found;
+    return tour::FindProcessWindow(pid, &IsQuestion, const_cast<std::string*>(&part));
 }
 
 void Press(HWND dialog, int id)
@@ -506,57 +481,31 @@ namespace roomtour {
 
 namespace {
 
-struct TopSearch {
-    DWORD pid;
+struct TopWindow {
     const char* className;
     const std::string* text;
-    HWND found;
 };
 
-struct ChildSearch {
-    DWORD pid;
-    int id;
-    HWND found;
-};
-
-BOOL CALLBACK MatchTopWithChild(HWND window, LPARAM param)
+bool IsTopWindow(HWND window, void* context)
 {
-    auto* s = reinterpret_cast<ChildSearch*>(param);
-    DWORD owner = 0;
-    GetWindowThreadProcessId(window, &owner);
-    if (owner == s->pid && IsWindowVisible(window) && GetDlgItem(window, s->id)) {
-        s->found = window;
-        return FALSE;
-    }
-    return TRUE;
+    const auto* top = static_cast<const TopWindow*>(context);
+    return ClassOf(window) == top->className && TextOf(window) == *top->text;
 }
 
-BOOL CALLBACK MatchMessageBox(HWND window, LPARAM param)
+// A dialog with a child whose text holds the part given as context.
+bool IsMessageBox(HWND window, void* part)
 {
-    auto* s = reinterpret_cast<QuestionSearch*>(param);
-    DWORD owner = 0;
-    GetWindowThreadProcessId(window, &owner);
-    if (owner != s->pid || !IsWindowVisible(window) || ClassOf(window) != "#32770")
-        return TRUE;
+    if (ClassOf(window) != "#32770")
+        return false;
     for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
-        if (TextOf(child).find(*s->part) != std::string::npos) {
-            s->found = window;
-            return FALSE;
-        }
-    return TRUE;
+        if (TextOf(child).find(*static_cast<const std::string*>(part)) != std::string::npos)
+            return true;
+    return false;
 }
 
-BOOL CALLBACK MatchTop(HWND window, LPARAM param)
+bool HasChild(HWND window, void* id)
 {
-    auto* s = reinterpret_cast<TopSearch*>(param);
-    DWORD owner = 0;
-    GetWindowThreadProcessId(window, &owner);
-    if (owner == s->pid && IsWindowVisible(window) && ClassOf(window) == s->className &&
-        TextOf(window) == *s->text) {
-        s->found = window;
-        return FALSE;
-    }
-    return TRUE;
+    return GetDlgItem(window, static_cast<int>(reinterpret_cast<intptr_t>(id))) != nullptr;
 }
 
 }  // namespace
@@ -569,9 +518,8 @@ void PressKey(HWND window, UINT key)
 
 HWND FindTopWindow(DWORD pid, const char* className, const std::string& text)
 {
-    TopSearch search = {pid, className, &text, nullptr};
-    EnumWindows(&MatchTop, reinterpret_cast<LPARAM>(&search));
-    return search.found;
+    TopWindow top = {className, &text};
+    return tour::FindProcessWindow(pid, &IsTopWindow, &top);
 }
 
 int ListRowOf(HANDLE process, HWND list, uint64_t id)
@@ -623,20 +571,16 @@ HWND SubmitDemoLogin(DWORD pid)
 
 HWND FindMessageBox(DWORD pid, const std::string& part)
 {
-    QuestionSearch search = {pid, &part, nullptr};
-    EnumWindows(&MatchMessageBox, reinterpret_cast<LPARAM>(&search));
-    return search.found;
+    return tour::FindProcessWindow(pid, &IsMessageBox, const_cast<std::string*>(&part));
 }
 
 HWND FindTopWithChild(DWORD pid, int id)
 {
-    ChildSearch search = {pid, id, nullptr};
-    EnumWindows(&MatchTopWithChild, reinterpret_cast<LPARAM>(&search));
-    return search.found;
+    return tour::FindProcessWindow(pid, &HasChild,
+                                   reinterpret_cast<void*>(static_cast<intptr_t>(id)));
 }
 
-std::vector<POINT> SeatCentres(const std::string& folder, uint32_t schemaId, HWND tables,
-                               int table)
+std::vector<POINT> SeatCentres(const std::string& folder, uint32_t schemaId, HWND tables, int table)
 {
     // The room is taken to have more tables than fit in a row, so the
     // columns are as many as the area's width holds.

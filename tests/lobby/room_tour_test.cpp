@@ -45,16 +45,7 @@ constexpr int kClientLeaveId = 103;
 // The player tip's beans.
 constexpr int kTipBeansId = 1082;
 
-bool WaitFor(DWORD limitMs, const std::function<bool()>& done)
-{
-    const DWORD start = GetTickCount();
-    while (!done()) {
-        if (GetTickCount() - start > limitMs)
-            return false;
-        Sleep(50);
-    }
-    return true;
-}
+using tour::WaitFor;
 
 bool HasBot(const std::vector<std::vector<std::string>>& rows)
 {
@@ -235,34 +226,20 @@ std::string SeatsDrawn(const std::string& folder, HWND area, int tables)
     return text;
 }
 
-struct InvitationSearch {
-    DWORD pid;
-    HWND found;
-};
-
-BOOL CALLBACK MatchFreshInvitation(HWND window, LPARAM param)
+bool IsFreshInvitation(HWND window, void*)
 {
-    auto* s = reinterpret_cast<InvitationSearch*>(param);
-    DWORD owner = 0;
-    GetWindowThreadProcessId(window, &owner);
-    if (owner != s->pid || !IsWindowVisible(window) ||
-        TextOf(GetDlgItem(window, 1070)).find("邀请您加入游戏？") == std::string::npos)
-        return TRUE;
+    if (TextOf(GetDlgItem(window, 1070)).find("邀请您加入游戏？") == std::string::npos)
+        return false;
     // Its decline button counts down the seconds left: "取消(N)".
     int left = 0;
-    if (sscanf(TextOf(GetDlgItem(window, IDCANCEL)).c_str(), "取消(%d)", &left) == 1 && left >= 8) {
-        s->found = window;
-        return FALSE;
-    }
-    return TRUE;
+    return sscanf(TextOf(GetDlgItem(window, IDCANCEL)).c_str(), "取消(%d)", &left) == 1 &&
+        left >= 8;
 }
 
 // An invitation notice of `pid` with at least 8 of its 20 seconds left.
 HWND FreshInvitation(DWORD pid)
 {
-    InvitationSearch search = {pid, nullptr};
-    EnumWindows(&MatchFreshInvitation, reinterpret_cast<LPARAM>(&search));
-    return search.found;
+    return tour::FindProcessWindow(pid, &IsFreshInvitation);
 }
 
 // The room's player tip while it shows.

@@ -192,20 +192,6 @@ HWND ShownDescendant(HWND parent, const char* className)
     return d.found;
 }
 
-// Polls `ready` every 20 ms until it holds or `limitMs` have passed.
-template <typename Ready>
-bool WaitFor(DWORD limitMs, Ready ready)
-{
-    const DWORD start = GetTickCount();
-    for (;;) {
-        if (ready())
-            return true;
-        if (GetTickCount() - start >= limitMs)
-            return false;
-        Sleep(20);
-    }
-}
-
 // Lets the window's thread handle what is queued (its paint included)
 // before a picture is taken.
 void Settle(HWND window)
@@ -727,6 +713,18 @@ TourReport RunRegistrationTour(const std::string& programFolder, const std::stri
                                const std::string& userName)
 {
     return Tour(programFolder, shotPrefix).RunRegistration(userName);
+}
+
+bool WaitFor(DWORD limitMs, const std::function<bool()>& ready)
+{
+    const DWORD start = GetTickCount();
+    for (;;) {
+        if (ready())
+            return true;
+        if (GetTickCount() - start >= limitMs)
+            return false;
+        Sleep(20);
+    }
 }
 
 }  // namespace tour

@@ -7,10 +7,14 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace tour {
+
+// Polls `ready` every 20 ms until it holds; false once `limitMs` have passed.
+bool WaitFor(DWORD limitMs, const std::function<bool()>& ready);
 
 // Copies the program folder `from` (ending in a backslash) into `to` (an
 // existing folder ending in a backslash), subfolders included, leaving out

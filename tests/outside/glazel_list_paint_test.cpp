@@ -14,23 +14,12 @@
 #include <string>
 
 #include "tests/support/screenshot.h"
+#include "tests/outside/glazel_loaded.h"
 #include "tests/support/unique_name.h"
 #include "tests/support/wait.h"
 
 namespace {
 
-class CGlazelLoaded : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        m_module = LoadLibraryA((testsupport::ProgramFolder() + "Glazel.dll").c_str());
-        ASSERT_NE(m_module, nullptr);
-    }
-    void TearDown() override { FreeLibrary(m_module); }
-
-private:
-    HMODULE m_module = nullptr;
-};
 const auto* g_glazel = ::testing::AddGlobalTestEnvironment(new CGlazelLoaded);
 
 const COLORREF kBackground = RGB(255, 255, 255);

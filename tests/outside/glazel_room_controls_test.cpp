@@ -18,24 +18,12 @@
 #include <vector>
 
 #include "tests/support/test_window.h"
+#include "tests/outside/glazel_loaded.h"
 #include "tests/support/unique_name.h"
 #include "tests/support/wait.h"
 
 namespace {
 
-// The controls' classes come with Glazel.dll, loaded as the lobby loads it.
-class CGlazelLoaded : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        m_module = LoadLibraryA((testsupport::ProgramFolder() + "Glazel.dll").c_str());
-        ASSERT_NE(m_module, nullptr);
-    }
-    void TearDown() override { FreeLibrary(m_module); }
-
-private:
-    HMODULE m_module = nullptr;
-};
 const auto* g_glazel = ::testing::AddGlobalTestEnvironment(new CGlazelLoaded);
 
 // "text[colour hex]" for each run of a line, joined by "+".

@@ -68,14 +68,7 @@ bool CaptureAndSave(HWND window, const std::string& path, Screenshot& shot)
     return testsupport::SavePng(shot, path) && copied;
 }
 
-int CountColour(const Screenshot& shot, COLORREF colour)
-{
-    int count = 0;
-    for (DWORD pixel : shot.pixels)
-        count += ((pixel >> 16) & 0xFF) == GetRValue(colour) &&
-            ((pixel >> 8) & 0xFF) == GetGValue(colour) && (pixel & 0xFF) == GetBValue(colour);
-    return count;
-}
+using testsupport::CountColour;
 
 TEST(ContentWndScreenshot, RoomTabAndHomeTab)
 {

@@ -37,14 +37,7 @@ PLAYER_INFO Player(uint64_t id, const char* name, uint32_t state, uint32_t table
     return p;
 }
 
-int CountColour(const Screenshot& shot, COLORREF colour)
-{
-    int count = 0;
-    for (DWORD pixel : shot.pixels)
-        count += ((pixel >> 16) & 0xFF) == GetRValue(colour) &&
-            ((pixel >> 8) & 0xFF) == GetGValue(colour) && (pixel & 0xFF) == GetBValue(colour);
-    return count;
-}
+using testsupport::CountColour;
 
 TEST(RoomRightPaneScreenshot, PlayersMessagesAndChat)
 {

@@ -7,6 +7,7 @@
 #include "core/room/room_store.h"
 #include "rooms/room_wnd.h"
 #include "shell/notices.h"
+#include "tests/rooms/room_players_fixture.h"
 #include "tests/shell/skin_theme_fixture.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/unique_name.h"
@@ -61,28 +62,9 @@ public:
 };
 Platform* Platform::s_self = nullptr;
 
-PLAYER_INFO Player(uint64_t id, const char* name, uint32_t state, uint32_t table, uint32_t seat)
-{
-    PLAYER_INFO p;
-    memset(&p, 0, sizeof p);
-    p.userId = id;
-    lstrcpynA(p.name, name, sizeof p.name);
-    p.state = state;
-    p.table = table;
-    p.seat = seat;
-    p.level = static_cast<uint32_t>(id % 6);
-    p.beans = static_cast<int64_t>(id * 730);
-    return p;
-}
+using roomshot::Player;
 
-int CountColour(const testsupport::Screenshot& shot, const RECT& area, COLORREF colour)
-{
-    int count = 0;
-    for (int y = area.top; y < area.bottom && y < shot.height; ++y)
-        for (int x = area.left; x < area.right && x < shot.width; ++x)
-            count += shot.ColourAt(x, y) == colour;
-    return count;
-}
+using testsupport::CountColour;
 
 }  // namespace
 

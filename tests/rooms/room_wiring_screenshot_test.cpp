@@ -6,6 +6,7 @@
 #include "core/room/room_store.h"
 #include "res/room_dlgs_res.h"
 #include "rooms/room_wnd.h"
+#include "tests/rooms/room_players_fixture.h"
 #include "tests/shell/skin_theme_fixture.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/unique_name.h"
@@ -33,15 +34,7 @@ public:
 
 PLAYER_INFO Player(uint64_t id, const char* name, uint32_t state, uint32_t table, uint32_t seat)
 {
-    PLAYER_INFO p;
-    memset(&p, 0, sizeof p);
-    p.userId = id;
-    lstrcpynA(p.name, name, sizeof p.name);
-    p.state = state;
-    p.table = table;
-    p.seat = seat;
-    p.level = static_cast<uint32_t>(id % 6);
-    p.beans = static_cast<int64_t>(id * 730);
+    PLAYER_INFO p = roomshot::Player(id, name, state, table, seat);
     p.score = static_cast<int32_t>(id * 41);
     lstrcpynA(p.levelTitle, "渔夫", sizeof p.levelTitle);
     p.counters[0] = static_cast<uint32_t>(id * 3);

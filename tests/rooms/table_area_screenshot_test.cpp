@@ -22,15 +22,7 @@ namespace {
 
 const auto* g_theme = ::testing::AddGlobalTestEnvironment(new CControlsThemeEnvironment);
 
-int CountColour(const testsupport::Screenshot& shot, const RECT& area, COLORREF colour)
-{
-    int count = 0;
-    for (int y = area.top; y < area.bottom && y < shot.height; ++y) {
-        for (int x = area.left; x < area.right && x < shot.width; ++x)
-            count += shot.ColourAt(x, y) == colour;
-    }
-    return count;
-}
+using testsupport::CountColour;
 
 // Text is smoothed: its pixels are only near the colour.
 int CountReddish(const testsupport::Screenshot& shot, const RECT& area)

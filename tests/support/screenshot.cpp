@@ -1,5 +1,7 @@
 #include "tests/support/screenshot.h"
 
+#include <algorithm>
+
 // gdiplus.h needs the COM declarations that WIN32_LEAN_AND_MEAN leaves out.
 #include <objidl.h>
 #include <gdiplus.h>
@@ -20,6 +22,20 @@ COLORREF Screenshot::ColourAt(int x, int y) const
         return CLR_INVALID;
     const DWORD pixel = At(x, y);
     return RGB((pixel >> 16) & 0xFF, (pixel >> 8) & 0xFF, pixel & 0xFF);
+}
+
+int CountColour(const Screenshot& shot, const RECT& area, COLORREF colour)
+{
+    int count = 0;
+    for (int y = std::max(0L, area.top); y < area.bottom && y < shot.height; ++y)
+        for (int x = std::max(0L, area.left); x < area.right && x < shot.width; ++x)
+            count += shot.ColourAt(x, y) == colour;
+    return count;
+}
+
+int CountColour(const Screenshot& shot, COLORREF colour)
+{
+    return CountColour(shot, RECT{0, 0, shot.width, shot.height}, colour);
 }
 
 bool CaptureScreen(const RECT& area, Screenshot& out)

@@ -39,6 +39,11 @@ bool SaveBmp(const Screenshot& shot, const std::string& path);
 // Saves through GDI+'s PNG encoder, starting GDI+ for the call.
 bool SavePng(const Screenshot& shot, const std::string& path);
 
+// How many pixels of `area` (picture coordinates), or of the whole picture,
+// are exactly the colour.
+int CountColour(const Screenshot& shot, const RECT& area, COLORREF colour);
+int CountColour(const Screenshot& shot, COLORREF colour);
+
 // Whether each of the pixel's channels lies within `tolerance` of the colour's.
 bool Near(DWORD pixel, COLORREF colour, int tolerance = 8);
 
